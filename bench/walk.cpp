@@ -1,0 +1,75 @@
+// Walks a tree into an inventory. `bench_walk generate DIR [FILES]` builds a tree of FILES files (about one
+// directory per 20 files, three levels deep); `bench_walk walk DIR` walks it once and prints the time, the
+// entry counts and the heap bytes per entry.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/Func.h"
+
+namespace {
+
+void writeFile(const std::string& path, std::size_t size) {
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::string content(size, 'x');
+    if (write(fd, content.data(), content.size()) < 0) std::perror("write");
+    close(fd);
+}
+
+int generate(const std::string& root, int files) {
+    const int dirs = files / 20;
+    mkdir(root.c_str(), 0755);
+    for (int d = 0; d < dirs; ++d) {
+        // Three levels: 20 top directories, each with sub-directories holding the files.
+        std::string top = root + "/top_" + std::to_string(d % 20);
+        std::string mid = top + "/group_" + std::to_string((d / 20) % 25);
+        std::string leaf = mid + "/folder_" + std::to_string(d);
+        mkdir(top.c_str(), 0755);
+        mkdir(mid.c_str(), 0755);
+        mkdir(leaf.c_str(), 0755);
+        for (int f = 0; f < 20; ++f)
+            writeFile(leaf + "/document_" + std::to_string(f) + ".dat", f * 13);
+    }
+    std::printf("generated %d files in %d leaf directories under %s\n", dirs * 20, dirs, root.c_str());
+    return 0;
+}
+
+int walk(const std::string& root, bool quiet) {
+    fopa::ProgramState state;
+    fopa::NoPump pump;
+    fopa::WalkContext ctx{state, pump, platform::systemFileOps(), nullptr, {}};
+    const std::size_t heapBefore = mallinfo2().uordblks;
+    const auto start = std::chrono::steady_clock::now();
+    fopa::walkTree(ctx, fopa::kWalkR1, root, "*.*", "", true, platform::kAttrAny);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const std::size_t heapAfter = mallinfo2().uordblks;
+    const long entries = fopa::countOf(state.r1.files) + fopa::countOf(state.r1.dirs);
+    if (!quiet) {
+        std::printf("walked %ld files and %ld directories in %.1f ms\n", long(fopa::countOf(state.r1.files)),
+                    long(fopa::countOf(state.r1.dirs)),
+                    std::chrono::duration<double, std::milli>(elapsed).count());
+        std::printf("heap per entry: %.0f bytes\n", entries ? double(heapAfter - heapBefore) / entries : 0.0);
+    }
+    return ctx.report.rootFailed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "generate")
+        return generate(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000);
+    if (argc >= 3 && std::string(argv[1]) == "walk")
+        return walk(argv[2], argc > 3 && std::string(argv[3]) == "-q");
+    std::fprintf(stderr, "usage: bench_walk generate DIR [FILES] | bench_walk walk DIR [-q]\n");
+    return 2;
+}

@@ -1,0 +1,61 @@
+// Planned-action lists and the drive test that picks the move kind.
+#include <utility>
+
+#include "core/Func.h"
+#include "platform/FileSystem.h"
+
+namespace fopa {
+
+namespace {
+
+// Removal lists are read from the head, so each new removal goes in front: children, found after their
+// parents, are then removed first. Only the head's count is kept up to date.
+act* prepend(act* list, act* entry) {
+    entry->next = list;
+    entry->count = countOf(list) + 1;
+    return entry;
+}
+
+// Constant time through the head's tail pointer.
+act* append(act* list, act* entry) {
+    if (list == nullptr) {
+        list = entry;
+    } else {
+        list->last->next = entry;
+    }
+    ++list->count;
+    list->last = entry;
+    return list;
+}
+
+}  // namespace
+
+act* addAction(ActionLists& lists, act* list, std::int32_t kind, std::string src, std::string dst,
+               std::int64_t size) {
+    act* entry = new act;
+    entry->kind = kind;
+    entry->src = std::move(src);
+    entry->dst = std::move(dst);
+    if (kind == ACT_COPY) lists.copyTotalKB += size / 1024;  // C++ division truncates toward zero
+    return kind == ACT_RMDIR ? prepend(list, entry) : append(list, entry);
+}
+
+act* freeActionList(act* list) {
+    while (list != nullptr) {
+        act* next = list->next;
+        delete list;
+        list = next;
+    }
+    return nullptr;
+}
+
+bool onDifferentDrives(const std::string& first, const std::string& second) {
+    const auto firstDevice = platform::deviceOf(first);
+    const auto secondDevice = platform::deviceOf(second);
+    // A device that cannot be found counts as the same drive: the rename is then tried, and a real
+    // cross-device failure (EXDEV) still falls back to the copy-then-delete move at execution.
+    if (!firstDevice || !secondDevice) return false;
+    return *firstDevice != *secondDevice;
+}
+
+}  // namespace fopa

@@ -1,0 +1,155 @@
+// Inventory records, their lists and the tree walker.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Ports.h"
+#include "platform/FileSystem.h"
+#include "platform/Platform.h"
+
+namespace fopa {
+
+// A short text of at most 16 bytes in a fixed field (longer text is cut), as the digest prefix is kept.
+class ShortText {
+public:
+    ShortText() = default;
+    explicit ShortText(std::string_view text) { assign(text); }
+    void assign(std::string_view text);
+    std::string_view view() const { return {chars_.data(), length_}; }
+    std::string str() const { return std::string(view()); }
+    bool operator==(std::string_view other) const { return view() == other; }
+
+private:
+    std::array<char, 16> chars_{};
+    std::uint8_t length_ = 0;
+};
+
+// One file of an inventory.
+struct fic {
+    std::string path;  // directory relative to the working directory: "" or "/sub1/sub2"
+    std::string name;
+    std::int64_t size = 0;
+    platform::Stamp stamp = 0;  // every date comparison uses this
+    fic* next = nullptr;
+    fic* last = nullptr;     // head only: the tail entry
+    std::int32_t count = 0;  // head only: number of entries
+    ShortText hash;          // digest prefix when hashed, "0" after a scan
+    bool hashed = false;
+
+    // Display texts, always derived from the stamp.
+    std::string date() const { return platform::dateText(stamp); }
+    std::string time() const { return platform::timeText(stamp); }
+};
+
+// One sub-directory of an inventory.
+struct rep {
+    std::string path;  // relative path of the directory that contains it
+    std::string name;
+    rep* next = nullptr;
+    rep* last = nullptr;     // head only
+    std::int32_t count = 0;  // head only
+};
+
+fic* addFic(fic* list, std::string path, std::string name, std::int64_t size, platform::Stamp stamp,
+            std::string_view hash, bool hashed);
+rep* addRep(rep* list, std::string path, std::string name);
+// Free every entry (iteratively) and return the empty list.
+fic* freeFicList(fic* list);
+rep* freeRepList(rep* list);
+
+inline std::int32_t countOf(const fic* list) {
+    return list ? list->count : 0;
+}
+inline std::int32_t countOf(const rep* list) {
+    return list ? list->count : 0;
+}
+
+// The two inventories.
+struct Inventory {
+    fic* files = nullptr;
+    rep* dirs = nullptr;
+};
+
+// Kinds of planned actions.
+enum ActKind : std::int32_t {
+    ACT_MKDIR = 0,  // create the directory src
+    ACT_RMDIR = 1,  // remove the directory src
+    ACT_COPY = 2,   // copy the file src to dst
+    ACT_DEL = 3,    // delete the file src
+    ACT_MOVE = 4,   // rename src to dst
+    ACT_MOVE2 = 5,  // move src to dst by copying, then deleting src
+};
+
+// Display kinds of planned-action lines: DISP_FILE lines go to the file view, every other to the directory
+// view.
+enum DisplayKind : std::int32_t { DISP_NOTHING = 0, DISP_MKDIR = 1, DISP_FILE = 2, DISP_RMDIR = 3 };
+
+// One planned action.
+struct act {
+    std::int32_t kind = ACT_MKDIR;
+    std::string src;  // the directory, or the source file
+    std::string dst;  // the target file; empty for ACT_MKDIR, ACT_RMDIR, ACT_DEL
+    act* next = nullptr;
+    act* last = nullptr;     // head of an appended list only: the tail entry
+    std::int32_t count = 0;  // head only
+};
+
+// The three action lists and the kilobytes to copy.
+struct ActionLists {
+    act* actList1 = nullptr;       // ACT_MKDIR, in the order of the walk
+    act* actList2 = nullptr;       // ACT_COPY, ACT_DEL, ACT_MOVE, ACT_MOVE2, in the order found
+    act* actList3 = nullptr;       // ACT_RMDIR, each new one in front
+    std::int64_t copyTotalKB = 0;  // sum of size / 1024 over the ACT_COPY entries of the last file search
+};
+
+// Adds an entry and returns the list's new head: ACT_RMDIR entries are put in front, every other kind is
+// appended. An ACT_COPY adds size / 1024 to copyTotalKB.
+act* addAction(ActionLists& lists, act* list, std::int32_t kind, std::string src, std::string dst,
+               std::int64_t size);
+// Frees every entry (iteratively); returns the empty list.
+act* freeActionList(act* list);
+inline std::int32_t countOf(const act* list) {
+    return list ? list->count : 0;
+}
+
+// True when the two paths lie on different devices (the target's deepest existing ancestor counts for a
+// target that does not exist yet): a rename between them cannot work.
+bool onDifferentDrives(const std::string& first, const std::string& second);
+
+// The program-wide lists, owned by the window's logic.
+struct ProgramState {
+    Inventory r1;  // ficR1, repR1
+    Inventory r2;  // ficR2, repR2
+    ActionLists actions;
+};
+
+// What a walk met besides the entries it recorded.
+struct WalkReport {
+    bool rootFailed = false;  // the root itself is missing or cannot be listed
+    platform::OsError rootError = platform::kOk;
+    std::vector<std::string> unreadableDirs;  // full paths of sub-directories that could not be listed
+    std::int64_t symlinksSkipped = 0;
+};
+
+enum WalkMode { kWalkRemoveEmpty = 0, kWalkR1 = 1, kWalkR2 = 2 };
+
+// What a walk works with: the lists it fills, the window's pump, the file operations of the removal mode and
+// the success lines of the removal mode.
+struct WalkContext {
+    ProgramState& state;
+    Pump& pump;
+    platform::FileOps& ops;
+    ExecReport* removals = nullptr;  // mode 0 writes its "Opération réussie" lines here
+    WalkReport report;
+};
+
+// Walks `directory` depth-first. Modes 1 and 2 record the entries matching `filter` (relative paths built
+// from `relPath`) into R1's or R2's inventory; mode 0 removes empty sub-directories, innermost first.
+void walkTree(WalkContext& ctx, int mode, std::string directory, const std::string& filter,
+              const std::string& relPath, bool includeSubDirs, std::uint32_t mask);
+
+}  // namespace fopa

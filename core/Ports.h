@@ -1,0 +1,71 @@
+// The interfaces through which the logic reads the window's controls and reports to it. The window
+// implements them by reading its widgets live; tests implement them with plain structs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fopa {
+
+// Lets the window handle pending events. Implementations throttle: calling it once per item is cheap.
+class Pump {
+public:
+    virtual ~Pump() = default;
+    virtual void pump() = 0;
+};
+
+// A pump that does nothing, for tests and unattended work without a window.
+class NoPump final : public Pump {
+public:
+    void pump() override {}
+};
+
+// The choices of the user, read at the moment of each decision.
+class Choices {
+public:
+    virtual ~Choices() = default;
+    // Item index of a rule group, by its name ("rgAA" ... "rgGC").
+    virtual int itemIndex(const std::string& group) const = 0;
+    // Text of a directory edit ("edDossier1", "edDossierAB", ...).
+    virtual std::string text(const std::string& edit) const = 0;
+    // Checked state of a check box ("cbR1R2id", "cbNRFRep", ...).
+    virtual bool checked(const std::string& box) const = 0;
+};
+
+// 24-bit RGB colours of the planned-action lines.
+using Colour = std::uint32_t;
+inline constexpr Colour clBlack = 0x000000;
+inline constexpr Colour clRed = 0xFF0000;
+inline constexpr Colour clGreen = 0x008000;
+inline constexpr Colour clBlue = 0x0000FF;
+inline constexpr Colour clOlive = 0x808000;
+
+// Receives the planned-action lines.
+class PlanView {
+public:
+    virtual ~PlanView() = default;
+    virtual void showPlannedAction(const std::string& piece1, Colour colour1, const std::string& piece2,
+                                   Colour colour2, const std::string& piece3, Colour colour3,
+                                   const std::string& piece4, Colour colour4, int displayKind) = 0;
+};
+
+// One named progress bar ("pbA" ... "pbG", "pbRes", "pbExport").
+class Progress {
+public:
+    virtual ~Progress() = default;
+    virtual void setMaximum(const std::string& bar, std::int64_t maximum) = 0;
+    virtual void setPosition(const std::string& bar, std::int64_t position) = 0;
+    virtual void step(const std::string& bar) = 0;
+};
+
+// What execution and the removal walk report: the operation in progress, success and failure lines.
+class ExecReport {
+public:
+    virtual ~ExecReport() = default;
+    virtual void setCurrentAction(const std::string& caption) = 0;
+    virtual void addSuccess(const std::string& line) = 0;
+    // Logs the failure line; returns true to go on with the next entry.
+    virtual bool addFailure(const std::string& line) = 0;
+};
+
+}  // namespace fopa

@@ -1,0 +1,59 @@
+// Platform services that are not file operations: separators, names, wildcards, packed stamps and their
+// texts, error texts, code-page conversion, well-known directories. No Qt here.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Path separator of this platform. Relative paths are "" or start with kSep ("/a/b").
+inline constexpr char kSep = '/';
+
+// 0 is success, a positive value is an errno, a negative value is one of our own reasons below.
+using OsError = int;
+inline constexpr OsError kOk = 0;
+inline constexpr OsError kErrSameFile = -1;     // a copy or move whose source and target are one file
+inline constexpr OsError kErrNotRegular = -2;   // a copy source or target that is not a regular file
+
+// The system's message for an error, with trailing blanks, control characters and periods removed.
+std::string errorText(OsError error);
+
+// Windows wildcard rules: ASCII letters ignore case, '*' any run, '?' one character, "*" and "*.*" match
+// every name, "" matches nothing, a trailing ".*" also matches a name without extension and a trailing "."
+// matches a name without a dot.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+// Name and path equality as the file system sees it: exact bytes on POSIX. nameHash agrees with it.
+bool sameName(std::string_view a, std::string_view b);
+std::size_t nameHash(std::string_view name);
+
+// Packed MS-DOS date and time in local time: year-1980 in bits 25-31, month 21-24, day 16-20, hours 11-15,
+// minutes 5-10, seconds/2 0-4. Years before 1980 clamp to 1980-01-01 00:00:00, after 2107 to the maximum.
+// Stamps compare as unsigned 32-bit numbers.
+using Stamp = std::uint32_t;
+inline constexpr Stamp kStampMin = (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
+inline constexpr Stamp kStampMax = 0xFF9FBF7Du;              // 2107-12-31 23:59:58
+Stamp packStamp(std::time_t localTimeSeconds);
+Stamp packStamp(const std::tm& local);
+std::tm unpackStamp(Stamp stamp);
+bool isValidStamp(Stamp stamp);  // month 1-12, day 1-31, hours < 24, minutes < 60, seconds < 60
+
+// The stamp's date in the user's short date format, its time in the long time format (LC_TIME locale).
+std::string dateText(Stamp stamp);
+std::string timeText(Stamp stamp);
+
+// UTF-8 text to the Windows interpreter's OEM code page (CP850). False when a character has no exact
+// equivalent there; out is then unspecified.
+bool toOemCodePage(std::string_view utf8, std::string& out, const char* codePage = "CP850");
+
+// Directory of the running executable, ending with kSep.
+std::string executableDir();
+// The user's home directory, without a trailing separator.
+std::string homeDir();
+// Raises the soft limit of open descriptors to the hard limit, so deep trees can be walked by descriptor.
+void raiseOpenFileLimit();
+
+}  // namespace platform

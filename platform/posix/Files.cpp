@@ -1,0 +1,84 @@
+// File identity, whole-file reads and devices.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "platform/FileSystem.h"
+#include "platform/posix/Fd.h"
+#include "platform/posix/PathAt.h"
+
+namespace platform {
+
+namespace {
+
+using posix::PathAt;
+
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+constexpr std::size_t kSmallestBuffer = std::size_t{64} << 10;
+
+bool statAt(const PathAt& at, struct stat& st, int flags) {
+    return at.error() == kOk && fstatat(at.dir(), at.leaf(), &st, flags) == 0;
+}
+
+// A small file needs no 1 MiB buffer; a file that grows while read is still read to its end.
+std::size_t bufferSizeFor(off_t size) {
+    const auto wanted = static_cast<std::uint64_t>(std::max<off_t>(size, 0)) + 1;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, kSmallestBuffer, kReadChunk));
+}
+
+// The directory that holds `path`: "/" for a top-level name, "." for a bare relative name.
+std::string parentOf(std::string path) {
+    while (path.size() > 1 && path.back() == kSep)
+        path.pop_back();
+    const std::size_t slash = path.rfind(kSep);
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return std::string(1, kSep);
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::optional<FileId> fileId(const std::string& path) {
+    struct stat st;
+    if (!statAt(PathAt(path), st, AT_SYMLINK_NOFOLLOW)) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+OsError readWholeFile(const std::string& path,
+                      const std::function<void(const unsigned char*, std::size_t)>& sink) {
+    const PathAt at(path);
+    posix::Fd file;
+    struct stat st;
+    if (const OsError error = posix::openRegularForReading(at, file, st); error != kOk) return error;
+    posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    const std::size_t size = bufferSizeFor(st.st_size);
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
+    for (;;) {
+        const ssize_t n = posix::retryOnInterrupt([&] { return read(file.get(), buffer.get(), size); });
+        if (n < 0) return errno;
+        if (n == 0) return kOk;
+        sink(buffer.get(), static_cast<std::size_t>(n));
+    }
+}
+
+std::optional<std::uint64_t> deviceOf(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::string current = path;
+    int flags = AT_SYMLINK_NOFOLLOW;  // the path itself, not where a link points; ancestors are followed
+    for (;;) {
+        const PathAt at(current);
+        struct stat st;
+        if (statAt(at, st, flags)) return static_cast<std::uint64_t>(st.st_dev);
+        const OsError error = at.error() != kOk ? at.error() : errno;
+        const std::string parent = parentOf(current);
+        if ((error != ENOENT && error != ENOTDIR) || parent == current) return std::nullopt;
+        current = parent;
+        flags = 0;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,135 @@
+// Error texts, code-page conversion and the well-known directories of a POSIX system.
+#include <iconv.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+namespace {
+
+// strerror_r comes in two flavours: XSI (returns int, fills the buffer) and GNU (returns the text).
+[[maybe_unused]] const char* chosenText(int result, const char* buffer) {
+    return result == 0 ? buffer : "";
+}
+[[maybe_unused]] const char* chosenText(const char* result, const char*) {
+    return result;
+}
+
+std::string systemText(int error) {
+    char buffer[256] = {};
+    return chosenText(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+void trimTrailingBlanksAndPeriods(std::string& text) {
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.'))
+        text.pop_back();
+}
+
+}  // namespace
+
+std::string errorText(OsError error) {
+    std::string text;
+    if (error == kErrSameFile)
+        text = "La source et la cible sont le même fichier";
+    else if (error == kErrNotRegular)
+        text = "Ce n'est pas un fichier ordinaire";
+    else
+        text = systemText(error);
+    trimTrailingBlanksAndPeriods(text);
+    return text;
+}
+
+namespace {
+
+// Runs iconv into out (from `written` on), growing out on E2BIG. False on any character without an exact
+// equivalent (EILSEQ, or a count of irreversible conversions) and on an incomplete sequence.
+bool convertInto(iconv_t converter, char** in, std::size_t* inLeft, std::string& out, std::size_t& written) {
+    for (;;) {
+        char* target = out.data() + written;
+        std::size_t targetLeft = out.size() - written;
+        const std::size_t result = iconv(converter, in, inLeft, &target, &targetLeft);
+        written = out.size() - targetLeft;
+        if (result != static_cast<std::size_t>(-1)) return result == 0;
+        if (errno != E2BIG) return false;
+        out.resize(out.size() * 2);
+    }
+}
+
+}  // namespace
+
+bool toOemCodePage(std::string_view utf8, std::string& out, const char* codePage) {
+    out.clear();
+    // No //TRANSLIT: a character without an exact equivalent must fail, not turn into a look-alike.
+    iconv_t converter = iconv_open(codePage, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    out.resize(utf8.size() + 16);  // enough for a single-byte code page
+    std::size_t written = 0;
+    const bool exact = convertInto(converter, &in, &inLeft, out, written) && inLeft == 0 &&
+                       convertInto(converter, nullptr, nullptr, out, written);
+    iconv_close(converter);
+    out.resize(written);
+    return exact;
+}
+
+std::string executableDir() {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return std::string(".") + kSep;
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            std::string path(buffer.data(), static_cast<std::size_t>(length));
+            return path.substr(0, path.rfind(kSep) + 1);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+namespace {
+
+std::string passwordHome() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+        return {};
+    return found->pw_dir;
+}
+
+}  // namespace
+
+std::string homeDir() {
+    const char* fromEnvironment = std::getenv("HOME");
+    std::string home = fromEnvironment && *fromEnvironment ? fromEnvironment : passwordHome();
+    while (home.size() > 1 && home.back() == kSep)
+        home.pop_back();
+    return home;
+}
+
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    rlim_t wanted = limit.rlim_max;
+    if (wanted == RLIM_INFINITY) {
+        // Linux refuses an infinite descriptor limit; the ceiling is fs.nr_open.
+        std::ifstream nrOpen("/proc/sys/fs/nr_open");
+        unsigned long ceiling = 0;
+        if (!(nrOpen >> ceiling) || ceiling <= limit.rlim_cur) return;
+        wanted = ceiling;
+    }
+    limit.rlim_cur = wanted;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace platform

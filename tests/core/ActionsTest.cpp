@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Func.h"
+#include "tests/support/TempTree.h"
+
+using namespace fopa;
+using fopa::test::TempTree;
+
+namespace {
+
+std::vector<std::string> sourcesOf(const act* list) {
+    std::vector<std::string> out;
+    for (; list; list = list->next) out.push_back(list->src);
+    return out;
+}
+
+std::optional<dev_t> deviceByStat(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st.st_dev;
+}
+
+TEST(AddAction, AppendingKeepsHeadCountAndTail) {
+    ActionLists lists;
+    act* list = addAction(lists, nullptr, ACT_MKDIR, "/r/a", "", 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 1);
+    EXPECT_EQ(list->last, list);
+    EXPECT_EQ(list->next, nullptr);
+
+    act* const head = list;
+    list = addAction(lists, list, ACT_COPY, "/r/b", "/s/b", 0);
+    list = addAction(lists, list, ACT_DEL, "/r/c", "", 0);
+    EXPECT_EQ(list, head);
+    EXPECT_EQ(list->count, 3);
+    EXPECT_EQ(list->last->src, "/r/c");
+    EXPECT_EQ(list->last->next, nullptr);
+    EXPECT_EQ(sourcesOf(list), (std::vector<std::string>{"/r/a", "/r/b", "/r/c"}));
+    EXPECT_EQ(list->next->dst, "/s/b");
+    freeActionList(list);
+}
+
+TEST(AddAction, RemovalsArePrependedWithTheNewHeadCounting) {
+    ActionLists lists;
+    act* list = addAction(lists, nullptr, ACT_RMDIR, "/r/a", "", 0);
+    EXPECT_EQ(list->count, 1);
+    list = addAction(lists, list, ACT_RMDIR, "/r/a/b", "", 0);
+    list = addAction(lists, list, ACT_RMDIR, "/r/a/b/c", "", 0);
+    EXPECT_EQ(list->src, "/r/a/b/c");
+    EXPECT_EQ(list->count, 3);
+    EXPECT_EQ(sourcesOf(list), (std::vector<std::string>{"/r/a/b/c", "/r/a/b", "/r/a"}));
+    freeActionList(list);
+}
+
+TEST(AddAction, OnlyCopiesAddTheirWholeKilobytes) {
+    struct Case {
+        std::int32_t kind;
+        std::int64_t size;
+        std::int64_t addedKB;
+    } const cases[] = {
+        {ACT_COPY, 0, 0},
+        {ACT_COPY, 1023, 0},
+        {ACT_COPY, 1024, 1},
+        {ACT_COPY, 5000, 4},
+        {ACT_COPY, std::int64_t{5} << 32, std::int64_t{5} << 22},  // beyond 32 bits
+        {ACT_MKDIR, 5000, 0},
+        {ACT_RMDIR, 5000, 0},
+        {ACT_DEL, 5000, 0},
+        {ACT_MOVE, 5000, 0},
+        {ACT_MOVE2, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " size " << c.size);
+        ActionLists lists;
+        lists.copyTotalKB = 7;
+        act* list = addAction(lists, nullptr, c.kind, "/r/f", "/s/f", c.size);
+        EXPECT_EQ(lists.copyTotalKB, 7 + c.addedKB);
+        freeActionList(list);
+    }
+}
+
+TEST(FreeActionList, EmptiesAnyListWithoutRecursing) {
+    EXPECT_EQ(freeActionList(nullptr), nullptr);
+    ActionLists lists;
+    act* list = nullptr;
+    for (int i = 0; i < 1'000'000; ++i) list = addAction(lists, list, ACT_DEL, "/r/f", "", 0);
+    EXPECT_EQ(countOf(list), 1'000'000);
+    EXPECT_EQ(freeActionList(list), nullptr);
+    EXPECT_EQ(countOf(static_cast<const act*>(nullptr)), 0);
+}
+
+TEST(OnDifferentDrives, SameDirectoryAndMissingTargetsUseTheirAncestor) {
+    TempTree tree;
+    const std::string file = tree.file("a.txt", "x");
+    EXPECT_FALSE(onDifferentDrives(file, tree.root()));
+    EXPECT_FALSE(onDifferentDrives(file, tree.path("missing/deeper/b.txt")));
+    // Unknown devices count as the same drive.
+    EXPECT_FALSE(onDifferentDrives(file, ""));
+    EXPECT_FALSE(onDifferentDrives("", ""));
+}
+
+TEST(OnDifferentDrives, OtherFileSystemsAreOtherDrives) {
+    TempTree tree;
+    const std::string file = tree.file("a.txt", "x");
+    const auto here = deviceByStat(tree.root());
+    ASSERT_TRUE(here);
+    int checked = 0;
+    for (const std::string other : {"/proc", "/dev/shm"}) {
+        const auto there = deviceByStat(other);
+        if (!there || *there == *here) continue;
+        ++checked;
+        SCOPED_TRACE(other);
+        EXPECT_TRUE(onDifferentDrives(file, other));
+        EXPECT_TRUE(onDifferentDrives(other + "/fopa-missing/x.txt", file));
+    }
+    if (checked == 0) GTEST_SKIP() << "no other file system beside the temporary directory";
+}
+
+}  // namespace

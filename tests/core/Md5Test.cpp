@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/md5.h"
+#include "tests/support/TempTree.h"
+
+using namespace fopa;
+using fopa::test::TempTree;
+
+namespace {
+
+std::string hexOf(std::string_view bytes) {
+    return md5::digestToHex(md5::digestOf(bytes));
+}
+
+std::optional<std::string> fileHex(const std::string& path) {
+    const auto digest = md5::fileDigest(path);
+    if (!digest) return std::nullopt;
+    return md5::digestToHex(*digest);
+}
+
+// The first word of `md5sum path`, or nullopt when the tool is not there.
+std::optional<std::string> md5sumOf(const std::string& path) {
+    if (std::system("command -v md5sum >/dev/null 2>&1") != 0) return std::nullopt;
+    FILE* pipe = popen(("md5sum '" + path + "'").c_str(), "r");
+    if (!pipe) return std::nullopt;
+    char hex[33] = {};
+    const bool read = std::fscanf(pipe, "%32s", hex) == 1;
+    pclose(pipe);
+    if (!read) return std::nullopt;
+    return std::string(hex);
+}
+
+TEST(Md5, Rfc1321TestSuite) {
+    struct Case {
+        const char* message;
+        const char* hex;
+    } const cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hexOf(c.message), c.hex) << '"' << c.message << '"';
+}
+
+TEST(Md5, PrefixIsTheFirstSixteenDigits) {
+    EXPECT_EQ(md5::digestPrefix(md5::digestOf("abc")), "900150983cd24fb0");
+    EXPECT_EQ(md5::digestPrefix(md5::digestOf("")), md5::kEmptyPrefix);
+}
+
+// Every way of cutting the message must give the digest of the whole: block boundaries, the padding that
+// spills into a second block (lengths 56..63 modulo 64), pieces smaller and larger than a block.
+TEST(Md5, UpdatesSplitAnywhereGiveTheSameDigest) {
+    std::string message;
+    for (int i = 0; i < 1000; ++i) message += static_cast<char>((i * 131 + 7) % 256);
+    const std::vector<std::vector<std::size_t>> splits = {
+        {1}, {3, 61}, {63}, {64}, {65}, {55, 1, 1, 7}, {127, 129}, {0, 200, 0, 5},
+    };
+    for (const std::size_t total : {std::size_t{0}, std::size_t{55}, std::size_t{56}, std::size_t{63},
+                                    std::size_t{64}, std::size_t{119}, std::size_t{120}, std::size_t{1000}}) {
+        const std::string_view whole = std::string_view(message).substr(0, total);
+        const md5::Digest expected = md5::digestOf(whole);
+        for (const auto& pattern : splits) {
+            md5::Context context;
+            std::size_t at = 0;
+            for (std::size_t step = 0; at < whole.size(); ++step) {
+                const std::size_t n = std::min(pattern[step % pattern.size()], whole.size() - at);
+                context.update(reinterpret_cast<const unsigned char*>(whole.data() + at), n);
+                at += n;
+            }
+            EXPECT_EQ(context.finish(), expected) << "length " << total << ", first piece " << pattern[0];
+        }
+    }
+}
+
+TEST(Md5, FileDigestIsThatOfTheContent) {
+    TempTree tree;
+    EXPECT_EQ(fileHex(tree.file("abc.txt", "abc")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(fileHex(tree.file("empty.txt", "")), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+// An unreadable file gets no digest at all, so it can never pass as a duplicate of an empty file.
+TEST(Md5, FilesThatCannotBeReadHaveNoDigest) {
+    TempTree tree;
+    EXPECT_EQ(md5::fileDigest(tree.path("missing.txt")), std::nullopt);
+    EXPECT_EQ(md5::fileDigest(tree.dir("sub")), std::nullopt);
+    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permission bits";
+    const std::string locked = tree.file("locked.txt", "secret");
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    EXPECT_EQ(md5::fileDigest(locked), std::nullopt);
+}
+
+TEST(Md5, WholeFileBeyondFourGibibytes) {
+    TempTree tree;
+    const std::string path = tree.path("sparse.bin");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const bool sized = ftruncate(fd, (off_t{4} << 30) + 3) == 0;
+    close(fd);
+    if (!sized) GTEST_SKIP() << "no 4 GiB sparse file here";
+    // 4 GiB + 3 zero bytes.
+    const std::string expected = md5sumOf(path).value_or("4ca27e0aa2e7592739ca3de160d1c3a6");
+    EXPECT_EQ(fileHex(path), expected);
+}
+
+}  // namespace

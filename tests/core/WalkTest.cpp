@@ -1,0 +1,303 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Func.h"
+#include "tests/support/TempTree.h"
+
+namespace fs = std::filesystem;
+using namespace fopa;
+using fopa::test::TempTree;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;  // (path, name)
+
+Entries filesOf(const fic* list) {
+    Entries out;
+    for (; list; list = list->next)
+        out.emplace_back(list->path, list->name);
+    return out;
+}
+
+Entries dirsOf(const rep* list) {
+    Entries out;
+    for (; list; list = list->next)
+        out.emplace_back(list->path, list->name);
+    return out;
+}
+
+struct Lines : ExecReport {
+    std::vector<std::string> ok;
+    void setCurrentAction(const std::string&) override {}
+    void addSuccess(const std::string& line) override { ok.push_back(line); }
+    bool addFailure(const std::string&) override { return true; }
+};
+
+struct Scan {
+    ProgramState state;
+    NoPump pump;
+    Lines lines;
+    WalkContext ctx{state, pump, platform::systemFileOps(), &lines, {}};
+
+    ~Scan() {
+        freeFicList(state.r1.files);
+        freeRepList(state.r1.dirs);
+        freeFicList(state.r2.files);
+        freeRepList(state.r2.dirs);
+    }
+    Scan& walk(int mode, const std::string& dir, const std::string& filter = "*.*", bool subDirs = true,
+               const std::string& rel = "") {
+        walkTree(ctx, mode, dir, filter, rel, subDirs, platform::kAttrAny);
+        return *this;
+    }
+};
+
+// The depth-first order the walk must produce, computed with the standard library's own directory reading
+// (which returns entries in the same order the file system does).
+void expectedWalk(const fs::path& dir, const std::string& rel, bool subDirs, Entries& files, Entries& dirs) {
+    std::vector<std::string> subs;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink()) continue;
+        if (entry.is_directory()) {
+            dirs.emplace_back(rel, name);
+            subs.push_back(name);
+        } else if (entry.is_regular_file()) {
+            files.emplace_back(rel, name);
+        }
+    }
+    if (!subDirs) return;
+    for (const std::string& name : subs)
+        expectedWalk(dir / name, rel + "/" + name, subDirs, files, dirs);
+}
+
+void fillExample(TempTree& tree) {
+    tree.file("a.txt", "a");
+    tree.file("sub1/b.txt", "b");
+    tree.file("sub1/deep/c.txt", "c");
+    tree.file("sub2/d.txt", "d");
+}
+
+}  // namespace
+
+TEST(Lists, AppendKeepsHeadTailAndCount) {
+    fic* files = nullptr;
+    files = addFic(files, "", "a", 1, 0, "0", false);
+    EXPECT_EQ(files->count, 1);
+    EXPECT_EQ(files->last, files);
+    fic* head = files;
+    files = addFic(files, "/s", "b", 2, 0, "0123456789abcdefEXTRA", true);
+    EXPECT_EQ(files, head);
+    EXPECT_EQ(files->count, 2);
+    EXPECT_EQ(files->last, files->next);
+    EXPECT_EQ(files->next->hash.view(), "0123456789abcdef");  // a longer text is cut to its field
+    EXPECT_EQ(freeFicList(files), nullptr);
+    EXPECT_EQ(freeRepList(nullptr), nullptr);
+}
+
+TEST(Lists, FreeingAMillionEntriesDoesNotRecurse) {
+    rep* dirs = nullptr;
+    for (int i = 0; i < 1'000'000; ++i)
+        dirs = addRep(dirs, "", "d");
+    EXPECT_EQ(countOf(dirs), 1'000'000);
+    EXPECT_EQ(freeRepList(dirs), nullptr);
+}
+
+TEST(Lists, DateAndTimeFollowTheStamp) {
+    const platform::Stamp stamp = platform::packStamp(fopa::test::localTime(2005, 11, 4, 13, 45, 30));
+    fic* files = addFic(nullptr, "", "a", 0, stamp, "0", false);
+    EXPECT_EQ(files->date(), platform::dateText(stamp));
+    EXPECT_EQ(files->time(), platform::timeText(stamp));
+    EXPECT_FALSE(files->date().empty());
+    freeFicList(files);
+}
+
+TEST(Walk, ExampleTreeInDepthFirstFileSystemOrder) {
+    TempTree tree;
+    fillExample(tree);
+    struct Case {
+        const char* filter;
+        bool subDirs;
+    } cases[] = {{"*.*", true}, {"*.txt", true}, {"*.*", false}, {"*", true}, {"SUB?", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + (c.subDirs ? " with sub-directories" : " without"));
+        Scan scan;
+        scan.walk(kWalkR1, tree.root(), c.filter, c.subDirs);
+        Entries files, dirs;
+        expectedWalk(tree.root(), "", c.subDirs, files, dirs);
+        auto keep = [&](Entries& entries) {
+            std::erase_if(entries,
+                          [&](const auto& e) { return !platform::wildcardMatch(c.filter, e.second); });
+        };
+        keep(files);
+        keep(dirs);
+        EXPECT_EQ(filesOf(scan.state.r1.files), files);
+        EXPECT_EQ(dirsOf(scan.state.r1.dirs), dirs);
+        EXPECT_EQ(scan.state.r2.files, nullptr);
+    }
+}
+
+TEST(Walk, ExampleTreeContents) {
+    TempTree tree;
+    fillExample(tree);
+    auto sorted = [](Entries e) {
+        std::sort(e.begin(), e.end());
+        return e;
+    };
+    Scan all;
+    all.walk(kWalkR2, tree.root() + "/");  // a trailing separator is dropped
+    EXPECT_EQ(sorted(filesOf(all.state.r2.files)),
+              (Entries{{"", "a.txt"}, {"/sub1", "b.txt"}, {"/sub1/deep", "c.txt"}, {"/sub2", "d.txt"}}));
+    EXPECT_EQ(sorted(dirsOf(all.state.r2.dirs)), (Entries{{"", "sub1"}, {"", "sub2"}, {"/sub1", "deep"}}));
+    EXPECT_EQ(all.state.r1.files, nullptr);
+
+    Scan txt;
+    txt.walk(kWalkR2, tree.root(), "*.txt");
+    EXPECT_EQ(countOf(txt.state.r2.files), 4);
+    EXPECT_EQ(txt.state.r2.dirs, nullptr);  // no directory name matches
+
+    Scan flat;
+    flat.walk(kWalkR2, tree.root(), "*.*", false);
+    EXPECT_EQ(filesOf(flat.state.r2.files), (Entries{{"", "a.txt"}}));
+    EXPECT_EQ(sorted(dirsOf(flat.state.r2.dirs)), (Entries{{"", "sub1"}, {"", "sub2"}}));
+
+    Scan none;
+    none.walk(kWalkR2, tree.root(), "");  // an empty filter finds nothing, the descent still runs
+    EXPECT_EQ(none.state.r2.files, nullptr);
+    EXPECT_EQ(none.state.r2.dirs, nullptr);
+    EXPECT_TRUE(none.ctx.report.unreadableDirs.empty());
+}
+
+TEST(Walk, RecordsSizeStampAndUnhashedDigest) {
+    TempTree tree;
+    const std::time_t when = fopa::test::localTime(2004, 2, 29, 23, 59, 59);
+    tree.file("f.bin", std::string(5000, 'x'), when);
+    const std::string big = tree.file("big.bin");
+    ASSERT_EQ(truncate(big.c_str(), 3'000'000'000LL), 0);  // sparse
+    Scan scan;
+    scan.walk(kWalkR1, tree.root());
+    for (const fic* f = scan.state.r1.files; f; f = f->next) {
+        EXPECT_EQ(f->hash.view(), "0");
+        EXPECT_FALSE(f->hashed);
+        if (f->name == "f.bin") {
+            EXPECT_EQ(f->size, 5000);
+            EXPECT_EQ(f->stamp, platform::packStamp(when));
+        } else {
+            EXPECT_EQ(f->size, 3'000'000'000LL);  // whole size, no 32-bit wrap
+        }
+    }
+    EXPECT_EQ(countOf(scan.state.r1.files), 2);
+}
+
+TEST(Walk, OddNamesAreWalked) {
+    TempTree tree;
+    const std::vector<std::string> names = {
+        "with space",         "quote\"d", "100%", "it's", "line\nbreak", std::string("latin1-\xE9"),
+        std::string(255, 'n')};
+    for (const std::string& name : names)
+        tree.file("d/" + name, name);
+    Scan scan;
+    scan.walk(kWalkR1, tree.root());
+    std::vector<std::string> found;
+    for (const fic* f = scan.state.r1.files; f; f = f->next) {
+        EXPECT_EQ(f->path, "/d");
+        found.push_back(f->name);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+}
+
+TEST(Walk, SymbolicLinksAndSpecialFilesAreNeverEntered) {
+    TempTree tree;
+    TempTree outside;
+    outside.file("secret.txt", "s");
+    tree.file("real.txt", "r");
+    ASSERT_EQ(symlink(outside.root().c_str(), tree.path("link-dir").c_str()), 0);
+    ASSERT_EQ(symlink("real.txt", tree.path("link-file").c_str()), 0);
+    ASSERT_EQ(mkfifo(tree.path("fifo").c_str(), 0600), 0);
+    Scan scan;
+    scan.walk(kWalkR1, tree.root());
+    EXPECT_EQ(filesOf(scan.state.r1.files), (Entries{{"", "real.txt"}}));
+    EXPECT_EQ(scan.state.r1.dirs, nullptr);
+    EXPECT_EQ(scan.ctx.report.symlinksSkipped, 2);
+}
+
+TEST(Walk, MissingRootIsReportedAndRecordsNothing) {
+    TempTree tree;
+    Scan scan;
+    scan.walk(kWalkR1, tree.path("missing"));
+    EXPECT_TRUE(scan.ctx.report.rootFailed);
+    EXPECT_EQ(scan.ctx.report.rootError, ENOENT);
+    EXPECT_EQ(scan.state.r1.files, nullptr);
+}
+
+TEST(Walk, UnreadableSubDirectoryIsRememberedAndTheWalkGoesOn) {
+    // Access rights only bind an unprivileged user; the child reports each failed check as its exit code.
+    const int result = fopa::test::runUnprivileged([] {
+        TempTree tree;
+        tree.file("locked/hidden.txt");
+        tree.file("open/seen.txt");
+        if (chmod(tree.path("locked").c_str(), 0) != 0) return 1;
+        Scan scan;
+        scan.walk(kWalkR1, tree.root());
+        if (filesOf(scan.state.r1.files) != Entries{{"/open", "seen.txt"}}) return 2;
+        if (scan.ctx.report.unreadableDirs != std::vector<std::string>{tree.path("locked")}) return 3;
+        if (scan.ctx.report.rootFailed) return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(Walk, RemovalModeTakesEmptyChainsInnermostFirst) {
+    TempTree tree;
+    tree.dir("x/y/z");
+    tree.file("keep/d/file.txt");
+    Scan scan;
+    const std::string chosen = tree.root();
+    scan.walk(kWalkRemoveEmpty, chosen, "*.*", true, chosen);
+    std::vector<std::string> expected = {"Opération réussie -> Suppression \"" + chosen + "/x/y/z\"",
+                                         "Opération réussie -> Suppression \"" + chosen + "/x/y\"",
+                                         "Opération réussie -> Suppression \"" + chosen + "/x\""};
+    EXPECT_EQ(scan.lines.ok, expected);
+    EXPECT_EQ(fopa::test::listNames(chosen), std::vector<std::string>{"keep"});
+    EXPECT_TRUE(fopa::test::exists(tree.path("keep/d/file.txt")));
+    EXPECT_EQ(scan.state.r1.files, nullptr);
+    EXPECT_EQ(scan.state.r1.dirs, nullptr);
+}
+
+TEST(Walk, PathsDeeperThanPathMaxAreWalked) {
+    TempTree tree;
+    const std::string part(200, 'p');
+    int fd = open(tree.root().c_str(), O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const int depth = PATH_MAX / 200 + 3;
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(mkdirat(fd, part.c_str(), 0755), 0);
+        int next = openat(fd, part.c_str(), O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    int file = openat(fd, "bottom.txt", O_CREAT | O_WRONLY, 0644);
+    close(file);
+    close(fd);
+    Scan scan;
+    scan.walk(kWalkR1, tree.root());
+    ASSERT_EQ(countOf(scan.state.r1.files), 1);
+    EXPECT_GT(scan.state.r1.files->path.size(), std::size_t(PATH_MAX));
+    EXPECT_EQ(countOf(scan.state.r1.dirs), depth);
+    // The removal mode leaves the deep chain alone: its bottom holds a file.
+    Scan removal;
+    removal.walk(kWalkRemoveEmpty, tree.root(), "*.*", true, tree.root());
+    EXPECT_TRUE(removal.lines.ok.empty());
+}

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Folderpact and starts it; arguments go to the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --parallel --target folderpact
+exec build/folderpact "$@"

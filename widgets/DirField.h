@@ -1,0 +1,61 @@
+// The directory field pattern: an edit, a validity indicator that follows every change of the text (a click
+// on a red cross offers to create the directory), a browse button and an explore button. The controls are
+// the window's own (each carries its documented name); DirField wires them.
+#pragma once
+
+#include <QLabel>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+
+class QLineEdit;
+class QAbstractButton;
+
+namespace platform {
+class FileOps;
+}
+
+// A picture that reports clicks: the validity indicators.
+class ClickableImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickableImage(QWidget* parent = nullptr);
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+class DirField : public QObject {
+    Q_OBJECT
+public:
+    // okPicture / badPicture: the pictures of imgOK and imgBAD.
+    DirField(QLineEdit* edit, ClickableImage* indicator, QAbstractButton* browse, QAbstractButton* explore,
+             const QString& browseTitle, const QPixmap& okPicture, const QPixmap& badPicture,
+             platform::FileOps& ops, QObject* parent = nullptr);
+
+    QLineEdit* edit() const { return edit_; }
+    ClickableImage* indicator() const { return indicator_; }
+    // True when the indicator shows the green tick.
+    bool showsValid() const { return valid_; }
+
+    // The edit's change handler: refresh the indicator from the current text.
+    void refresh();
+    // Offer to create the directory: "Voulez-vous créer le répertoire suivant :\r\n" + text; one level.
+    void indicatorClick();
+    void browseClick();
+    void exploreClick();
+
+signals:
+    void validityChanged(bool valid);
+
+private:
+    bool directoryExists() const;  // of the edit's text, as typed
+    QLineEdit* edit_;
+    ClickableImage* indicator_;
+    QString browseTitle_;
+    QPixmap ok_, bad_;
+    platform::FileOps& ops_;
+    bool valid_ = false;
+};

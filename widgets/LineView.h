@@ -1,0 +1,117 @@
+// A fast read-only view of lines made of coloured runs, bold or not: every memo and both planned-action
+// views. Appending costs O(1); lines are laid out only when painted.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+struct LineRun {
+    QString text;
+    QColor colour = Qt::black;
+    bool bold = false;
+};
+
+class LineView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit LineView(QWidget* parent = nullptr);
+
+    // Appends one line of runs, or one plain black line.
+    void appendLine(const std::vector<LineRun>& runs);
+    void appendLine(const QString& text);
+    // Replaces every line by plain lines.
+    void setLines(const QStringList& lines);
+    void clear();
+
+    int lineCount() const;
+    QString lineText(int line) const;
+    std::vector<LineRun> lineRuns(int line) const;
+    QStringList lines() const;
+
+    // While set, appending scrolls so the last line is in view: once per pass of the event loop, however many
+    // lines were appended.
+    void setFollowLast(bool follow) { followLast_ = follow; }
+    bool followLast() const { return followLast_; }
+    void scrollToLast();
+
+    // Selection by mouse (drag, shift-click), Ctrl+A and Ctrl+C; copy() puts the selection on the clipboard.
+    QString selectedText() const;
+    bool hasSelection() const { return anchor_ != cursor_; }
+    void selectAll();
+    void copy() const;
+
+signals:
+    void linesChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    struct Position {
+        int line = 0;
+        int column = 0;
+        auto operator<=>(const Position&) const = default;
+    };
+    struct StoredRun {
+        std::uint32_t end;    // offset one past the run, from the start of its line
+        std::uint32_t style;  // index into styles_
+    };
+    struct StoredLine {
+        qsizetype begin;         // offset in text_
+        std::uint32_t firstRun;  // index into runs_
+        std::uint32_t runCount;
+    };
+    struct Style {
+        QRgb colour;
+        bool bold;
+    };
+
+    std::uint32_t styleOf(const QColor& colour, bool bold);
+    int lineLength(int line) const;
+    QStringView lineView(int line) const;
+    // Scroll ranges, following the last line and repainting wait for the event loop: one pass serves every
+    // line appended since the previous one.
+    void scheduleRefresh();
+    void refreshNow();
+    void updateScrollBars();
+    int visibleLineCount() const;
+    int leftOffset() const;  // x of column 0 in the viewport
+    Position positionAt(const QPoint& point) const;
+    Position endPosition() const;
+    std::pair<Position, Position> selection() const;
+    // The selected columns [first, last) of a line; first == last when none is selected. A line wholly
+    // inside a multi-line selection also selects its end, shown as one more column.
+    std::pair<int, int> selectedColumns(int line) const;
+    void drawLine(QPainter& painter, int line, int y, int firstColumn, int lastColumn);
+    void drawSegment(QPainter& painter, int line, int from, int to, const Style& style, bool selected, int y);
+
+    QString text_;  // the characters of every line, one after another
+    std::vector<StoredRun> runs_;
+    std::vector<StoredLine> lines_;
+    std::vector<Style> styles_;
+    std::uint32_t lastStyle_ = 0;  // the style looked up last: consecutive runs usually share it
+    int widestLine_ = 0;           // in characters
+    bool followLast_ = false;
+    bool refreshPending_ = false;
+    bool appendedSinceRefresh_ = false;
+    Position anchor_, cursor_;
+    bool selecting_ = false;
+    QFont font_, boldFont_;
+    int charWidth_ = 1;
+    int lineHeight_ = 1;
+    int ascent_ = 0;
+};
