@@ -1,0 +1,71 @@
+#include "widgets/DirField.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include "platform/FileSystem.h"
+#include "widgets/Dialogs.h"
+
+ClickableImage::ClickableImage(QWidget* parent) : QLabel(parent) {
+    setFixedSize(21, 21);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableImage::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit clicked();
+    QLabel::mousePressEvent(event);
+}
+
+DirField::DirField(QLineEdit* edit, ClickableImage* indicator, QAbstractButton* browse,
+                   QAbstractButton* explore, const QString& browseTitle, const QPixmap& okPicture,
+                   const QPixmap& badPicture, platform::FileOps& ops, QObject* parent)
+    : QObject(parent),
+      edit_(edit),
+      indicator_(indicator),
+      browseTitle_(browseTitle),
+      ok_(okPicture),
+      bad_(badPicture),
+      ops_(ops) {
+    // textChanged, not textEdited: text set by code refreshes the indicator too.
+    connect(edit_, &QLineEdit::textChanged, this, &DirField::refresh);
+    connect(indicator_, &ClickableImage::clicked, this, &DirField::indicatorClick);
+    if (browse) connect(browse, &QAbstractButton::clicked, this, &DirField::browseClick);
+    if (explore) connect(explore, &QAbstractButton::clicked, this, &DirField::exploreClick);
+    refresh();
+}
+
+bool DirField::directoryExists() const {
+    return ops_.DirectoryExists(edit_->text().toStdString());
+}
+
+void DirField::refresh() {
+    const bool valid = directoryExists();
+    indicator_->setPixmap(valid ? ok_ : bad_);
+    indicator_->setToolTip(valid ? QStringLiteral("Le répertoire existe.")
+                                 : QStringLiteral("Le répertoire n'existe pas : cliquez pour le créer."));
+    if (valid == valid_) return;
+    valid_ = valid;
+    emit validityChanged(valid);
+}
+
+void DirField::indicatorClick() {
+    if (directoryExists()) return;
+    const QString text = edit_->text();
+    if (!Dialogs::confirm(edit_->window(),
+                          QStringLiteral("Voulez-vous créer le répertoire suivant :\r\n") + text))
+        return;
+    // One level only, and a failure stays silent: the indicator shows the outcome.
+    ops_.CreateDir(text.toStdString());
+    refresh();
+}
+
+void DirField::browseClick() {
+    if (const auto chosen = Dialogs::browseDirectory(edit_->window(), browseTitle_)) edit_->setText(*chosen);
+}
+
+void DirField::exploreClick() {
+    if (directoryExists()) QDesktopServices::openUrl(QUrl::fromLocalFile(edit_->text()));
+}

@@ -1,0 +1,330 @@
+#include "widgets/LineView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+constexpr int kMargin = 2;  // pixels left of column 0
+
+// "Courier New" 8 pt when the system has it (or a monospace substitute), else the system's fixed font.
+QFont fixedFont() {
+    QFont font(QStringLiteral("Courier New"), 8);
+    font.setStyleHint(QFont::Monospace);
+    if (QFontInfo(font).fixedPitch()) return font;
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(8);
+    return font;
+}
+
+}  // namespace
+
+LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent), font_(fixedFont()), boldFont_(font_) {
+    boldFont_.setBold(true);
+    setFont(font_);  // so fontMetrics() of the view tells where its columns are
+    const QFontMetrics metrics(font_);
+    // Columns sit at multiples of one advance, so bold runs cannot shift the columns after them.
+    charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
+    lineHeight_ = std::max(1, metrics.lineSpacing());
+    ascent_ = metrics.ascent();
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+// ---- content
+
+void LineView::appendLine(const std::vector<LineRun>& runs) {
+    const qsizetype begin = text_.size();
+    const auto firstRun = std::uint32_t(runs_.size());
+    for (const LineRun& run : runs) {
+        if (run.text.isEmpty()) continue;
+        text_.append(run.text);
+        runs_.push_back({std::uint32_t(text_.size() - begin), styleOf(run.colour, run.bold)});
+    }
+    lines_.push_back({begin, firstRun, std::uint32_t(runs_.size() - firstRun)});
+    widestLine_ = std::max(widestLine_, int(text_.size() - begin));
+    appendedSinceRefresh_ = true;
+    scheduleRefresh();
+    emit linesChanged();
+}
+
+void LineView::appendLine(const QString& text) {
+    // A text with line breaks becomes several lines, as a memo shows it.
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        const QStringList parts = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
+        for (const QString& part : parts)
+            appendLine(std::vector<LineRun>{{part}});
+        return;
+    }
+    appendLine(std::vector<LineRun>{{text}});
+}
+
+void LineView::setLines(const QStringList& lines) {
+    clear();
+    for (const QString& line : lines)
+        appendLine(line);
+}
+
+void LineView::clear() {
+    text_.clear();
+    runs_.clear();
+    lines_.clear();
+    widestLine_ = 0;
+    anchor_ = cursor_ = Position{};
+    selecting_ = false;
+    scheduleRefresh();
+    emit linesChanged();
+}
+
+int LineView::lineCount() const {
+    return int(lines_.size());
+}
+
+int LineView::lineLength(int line) const {
+    const qsizetype end = line + 1 < lineCount() ? lines_[std::size_t(line) + 1].begin : text_.size();
+    return int(end - lines_[std::size_t(line)].begin);
+}
+
+QStringView LineView::lineView(int line) const {
+    return QStringView(text_).mid(lines_[std::size_t(line)].begin, lineLength(line));
+}
+
+QString LineView::lineText(int line) const {
+    if (line < 0 || line >= lineCount()) return {};
+    return lineView(line).toString();
+}
+
+std::vector<LineRun> LineView::lineRuns(int line) const {
+    std::vector<LineRun> result;
+    if (line < 0 || line >= lineCount()) return result;
+    const StoredLine& stored = lines_[std::size_t(line)];
+    const QStringView text = lineView(line);
+    std::uint32_t start = 0;
+    for (std::uint32_t i = 0; i < stored.runCount; ++i) {
+        const StoredRun& run = runs_[stored.firstRun + i];
+        const Style& style = styles_[run.style];
+        result.push_back({text.mid(start, run.end - start).toString(), QColor(style.colour), style.bold});
+        start = run.end;
+    }
+    return result;
+}
+
+QStringList LineView::lines() const {
+    QStringList result;
+    result.reserve(lineCount());
+    for (int line = 0; line < lineCount(); ++line)
+        result.append(lineText(line));
+    return result;
+}
+
+std::uint32_t LineView::styleOf(const QColor& colour, bool bold) {
+    const QRgb rgb = colour.rgb();
+    auto matches = [&](std::uint32_t i) { return styles_[i].colour == rgb && styles_[i].bold == bold; };
+    if (lastStyle_ < styles_.size() && matches(lastStyle_)) return lastStyle_;
+    for (std::uint32_t i = 0; i < styles_.size(); ++i)
+        if (matches(i)) return lastStyle_ = i;
+    styles_.push_back({rgb, bold});
+    return lastStyle_ = std::uint32_t(styles_.size() - 1);
+}
+
+// ---- scrolling
+
+void LineView::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] { refreshNow(); });
+}
+
+void LineView::refreshNow() {
+    refreshPending_ = false;
+    updateScrollBars();
+    if (followLast_ && appendedSinceRefresh_) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    appendedSinceRefresh_ = false;
+    viewport()->update();
+}
+
+void LineView::scrollToLast() {
+    updateScrollBars();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+int LineView::visibleLineCount() const {
+    return std::max(1, viewport()->height() / lineHeight_);
+}
+
+int LineView::leftOffset() const {
+    return kMargin - horizontalScrollBar()->value();
+}
+
+void LineView::updateScrollBars() {
+    const int visible = visibleLineCount();
+    verticalScrollBar()->setRange(0, std::max(0, lineCount() - visible));
+    verticalScrollBar()->setPageStep(visible);
+    verticalScrollBar()->setSingleStep(1);
+    const int contentWidth = widestLine_ * charWidth_ + 2 * kMargin;
+    horizontalScrollBar()->setRange(0, std::max(0, contentWidth - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(charWidth_);
+}
+
+void LineView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+// ---- painting
+
+void LineView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const int first = verticalScrollBar()->value();
+    const int last = std::min(lineCount(), first + visibleLineCount() + 1);
+    const int firstColumn = horizontalScrollBar()->value() / charWidth_;
+    const int lastColumn = firstColumn + viewport()->width() / charWidth_ + 2;
+    for (int line = first; line < last; ++line)
+        drawLine(painter, line, (line - first) * lineHeight_, firstColumn, lastColumn);
+}
+
+void LineView::drawLine(QPainter& painter, int line, int y, int firstColumn, int lastColumn) {
+    const auto [selFirst, selLast] = selectedColumns(line);
+    if (selFirst < selLast)
+        painter.fillRect(leftOffset() + selFirst * charWidth_, y, (selLast - selFirst) * charWidth_,
+                         lineHeight_, palette().highlight());
+    const StoredLine& stored = lines_[std::size_t(line)];
+    int start = 0;
+    for (std::uint32_t i = 0; i < stored.runCount; ++i) {
+        const StoredRun& run = runs_[stored.firstRun + i];
+        // Only the columns in view are drawn, so a very long line costs no more than a short one.
+        const int from = std::max(start, firstColumn);
+        const int to = std::min(int(run.end), lastColumn);
+        start = int(run.end);
+        if (from >= to) continue;
+        const Style& style = styles_[run.style];
+        const int a = std::clamp(selFirst, from, to);
+        const int b = std::clamp(selLast, a, to);
+        drawSegment(painter, line, from, a, style, false, y);
+        drawSegment(painter, line, a, b, style, true, y);
+        drawSegment(painter, line, b, to, style, false, y);
+    }
+}
+
+void LineView::drawSegment(QPainter& painter, int line, int from, int to, const Style& style, bool selected,
+                           int y) {
+    if (from >= to) return;
+    painter.setFont(style.bold ? boldFont_ : font_);
+    painter.setPen(selected ? palette().highlightedText().color() : QColor(style.colour));
+    painter.drawText(QPoint(leftOffset() + from * charWidth_, y + ascent_),
+                     lineView(line).mid(from, to - from).toString());
+}
+
+// ---- selection
+
+LineView::Position LineView::endPosition() const {
+    if (lines_.empty()) return {};
+    return {lineCount() - 1, lineLength(lineCount() - 1)};
+}
+
+std::pair<LineView::Position, LineView::Position> LineView::selection() const {
+    return std::minmax(anchor_, cursor_);
+}
+
+std::pair<int, int> LineView::selectedColumns(int line) const {
+    const auto [first, last] = selection();
+    if (first == last || line < first.line || line > last.line) return {0, 0};
+    const int from = line == first.line ? first.column : 0;
+    const int to = line == last.line ? last.column : lineLength(line) + 1;
+    return {from, to};
+}
+
+LineView::Position LineView::positionAt(const QPoint& point) const {
+    if (lines_.empty()) return {};
+    const int row = verticalScrollBar()->value() + (point.y() >= 0 ? point.y() / lineHeight_ : -1);
+    if (row >= lineCount()) return endPosition();
+    const int line = std::max(0, row);
+    const int column = int(std::lround(double(point.x() - leftOffset()) / charWidth_));
+    return {line, std::clamp(column, 0, lineLength(line))};
+}
+
+QString LineView::selectedText() const {
+    const auto [first, last] = selection();
+    if (first == last) return {};
+    QString result;
+    for (int line = first.line; line <= last.line; ++line) {
+        const int from = line == first.line ? first.column : 0;
+        const int to = line == last.line ? last.column : lineLength(line);
+        if (line > first.line) result += QLatin1Char('\n');
+        result += lineView(line).mid(from, to - from);
+    }
+    return result;
+}
+
+void LineView::selectAll() {
+    anchor_ = {};
+    cursor_ = endPosition();
+    viewport()->update();
+}
+
+void LineView::copy() const {
+    if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void LineView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    cursor_ = positionAt(event->position().toPoint());
+    if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = cursor_;
+    selecting_ = true;
+    viewport()->update();
+}
+
+void LineView::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton))
+        return QAbstractScrollArea::mouseMoveEvent(event);
+    const QPoint point = event->position().toPoint();
+    // Dragging past an edge scrolls one line per move, so a selection can grow beyond the view.
+    if (point.y() < 0) verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    if (point.y() >= viewport()->height()) verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    cursor_ = positionAt(point);
+    viewport()->update();
+}
+
+void LineView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) selecting_ = false;
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void LineView::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+    } else if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        // A read-only view has no insertion point: Home and End go to the first and last lines.
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void LineView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(QStringLiteral("Copier"), this, &LineView::copy);
+    copyAction->setEnabled(hasSelection());
+    menu.addAction(QStringLiteral("Tout sélectionner"), this, &LineView::selectAll);
+    menu.exec(event->globalPos());
+}
