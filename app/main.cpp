@@ -1,1 +1,30 @@
-int main() { return 0; }  // the window lands next
+// Program entry: the one window and the event loop.
+#include <QApplication>
+#include <clocale>
+
+#include "app/Main.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// Without a display the program still runs (unattended runs, tests): Qt's offscreen platform needs none.
+void useOffscreenWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    useOffscreenWithoutDisplay();
+    QApplication application(argc, argv);
+    // The display name defaults to this name (message box titles read it); setting it as well would make Qt
+    // append it to the window's caption.
+    QApplication::setApplicationName(QStringLiteral("Folderpact"));
+    platform::raiseOpenFileLimit();
+    TF window;
+    window.show();
+    return application.exec();
+}

@@ -1,6 +1,7 @@
 #include "core/Func.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace fopa {
@@ -57,6 +58,16 @@ fic* freeFicList(fic* list) {
 }
 rep* freeRepList(rep* list) {
     return freeList(list);
+}
+
+void freeAll(ProgramState& state) {
+    for (Inventory* side : {&state.r1, &state.r2}) {
+        side->files = freeFicList(side->files);
+        side->dirs = freeRepList(side->dirs);
+    }
+    for (act** list : {&state.actions.actList1, &state.actions.actList2, &state.actions.actList3})
+        *list = freeActionList(*list);
+    state.actions.copyTotalKB = 0;
 }
 
 namespace {

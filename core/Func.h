@@ -127,6 +127,9 @@ struct ProgramState {
     ActionLists actions;
 };
 
+// Frees every inventory and action list of the state, leaving it empty.
+void freeAll(ProgramState& state);
+
 // What a walk met besides the entries it recorded.
 struct WalkReport {
     bool rootFailed = false;  // the root itself is missing or cannot be listed

@@ -1,0 +1,60 @@
+// Small builders for the window's controls: each control gets its documented name as object name (and, for
+// edits, memos, views and pictures, as accessible name too) and an absolute geometry, as the window is laid
+// out at fixed pixel positions.
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class ClickableImage;
+class LineView;
+
+namespace ui {
+
+// Core texts are UTF-8; the window holds QString.
+QString qs(std::string_view utf8);
+std::string str(const QString& text);
+template <std::size_t N>
+QStringList lines(const std::array<std::string_view, N>& texts) {
+    QStringList result;
+    for (std::string_view text : texts)
+        result.append(qs(text));
+    return result;
+}
+
+// A Windows colour value: red in the low byte, blue in the high byte.
+QColor windowsColour(std::uint32_t value);
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry);
+QLabel* boldLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry);
+QLabel* wrappedLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry);
+QLabel* picture(QWidget* parent, const QString& name, const QRect& geometry);
+ClickableImage* indicator(QWidget* parent, const QString& name, const QPoint& topLeft);
+QLineEdit* edit(QWidget* parent, const QString& name, const QString& text, const QRect& geometry);
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, bool checked,
+                    const QRect& geometry);
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry);
+QProgressBar* progressBar(QWidget* parent, const QString& name, const QRect& geometry);
+LineView* memo(QWidget* parent, const QString& name, const QStringList& lines, const QRect& geometry);
+// A group box in a solid colour, as the R1 (red), R2 (blue) and profile (yellow) boxes are.
+QGroupBox* groupBox(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry);
+QGroupBox* colouredGroupBox(QWidget* parent, const QString& name, const QString& caption,
+                            std::uint32_t colour, const QRect& geometry);
+QTabWidget* pageControl(QWidget* parent, const QString& name, const QRect& geometry);
+QWidget* page(QTabWidget* control, const QString& name, const QString& caption);
+
+}  // namespace ui

@@ -1,0 +1,171 @@
+#include "app/Main.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <chrono>
+
+#include "app/Controls.h"
+#include "app/Paths.h"
+#include "app/Pictures.h"
+#include "app/Profiles.h"
+#include "app/Texts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/DirField.h"
+
+TF::TF(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("TF"));
+    // The pages are laid out at fixed positions for a small 8-point font, whatever the desktop's default.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    buildPictures();
+    buildToolBar();
+    buildPageControl();
+    wireDirFields();
+    FormCreate();
+}
+
+TF::~TF() { fopa::freeAll(state_); }
+
+void TF::FormCreate() {
+    random_.seed(
+        static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
+    isQuit = isExecute = isCompute = isLogOk = isLogBad = isShowRun = isBatAll = isBat1 = isBat2 = isBat3 =
+        false;
+    // Pages change only through the tool bar and through code.
+    PageControl0_->tabBar()->hide();
+    showActivePages();
+    placeWindow();
+    setWindowTitle(ui::qs(fopa::texts::windowCaption()));
+    fillAboutPage();
+    refreshValidityIndicators();
+    setDefaultFilePaths();
+    fillBackgrounds();
+    state_ = fopa::ProgramState{};
+    pbRes_->setRange(0, 100);
+    pbRes_->setValue(0);
+    listProfiles();
+}
+
+void TF::showActivePages() {
+    PageControl0_->setCurrentWidget(pages_[0]);
+    PageControl1_->setCurrentWidget(TS11_);
+    PageControl2_->setCurrentWidget(TS21_);
+    PageControl3_->setCurrentWidget(TS31_);
+    PageControl4_->setCurrentWidget(TS42_);
+    PageControl5_->setCurrentWidget(actionPages_[0].page);
+    tools_[0]->setChecked(true);
+}
+
+void TF::placeWindow() {
+    setFixedSize(QSize(kClientWidth, kClientHeight));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), QSize(kClientWidth, kClientHeight));
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TF::fillAboutPage() {
+    lbModeEmploi_->setText(ui::qs(fopa::texts::kIntroduction));
+    lbAboutVersion_->setText(QStringLiteral("Version ") + ui::qs(fopa::texts::kVersion));
+    lbAboutInfos_->setText(ui::qs(fopa::texts::kAboutInfos));
+}
+
+void TF::refreshValidityIndicators() {
+    for (WorkingSide& side : sides_)
+        side.field->refresh();
+    for (TargetDir& dir : targets_)
+        dir.field->refresh();
+}
+
+void TF::setDefaultFilePaths() {
+    edLogOk_->setText(ui::qs(inExecutableDir("ok.log")));
+    edLogBAD_->setText(ui::qs(inExecutableDir("bad.log")));
+    // This build writes POSIX shell scripts by default.
+    for (std::size_t i = 0; i < actionPages_.size(); ++i)
+        actionPages_[i].script->setText(ui::qs(inExecutableDir("actions" + std::to_string(i + 1) + ".sh")));
+}
+
+void TF::fillBackgrounds() {
+    const std::array<std::pair<QLabel*, std::uint32_t>, 5> backgrounds = {{
+        {sides_[0].background, kR1Colour},
+        {sides_[1].background, kR2Colour},
+        {imgBack3_, kProfileColour},
+        {imgBackRes1_, kR1Colour},
+        {imgBackRes2_, kR2Colour},
+    }};
+    for (const auto& [image, colour] : backgrounds) {
+        // The image covers the inside of its group box, below the caption.
+        image->setGeometry(image->parentWidget()->contentsRect());
+        image->setPixmap(pictures::solid(image->size(), ui::windowsColour(colour)));
+        image->lower();
+    }
+}
+
+void TF::listProfiles() {
+    const QStringList names = storedProfiles(inExecutableDir("fopa.ini"));
+    cbProfil_->clear();
+    cbProfil_->addItems(names);
+    cbProfil_->setCurrentIndex(names.isEmpty() ? -1 : 0);
+    btDelProfil_->setEnabled(!names.isEmpty());
+    btImportProfil_->setEnabled(!names.isEmpty());
+}
+
+// ---- navigation
+
+void TF::PageControlUP() {
+    for (std::size_t i = 0; i < kPageCount; ++i)
+        tools_[i]->setChecked(false);
+}
+
+void TF::showToolPage(int index) {
+    PageControlUP();
+    PageControl0_->setCurrentWidget(pages_[std::size_t(index)]);
+    tools_[std::size_t(index)]->setChecked(true);
+}
+
+void TF::tb1Click() {
+    showToolPage(0);
+}
+void TF::tb2Click() {
+    showToolPage(1);
+}
+void TF::tb3Click() {
+    showToolPage(2);
+}
+void TF::tb4Click() {
+    showToolPage(3);
+}
+void TF::tb5Click() {
+    showToolPage(4);
+}
+void TF::tb6Click() {
+    showToolPage(5);
+}
+void TF::tb7Click() {
+    showToolPage(6);
+}
+
+void TF::tb8Click() {
+    QCoreApplication::quit();
+}
+
+void TF::btMainAideClick() {
+    Dialogs::message(this, ui::qs(fopa::texts::kMainHelp));
+}
+
+void TF::btFicAideClick() {
+    Dialogs::message(this, ui::qs(fopa::texts::kFilesHelp));
+}

@@ -1,0 +1,129 @@
+// Page [1] Accueil: the two working directories, their listing pages, the profiles and the one-click run.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+
+#include "app/Controls.h"
+#include "app/Main.h"
+#include "app/Paths.h"
+#include "app/Pictures.h"
+#include "app/Texts.h"
+#include "widgets/DirField.h"
+#include "widgets/LineView.h"
+
+void TF::buildMainPage() {
+    QWidget* page = pages_[0];
+    buildPageHeader(
+        page, 1,
+        QStringLiteral("Vous trouverez ici les paramètres généraux de l'application. Ensuite, suivez pas "
+                       "à pas chacun des onglets !"));
+    PageControl1_ = ui::pageControl(page, QStringLiteral("PageControl1"), {4, 50, 683, 394});
+    TS11_ = ui::page(PageControl1_, QStringLiteral("TS11"), QStringLiteral("Répertoires de travail"));
+    sides_[0].listingPage = ui::page(PageControl1_, QStringLiteral("TS12"), QStringLiteral("Listing R1"));
+    sides_[1].listingPage = ui::page(PageControl1_, QStringLiteral("TS13"), QStringLiteral("Listing R2"));
+    buildWorkingSide(sides_[0], 1, {4, 4, 333, 152});
+    buildWorkingSide(sides_[1], 2, {342, 4, 333, 152});
+    buildListingPage(sides_[0], 1);
+    buildListingPage(sides_[1], 2);
+    buildProfileBox(TS11_);
+    buildPowerUp(TS11_);
+
+    auto* warningIcon = ui::picture(page, QStringLiteral("imgInfos"), {8, 454, 32, 32});
+    warningIcon->setPixmap(pictures::warning(*style()));
+    ui::boldLabel(page, QStringLiteral("Label4"), QStringLiteral("Petit avertissement :"),
+                  {48, 450, 300, 16});
+    ui::wrappedLabel(page, QStringLiteral("lbInfos"), ui::qs(fopa::texts::kWarning), {48, 466, 380, 42});
+    btMainAide_ = ui::button(page, QStringLiteral("btMainAide"), QStringLiteral("Aide"), {600, 452, 83, 24});
+    connect(btMainAide_, &QPushButton::clicked, this, &TF::btMainAideClick);
+    btDelSubDirEmpty1_ =
+        ui::button(page, QStringLiteral("btDelSubDirEmpty1"),
+                   QStringLiteral("Supprimer les sous-répertoires vides"), {443, 480, 240, 24});
+    // Shown only while a listing is exported.
+    pbExport_ = ui::progressBar(page, QStringLiteral("pbExport"), {443, 456, 150, 16});
+    pbExport_->hide();
+}
+
+void TF::buildWorkingSide(WorkingSide& side, int number, const QRect& geometry) {
+    const QString n = QString::number(number);
+    side.box = ui::colouredGroupBox(TS11_, "GB" + n, QStringLiteral("  Répertoire de travail [R%1]  ").arg(n),
+                                    number == 1 ? kR1Colour : kR2Colour, geometry);
+    side.background = ui::picture(side.box, "imgBack" + n, side.box->contentsRect());
+    ui::label(side.box, "LblRep" + n, QStringLiteral("Dossier - Croix Rouge pour le créer"),
+              {10, 20, 300, 16});
+    side.path = ui::edit(side.box, "edDossier" + n, ui::qs(inHomeDir("rep" + std::to_string(number))),
+                         {10, 38, 284, 22});
+    side.indicator = ui::indicator(side.box, "imgR" + n, {300, 38});
+    side.scan = ui::button(side.box, "btOKR" + n, QStringLiteral("OK"), {10, 66, 50, 24});
+    side.browse = ui::button(side.box, "btParcoursR" + n, QStringLiteral("Parcourir"), {64, 66, 78, 24});
+    side.explore = ui::button(side.box, "btExploreR" + n, QStringLiteral("Explorer"), {146, 66, 78, 24});
+    side.importListing = ui::button(side.box, "btImportR" + n, QStringLiteral("Importer"), {228, 66, 78, 24});
+    ui::label(side.box, "LblFiltre" + n, QStringLiteral("Filtre :"), {10, 100, 40, 16});
+    side.filter = ui::edit(side.box, "EditFiltre" + n, QStringLiteral("*.*"), {52, 97, 100, 22});
+    side.subDirs = ui::checkBox(side.box, "CBSousDossier" + n, QStringLiteral("Inclure Sous Dossiers"), true,
+                                {10, 124, 160, 20});
+    side.showListing = ui::checkBox(side.box, "cbListingR" + n, QStringLiteral("Afficher Listing"), false,
+                                    {176, 124, 140, 20});
+}
+
+void TF::buildListingPage(WorkingSide& side, int number) {
+    const QString n = QString::number(number);
+    QWidget* page = side.listingPage;
+    side.dirCount =
+        ui::label(page, "lbRep" + n + "Find", QStringLiteral("Répertoires trouvés : 0"), {6, 6, 300, 16});
+    side.fileCount =
+        ui::label(page, "lbFic" + n + "Find", QStringLiteral("Fichiers trouvés : 0"), {342, 6, 300, 16});
+    side.dirListing = ui::memo(page, "mmRep" + n,
+                               {QStringLiteral("Les sous-répertoires de R%1 s'afficheront ici !").arg(n)},
+                               {6, 24, 330, 302});
+    side.fileListing =
+        ui::memo(page, "mmFic" + n, {QStringLiteral("Les fichiers de R%1 s'afficheront ici !").arg(n)},
+                 {342, 24, 330, 302});
+    side.refresh = ui::button(page, "btRefreshR" + n, QStringLiteral("Actualiser"), {6, 332, 100, 26});
+    // Nothing to export before the first scan.
+    side.exportListing =
+        ui::button(page, "btExportR" + n, QStringLiteral("Exporter Listing"), {112, 332, 130, 26});
+    side.exportListing->setEnabled(false);
+}
+
+void TF::buildProfileBox(QWidget* page) {
+    GB3_ = ui::colouredGroupBox(page, QStringLiteral("GB3"), QStringLiteral("  Sélectionnez un profil  "),
+                                kProfileColour, {4, 162, 420, 140});
+    imgBack3_ = ui::picture(GB3_, QStringLiteral("imgBack3"), GB3_->contentsRect());
+    ui::label(GB3_, QStringLiteral("lbProfilSave"), QStringLiteral("Nom du profil à sauvegarder :"),
+              {10, 20, 195, 16});
+    edProfil_ = ui::edit(GB3_, QStringLiteral("edProfil"), QString(), {10, 38, 195, 22});
+    cbExportRep_ = ui::checkBox(GB3_, QStringLiteral("cbExportRep"), QStringLiteral("Exporter Répertoires"),
+                                false, {10, 64, 195, 20});
+    cbExportALL_ = ui::checkBox(GB3_, QStringLiteral("cbExportALL"), QStringLiteral("Exporter Interface"),
+                                false, {10, 86, 195, 20});
+    // Enabled once a name is typed.
+    btExportProfil_ =
+        ui::button(GB3_, QStringLiteral("btExportProfil"), QStringLiteral("Exporter"), {10, 108, 95, 24});
+    btExportProfil_->setEnabled(false);
+
+    ui::label(GB3_, QStringLiteral("lbProfilLoad"), QStringLiteral("Nom du profil à charger :"),
+              {215, 20, 195, 16});
+    cbProfil_ = new QComboBox(GB3_);
+    cbProfil_->setObjectName(QStringLiteral("cbProfil"));
+    cbProfil_->setAccessibleName(cbProfil_->objectName());
+    cbProfil_->setGeometry(215, 38, 195, 22);
+    cbProfil_->setEditable(true);
+    // Typing a name selects nothing new: the list holds exactly the stored profiles.
+    cbProfil_->setInsertPolicy(QComboBox::NoInsert);
+    btImportProfil_ =
+        ui::button(GB3_, QStringLiteral("btImportProfil"), QStringLiteral("Importer"), {215, 66, 95, 24});
+    btDelProfil_ =
+        ui::button(GB3_, QStringLiteral("btDelProfil"), QStringLiteral("Supprimer"), {315, 66, 95, 24});
+}
+
+void TF::buildPowerUp(QWidget* page) {
+    ui::boldLabel(page, QStringLiteral("Label76"), QStringLiteral("Power Up !"), {436, 166, 235, 16});
+    ui::wrappedLabel(page, QStringLiteral("Label77"), ui::qs(fopa::texts::kPowerUpInfo), {436, 184, 235, 84});
+    Button3_ = ui::button(page, QStringLiteral("Button3"), QStringLiteral("Power Up !"), {436, 272, 120, 28});
+}

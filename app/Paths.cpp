@@ -1,0 +1,14 @@
+#include "app/Paths.h"
+
+#include "platform/Platform.h"
+
+std::string inHomeDir(std::string_view name) {
+    std::string path = platform::homeDir();
+    // A home of "/" keeps its one separator.
+    if (path.empty() || path.back() != platform::kSep) path += platform::kSep;
+    return path + std::string(name);
+}
+
+std::string inExecutableDir(std::string_view name) {
+    return platform::executableDir() + std::string(name);
+}

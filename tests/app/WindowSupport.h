@@ -1,0 +1,81 @@
+// Helpers of the window tests: controls by name, their shown text, and scoped changes of the process
+// environment that a window reads at creation.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/Main.h"
+#include "widgets/LineView.h"
+
+namespace fopa::test {
+
+template <typename Widget = QWidget>
+Widget* control(QObject& window, const QString& name) {
+    auto* found = window.findChild<Widget*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+// What the control shows as its text; the lines of a memo or view are joined with "\n".
+inline QString textOf(const QObject* object) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(object)) return edit->text();
+    if (auto* label = qobject_cast<const QLabel*>(object)) return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(object)) return button->text();
+    if (auto* box = qobject_cast<const QGroupBox*>(object)) return box->title();
+    if (auto* combo = qobject_cast<const QComboBox*>(object)) return combo->currentText();
+    if (auto* view = qobject_cast<const LineView*>(object)) return view->lines().join(QLatin1Char('\n'));
+    return QStringLiteral("<no text>");
+}
+
+// The directory of the running test program, with a trailing separator, found independently of platform/.
+inline QString testProgramDir() {
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Changes the current directory for the lifetime of the object.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string& path) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~ScopedCwd() { std::filesystem::current_path(old_); }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
+
+}  // namespace fopa::test
