@@ -17,14 +17,16 @@ namespace {
 
 using posix::PathAt;
 
-constexpr std::size_t kReadChunk = std::size_t{1} << 20;
-constexpr std::size_t kSmallestBuffer = std::size_t{64} << 10;
+// Reads of 64 KiB stay in the processor's caches between the kernel's copy and the digest: larger reads
+// cost more kernel time per byte than they save in calls.
+constexpr std::size_t kReadChunk = std::size_t{64} << 10;
+constexpr std::size_t kSmallestBuffer = std::size_t{16} << 10;
 
 bool statAt(const PathAt& at, struct stat& st, int flags) {
     return at.error() == kOk && fstatat(at.dir(), at.leaf(), &st, flags) == 0;
 }
 
-// A small file needs no 1 MiB buffer; a file that grows while read is still read to its end.
+// A small file needs no full-size buffer; a file that grows while read is still read to its end.
 std::size_t bufferSizeFor(off_t size) {
     const auto wanted = static_cast<std::uint64_t>(std::max<off_t>(size, 0)) + 1;
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, kSmallestBuffer, kReadChunk));

@@ -16,7 +16,8 @@ namespace {
 
 std::vector<std::string> sourcesOf(const act* list) {
     std::vector<std::string> out;
-    for (; list; list = list->next) out.push_back(list->src);
+    for (; list; list = list->next)
+        out.push_back(list->src);
     return out;
 }
 
@@ -89,7 +90,8 @@ TEST(FreeActionList, EmptiesAnyListWithoutRecursing) {
     EXPECT_EQ(freeActionList(nullptr), nullptr);
     ActionLists lists;
     act* list = nullptr;
-    for (int i = 0; i < 1'000'000; ++i) list = addAction(lists, list, ACT_DEL, "/r/f", "", 0);
+    for (int i = 0; i < 1'000'000; ++i)
+        list = addAction(lists, list, ACT_DEL, "/r/f", "", 0);
     EXPECT_EQ(countOf(list), 1'000'000);
     EXPECT_EQ(freeActionList(list), nullptr);
     EXPECT_EQ(countOf(static_cast<const act*>(nullptr)), 0);

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -27,16 +28,18 @@ std::optional<std::string> fileHex(const std::string& path) {
     return md5::digestToHex(*digest);
 }
 
-// The first word of `md5sum path`, or nullopt when the tool is not there.
-std::optional<std::string> md5sumOf(const std::string& path) {
-    if (std::system("command -v md5sum >/dev/null 2>&1") != 0) return std::nullopt;
-    FILE* pipe = popen(("md5sum '" + path + "'").c_str(), "r");
-    if (!pipe) return std::nullopt;
+// `md5sum path` started in the background, or null when the tool is not there.
+FILE* startMd5sum(const std::string& path) {
+    if (std::system("command -v md5sum >/dev/null 2>&1") != 0) return nullptr;
+    return popen(("md5sum '" + path + "'").c_str(), "r");
+}
+
+// The digest md5sum printed, "" when it printed none.
+std::string finishMd5sum(FILE* pipe) {
     char hex[33] = {};
     const bool read = std::fscanf(pipe, "%32s", hex) == 1;
     pclose(pipe);
-    if (!read) return std::nullopt;
-    return std::string(hex);
+    return read ? hex : "";
 }
 
 TEST(Md5, Rfc1321TestSuite) {
@@ -49,11 +52,13 @@ TEST(Md5, Rfc1321TestSuite) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
-    for (const Case& c : cases) EXPECT_EQ(hexOf(c.message), c.hex) << '"' << c.message << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(hexOf(c.message), c.hex) << '"' << c.message << '"';
 }
 
 TEST(Md5, PrefixIsTheFirstSixteenDigits) {
@@ -65,7 +70,8 @@ TEST(Md5, PrefixIsTheFirstSixteenDigits) {
 // spills into a second block (lengths 56..63 modulo 64), pieces smaller and larger than a block.
 TEST(Md5, UpdatesSplitAnywhereGiveTheSameDigest) {
     std::string message;
-    for (int i = 0; i < 1000; ++i) message += static_cast<char>((i * 131 + 7) % 256);
+    for (int i = 0; i < 1000; ++i)
+        message += static_cast<char>((i * 131 + 7) % 256);
     const std::vector<std::vector<std::size_t>> splits = {
         {1}, {3, 61}, {63}, {64}, {65}, {55, 1, 1, 7}, {127, 129}, {0, 200, 0, 5},
     };
@@ -97,10 +103,14 @@ TEST(Md5, FilesThatCannotBeReadHaveNoDigest) {
     TempTree tree;
     EXPECT_EQ(md5::fileDigest(tree.path("missing.txt")), std::nullopt);
     EXPECT_EQ(md5::fileDigest(tree.dir("sub")), std::nullopt);
-    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permission bits";
-    const std::string locked = tree.file("locked.txt", "secret");
-    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-    EXPECT_EQ(md5::fileDigest(locked), std::nullopt);
+    // Root reads a file whatever its permission bits: the check runs as an unprivileged user.
+    const int result = fopa::test::runUnprivileged([] {
+        TempTree own;
+        const std::string locked = own.file("locked.txt", "secret");
+        if (chmod(locked.c_str(), 0) != 0) return 1;
+        return md5::fileDigest(locked) == std::nullopt ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 TEST(Md5, WholeFileBeyondFourGibibytes) {
@@ -111,9 +121,11 @@ TEST(Md5, WholeFileBeyondFourGibibytes) {
     const bool sized = ftruncate(fd, (off_t{4} << 30) + 3) == 0;
     close(fd);
     if (!sized) GTEST_SKIP() << "no 4 GiB sparse file here";
-    // 4 GiB + 3 zero bytes.
-    const std::string expected = md5sumOf(path).value_or("4ca27e0aa2e7592739ca3de160d1c3a6");
-    EXPECT_EQ(fileHex(path), expected);
+    FILE* oracle = startMd5sum(path);  // runs beside our own digest
+    const auto ours = fileHex(path);
+    const std::string expected =
+        oracle ? finishMd5sum(oracle) : "4ca27e0aa2e7592739ca3de160d1c3a6";  // 4 GiB + 3 zeros
+    EXPECT_EQ(ours, expected);
 }
 
 }  // namespace

@@ -280,3 +280,30 @@ TEST_F(AcrossDevices, CopyWorksWithProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileOpsTest, OddNamesAreCopiedMovedAndDeletedExactly) {
+    const Names names = {"with space",  "quote\"d",           "100%", "it's", "line\nbreak",
+                         "latin1-\xE9", std::string(255, 'n')};
+    tree.dir("copies");
+    tree.dir("moved");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string source = tree.file("src/" + name, "content of " + name);
+        const std::string copy = tree.path("copies/" + name);
+        const std::string moved = tree.path("moved/" + name);
+        ASSERT_EQ(ops.CopyFile(source, copy, {}), kOk);
+        EXPECT_EQ(readFile(copy), "content of " + name);
+        ASSERT_EQ(ops.MoveFile(source, moved), kOk);
+        EXPECT_EQ(readFile(moved), "content of " + name);
+        EXPECT_FALSE(exists(source));
+        EXPECT_EQ(ops.DeleteFile(copy), kOk);
+    }
+    Names sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(listNames(tree.path("moved")), sorted);
+    EXPECT_TRUE(listNames(tree.path("copies")).empty());
+}
+
+}  // namespace
