@@ -58,4 +58,28 @@ bool onDifferentDrives(const std::string& first, const std::string& second) {
     return *firstDevice != *secondDevice;
 }
 
+namespace {
+
+// The directory part of a file's path ("/" for a top-level name, "" for a bare name).
+std::string directoryOf(const std::string& file) {
+    const std::size_t separator = file.rfind(platform::kSep);
+    if (separator == std::string::npos) return {};
+    return separator == 0 ? std::string(1, platform::kSep) : file.substr(0, separator);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> DriveCache::deviceOf(const std::string& path) {
+    const auto [it, inserted] = devices_.try_emplace(path);
+    if (inserted) it->second = platform::deviceOf(path.empty() ? std::string(".") : path);
+    return it->second;
+}
+
+bool DriveCache::onDifferentDrives(const std::string& sourceFile, const std::string& target) {
+    const auto sourceDevice = deviceOf(directoryOf(sourceFile));
+    const auto targetDevice = deviceOf(target);
+    if (!sourceDevice || !targetDevice) return false;  // as the uncached test
+    return *sourceDevice != *targetDevice;
+}
+
 }  // namespace fopa

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Ports.h"
@@ -119,6 +121,18 @@ inline std::int32_t countOf(const act* list) {
 // True when the two paths lie on different devices (the target's deepest existing ancestor counts for a
 // target that does not exist yet): a rename between them cannot work.
 bool onDifferentDrives(const std::string& first, const std::string& second);
+
+// The same test for the many moves of one search: the device of a source file is that of its directory,
+// and each directory or target text is looked up once. A stale answer can only cost speed, never data: a
+// rename that still meets another device is done as the copy-then-delete move.
+class DriveCache {
+public:
+    bool onDifferentDrives(const std::string& sourceFile, const std::string& target);
+
+private:
+    std::optional<std::uint64_t> deviceOf(const std::string& path);
+    std::unordered_map<std::string, std::optional<std::uint64_t>> devices_;
+};
 
 // The program-wide lists, owned by the window's logic.
 struct ProgramState {

@@ -56,6 +56,8 @@ public:
     virtual void setMaximum(const std::string& bar, std::int64_t maximum) = 0;
     virtual void setPosition(const std::string& bar, std::int64_t position) = 0;
     virtual void step(const std::string& bar) = 0;
+    // Sets the position to the bar's maximum, whatever set it.
+    virtual void fill(const std::string& bar) = 0;
 };
 
 // What execution and the removal walk report: the operation in progress, success and failure lines.
@@ -66,6 +68,10 @@ public:
     virtual void addSuccess(const std::string& line) = 0;
     // Logs the failure line; returns true to go on with the next entry.
     virtual bool addFailure(const std::string& line) = 0;
+    // The result bar (pbRes) during the copies, in kilobytes: its maximum when list 2 starts, its position
+    // as each copy goes on. A report without a bar (the removal walk) leaves them as they are.
+    virtual void setProgressMaximum(std::int64_t /*maximum*/) {}
+    virtual void setProgressPosition(std::int64_t /*position*/) {}
 };
 
 }  // namespace fopa

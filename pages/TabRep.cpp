@@ -274,11 +274,6 @@ void runPass(const Pass& pass, const rep* walked, const rep* other, Ports& ports
     }
 }
 
-// The bar's maximum is the walked list's count; an empty list set none, so its bar is left at 0.
-void fillBar(const char* bar, const rep* walked, Progress& progress) {
-    if (walked != nullptr) progress.setPosition(bar, walked->count);
-}
-
 }  // namespace
 
 void findDirsInBoth(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
@@ -306,11 +301,11 @@ void runDirectorySearch(const Inventory& r1, const Inventory& r2, const Choices&
     for (const char* bar : {"pbA", "pbB", "pbC"})
         progress.setPosition(bar, 0);
     findDirsInBoth(r1, r2, choices, view, progress, pump, lists);
-    fillBar("pbA", r1.dirs, progress);
+    progress.fill("pbA");
     findDirsOnlyInR1(r1, r2, choices, view, progress, pump, lists);
-    fillBar("pbB", r1.dirs, progress);
+    progress.fill("pbB");
     findDirsOnlyInR2(r1, r2, choices, view, progress, pump, lists);
-    fillBar("pbC", r2.dirs, progress);
+    progress.fill("pbC");
 }
 
 }  // namespace fopa

@@ -124,4 +124,21 @@ TEST(OnDifferentDrives, OtherFileSystemsAreOtherDrives) {
     if (checked == 0) GTEST_SKIP() << "no other file system beside the temporary directory";
 }
 
+TEST(OnDifferentDrives, TheCacheOfOneSearchAgreesWithTheDirectTest) {
+    TempTree tree;
+    const std::string file = tree.file("sub/a.txt", "x");
+    const std::string sibling = tree.file("sub/b.txt", "y");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {file, tree.root()}, {sibling, tree.path("missing/deeper")},
+        {file, "/dev/shm"},  {"/dev/shm/fopa-missing/x.txt", tree.root()},
+        {file, "/proc"},     {"top-level-relative.txt", tree.root()},
+    };
+    DriveCache cache;
+    for (int round = 0; round < 2; ++round)  // the second round answers from the cache
+        for (const auto& [source, target] : cases) {
+            SCOPED_TRACE(source + " -> " + target);
+            EXPECT_EQ(cache.onDifferentDrives(source, target), onDifferentDrives(source, target));
+        }
+}
+
 }  // namespace

@@ -82,6 +82,7 @@ struct RecordingProgress : Progress {
         calls.push_back(bar + " pos " + std::to_string(position));
     }
     void step(const std::string& bar) override { calls.push_back(bar + " step"); }
+    void fill(const std::string& bar) override { calls.push_back(bar + " fill"); }
 };
 
 struct CountingPump : Pump {
@@ -477,8 +478,8 @@ TEST(DirectorySearch, RebuildsListsOneAndThreeAcrossThePasses) {
         EXPECT_EQ(entriesOf(lists.actList2), Lines{"OTHER /f -> /g"});
         EXPECT_EQ(lists.copyTotalKB, 4);
         EXPECT_EQ(view.lines.size(), 2u + 4u + 4u);
-        const Lines bars = {"pbA pos 0", "pbB pos 0", "pbC pos 0", "pbA max 4", "pbA pos 4",
-                            "pbB max 4", "pbB pos 4", "pbC max 4", "pbC pos 4"};
+        const Lines bars = {"pbA pos 0", "pbB pos 0", "pbC pos 0", "pbA max 4", "pbA fill",
+                            "pbB max 4", "pbB fill",  "pbC max 4", "pbC fill"};
         Lines withoutSteps;
         for (const std::string& call : progress.calls)
             if (!call.ends_with(" step")) withoutSteps.push_back(call);
@@ -497,8 +498,8 @@ TEST(DirectorySearch, NothingChosenAndFilteredPlansNothingAndFillsTheBars) {
     EXPECT_TRUE(view.lines.empty());
     EXPECT_EQ(lists.actList1, nullptr);
     EXPECT_EQ(lists.actList3, nullptr);
-    EXPECT_EQ(progress.calls, (Lines{"pbA pos 0", "pbB pos 0", "pbC pos 0", "pbA max 4", "pbA pos 4",
-                                     "pbB max 4", "pbB pos 4", "pbC max 4", "pbC pos 4"}));
+    EXPECT_EQ(progress.calls, (Lines{"pbA pos 0", "pbB pos 0", "pbC pos 0", "pbA max 4", "pbA fill",
+                                     "pbB max 4", "pbB fill", "pbC max 4", "pbC fill"}));
 }
 
 // R1 and R2 one directory: everything is on both sides.

@@ -1,0 +1,659 @@
+#include "pages/TabFic.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace fopa {
+
+namespace {
+
+using platform::kSep;
+
+// ---- Grouping indexes ----
+
+std::size_t combine(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
+
+// The entries of a list grouped by a key, each group chained in list order, entries numbered by their list
+// position. A group's chain holds exactly the entries a walk from the head would accept, in the walk's
+// order, so first-match results stay those of the walk at the cost of one lookup.
+template <typename Key>
+class GroupIndex {
+public:
+    GroupIndex(fic* list, Key key) : key_(key) {
+        entries_.reserve(static_cast<std::size_t>(countOf(list)));
+        for (; list; list = list->next)
+            entries_.push_back(list);
+        next_.assign(entries_.size(), kEnd);
+        const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(8, 2 * entries_.size()));
+        slots_.resize(capacity);
+        shift_ = std::numeric_limits<std::size_t>::digits - std::countr_zero(capacity);
+        for (std::uint32_t i = 0; i < entries_.size(); ++i)
+            add(i);
+    }
+
+    const Key& key() const { return key_; }
+    // First entry of the probe's group, or kEnd.
+    std::uint32_t first(const fic& probe) const { return slots_[find(probe, key_.hash(probe))].first; }
+    // The entry after `ordinal` in its group, or kEnd.
+    std::uint32_t next(std::uint32_t ordinal) const { return next_[ordinal]; }
+    fic& entry(std::uint32_t ordinal) const { return *entries_[ordinal]; }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t first = kEnd;
+        std::uint32_t last = kEnd;
+    };
+
+    // Open addressing with linear probing; the multiplication spreads every bit of the hash into the slot.
+    std::size_t find(const fic& probe, std::size_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = (hash * 0x9e3779b97f4a7c15ULL) >> shift_;; s = (s + 1) & mask) {
+            const Slot& slot = slots_[s];
+            if (slot.first == kEnd) return s;
+            if (slot.hash == hash && key_.equal(*entries_[slot.first], probe)) return s;
+        }
+    }
+
+    void add(std::uint32_t ordinal) {
+        const fic& entry = *entries_[ordinal];
+        const std::size_t hash = key_.hash(entry);
+        Slot& slot = slots_[find(entry, hash)];
+        if (slot.first == kEnd) {
+            slot = {hash, ordinal, ordinal};
+        } else {
+            next_[slot.last] = ordinal;
+            slot.last = ordinal;
+        }
+    }
+
+    Key key_;
+    std::vector<fic*> entries_;
+    std::vector<std::uint32_t> next_;
+    std::vector<Slot> slots_;
+    int shift_ = 0;
+};
+
+// Two entries designate the same file: same relative path and same name, as the file system compares names.
+struct SamePathAndName {
+    std::size_t hash(const fic& f) const {
+        return combine(platform::nameHash(f.path), platform::nameHash(f.name));
+    }
+    bool equal(const fic& a, const fic& b) const {
+        return platform::sameName(a.path, b.path) && platform::sameName(a.name, b.name);
+    }
+};
+
+// The checked equality criteria of the duplicate search as a key: a group holds the candidates that pass
+// all of them against its probe.
+struct EqualCriteria {
+    bool name = false;
+    bool path = false;
+    bool size = false;
+    bool stamp = false;
+
+    bool operator==(const EqualCriteria&) const = default;
+    std::size_t hash(const fic& f) const {
+        std::size_t h = 0;
+        if (name) h = combine(h, platform::nameHash(f.name));
+        if (path) h = combine(h, platform::nameHash(f.path));
+        if (size) h = combine(h, static_cast<std::size_t>(f.size));
+        if (stamp) h = combine(h, f.stamp);
+        return h;
+    }
+    bool equal(const fic& a, const fic& b) const {
+        return (!name || platform::sameName(a.name, b.name)) &&
+               (!path || platform::sameName(a.path, b.path)) && (!size || a.size == b.size) &&
+               (!stamp || a.stamp == b.stamp);
+    }
+};
+
+// ---- Decision tables ----
+
+// The texts a decision names; each pass fills those its table uses.
+enum Text : std::uint8_t {
+    kNone,
+    kFull1,
+    kFull2,
+    kMirror1,
+    kMirror2,
+    kExtra,
+    kExtra1,
+    kExtra2,
+    kNewer,
+    kOlder,
+    kTexts
+};
+// The file name appended to a directory text in a target path.
+enum Name : std::uint8_t { kNoName, kName1, kName2 };
+
+struct Decision {
+    std::array<std::string, kTexts> text;
+    std::array<std::int64_t, kTexts> size{};  // size of the file a text names: what a copy from it weighs
+    std::string_view name1;
+    std::string_view name2;
+
+    void set(Text t, std::string value, std::int64_t bytes = 0) {
+        text[t] = std::move(value);
+        size[t] = bytes;
+    }
+    std::string_view nameOf(Name name) const { return name == kName1 ? name1 : name == kName2 ? name2 : ""; }
+};
+
+// One part of a line: a text between fixed words, in one colour. A part without text is empty and black.
+struct Part {
+    std::string_view before;
+    Text text = kNone;
+    std::string_view after;
+    Colour colour = clBlack;
+};
+constexpr Part part(Text text, Colour colour, std::string_view after = {}) {
+    return {{}, text, after, colour};
+}
+constexpr Part kept(Text text) {
+    return {" et conserver ", text, {}, clGreen};
+}
+
+enum Op : std::uint8_t { kNoOp, kDelete, kCopy, kMove };
+
+// One entry of action list 2: the file acted on and, for copies and moves, the target.
+struct Step {
+    Op op = kNoOp;
+    Text path = kNone;
+    Name name = kNoName;
+    Text to = kNone;
+    Name toName = kNoName;
+};
+constexpr Step del(Text path, Name name = kNoName) {
+    return {kDelete, path, name, kNone, kNoName};
+}
+constexpr Step copy(Text from, Text to, Name toName = kNoName) {
+    return {kCopy, from, kNoName, to, toName};
+}
+constexpr Step move(Text from, Text to, Name toName = kNoName) {
+    return {kMove, from, kNoName, to, toName};
+}
+
+// One choice of a group: the verb, the two parts of its line and the entries it adds.
+struct Row {
+    constexpr Row(std::string_view v, Part p1 = {}, Part p2 = {}, Step s1 = {}, Step s2 = {})
+        : verb(v), first(p1), second(p2), steps{s1, s2} {}
+    std::string_view verb;
+    Part first;
+    Part second;
+    std::array<Step, 2> steps;
+};
+
+struct Group {
+    const char* control;    // its radio group
+    std::string_view code;  // the letters of its codes, "DA" in "[DA.02]"
+    Colour colour;          // the code colour of its pass
+    std::span<const Row> rows;
+};
+
+constexpr std::string_view kNothing = "Ne Rien Faire";
+
+// Pass D, duplicates. The supplementary copies join source and directory with " vers ".
+constexpr Row kRowsDA[] = {
+    {kNothing},
+    {"Supprimer doublons ", part(kFull1, clRed, " et "), part(kFull2, clRed), del(kFull1), del(kFull2)},
+    {"Supprimer ", part(kFull1, clRed), kept(kFull2), del(kFull1)},
+    {"Supprimer ", part(kFull2, clRed), kept(kFull1), del(kFull2)},
+};
+constexpr Row kRowsDB[] = {
+    {kNothing},
+    {"Copier    ", part(kFull1, clBlue, " vers "), part(kExtra1, clGreen), copy(kFull1, kExtra1, kName1)},
+    {"Supprimer ", part(kFull1, clRed, " dans "), part(kExtra1, clGreen), del(kExtra1, kName1)},
+    {"Déplacer  ", part(kFull1, clGreen, " dans "), part(kExtra1, clGreen), move(kFull1, kExtra1, kName1)},
+};
+constexpr Row kRowsDC[] = {
+    {kNothing},
+    {"Copier    ", part(kFull2, clBlue, " vers "), part(kExtra2, clGreen), copy(kFull2, kExtra2, kName2)},
+    {"Supprimer ", part(kFull2, clRed, " dans "), part(kExtra2, clGreen), del(kExtra2, kName2)},
+    {"Déplacer  ", part(kFull2, clGreen, " dans "), part(kExtra2, clGreen), move(kFull2, kExtra2, kName2)},
+};
+
+// Pass E, files only in R1. "[EB.02]" deletes the copy under RE, not F1.
+constexpr Row kRowsEA[] = {
+    {kNothing},
+    {"Supprimer ", part(kFull1, clRed), {}, del(kFull1)},
+    {"Copier    ", part(kFull1, clBlue, " vers "), part(kMirror2, clGreen), copy(kFull1, kMirror2, kName1)},
+    {"Déplacer  ", part(kFull1, clGreen, " vers "), part(kMirror2, clGreen), move(kFull1, kMirror2, kName1)},
+};
+constexpr Row kRowsEB[] = {
+    {kNothing},
+    {"Copier    ", part(kFull1, clBlue, " dans "), part(kExtra, clGreen), copy(kFull1, kExtra, kName1)},
+    {"Supprimer ", part(kFull1, clRed, " dans "), part(kExtra, clGreen), del(kExtra, kName1)},
+    {"Déplacer  ", part(kFull1, clGreen, " dans "), part(kExtra, clGreen), move(kFull1, kExtra, kName1)},
+};
+
+// Pass F, files only in R2. The "[FB.03]" line is the odd one out of the moves (one blank after the verb,
+// a black second part): the views have always shown it so.
+constexpr Row kRowsFA[] = {
+    {kNothing},
+    {"Supprimer ", part(kFull2, clRed), {}, del(kFull2)},
+    {"Copier    ", part(kFull2, clBlue, " vers "), part(kMirror1, clGreen), copy(kFull2, kMirror1, kName2)},
+    {"Déplacer  ", part(kFull2, clGreen, " vers "), part(kMirror1, clGreen), move(kFull2, kMirror1, kName2)},
+};
+constexpr Row kRowsFB[] = {
+    {kNothing},
+    {"Copier    ", part(kFull2, clBlue, " dans "), part(kExtra, clGreen), copy(kFull2, kExtra, kName2)},
+    {"Supprimer ", part(kFull2, clRed, " dans "), part(kExtra, clGreen), del(kExtra, kName2)},
+    {"Déplacer ", part(kFull2, clGreen, " dans "), part(kExtra, clBlack), move(kFull2, kExtra, kName2)},
+};
+
+// Pass G, same relative path and name, different stamps. The GA copies and moves target the other side's
+// file itself; its do-nothing verb is written in lower case.
+constexpr Row kRowsGA[] = {
+    {"Ne rien faire"},
+    {"Supprimer ", part(kFull1, clRed, " et "), part(kFull2, clRed), del(kFull1), del(kFull2)},
+    {"Supprimer ", part(kFull1, clRed), kept(kFull2), del(kFull1)},
+    {"Supprimer ", part(kFull2, clRed), kept(kFull1), del(kFull2)},
+    {"Supprimer ", part(kNewer, clRed), {}, del(kNewer)},
+    {"Supprimer ", part(kOlder, clRed), {}, del(kOlder)},
+    {"Copier    ", part(kFull1, clGreen, " vers "), part(kFull2, clBlue), copy(kFull1, kFull2)},
+    {"Copier    ", part(kFull2, clGreen, " vers "), part(kFull1, clBlue), copy(kFull2, kFull1)},
+    {"Copier    ", part(kNewer, clGreen, " vers "), part(kOlder, clBlue), copy(kNewer, kOlder)},
+    {"Copier    ", part(kOlder, clGreen, " vers "), part(kNewer, clBlue), copy(kOlder, kNewer)},
+    {"Déplacer  ", part(kFull1, clRed, " vers "), part(kFull2, clBlue), move(kFull1, kFull2)},
+    {"Déplacer  ", part(kFull2, clRed, " vers "), part(kFull1, clBlue), move(kFull2, kFull1)},
+    {"Déplacer  ", part(kNewer, clRed, " vers "), part(kOlder, clBlue), move(kNewer, kOlder)},
+    {"Déplacer  ", part(kOlder, clRed, " vers "), part(kNewer, clBlue), move(kOlder, kNewer)},
+};
+constexpr Row kRowsGB[] = {
+    {kNothing},
+    {"Copier    ", part(kFull1, clBlue, " dans "), part(kExtra1, clGreen), copy(kFull1, kExtra1, kName1)},
+    {"Supprimer ", part(kFull1, clRed, " dans "), part(kExtra1, clGreen), del(kExtra1, kName1)},
+    {"Déplacer  ", part(kFull1, clGreen, " dans "), part(kExtra1, clGreen), move(kFull1, kExtra1, kName1)},
+};
+constexpr Row kRowsGC[] = {
+    {kNothing},
+    {"Copier    ", part(kFull2, clBlue, " dans "), part(kExtra2, clGreen), copy(kFull2, kExtra2, kName2)},
+    {"Supprimer ", part(kFull2, clRed, " dans "), part(kExtra2, clGreen), del(kExtra2, kName2)},
+    {"Déplacer  ", part(kFull2, clGreen, " dans "), part(kExtra2, clGreen), move(kFull2, kExtra2, kName2)},
+};
+
+constexpr Group kDA{"rgDA", "DA", clRed, kRowsDA};
+constexpr Group kDB{"rgDB", "DB", clRed, kRowsDB};
+constexpr Group kDC{"rgDC", "DC", clRed, kRowsDC};
+constexpr Group kEA{"rgEA", "EA", clBlue, kRowsEA};
+constexpr Group kEB{"rgEB", "EB", clBlue, kRowsEB};
+constexpr Group kFA{"rgFA", "FA", clGreen, kRowsFA};
+constexpr Group kFB{"rgFB", "FB", clGreen, kRowsFB};
+constexpr Group kGA{"rgGA", "GA", clOlive, kRowsGA};
+constexpr Group kGB{"rgGB", "GB", clOlive, kRowsGB};
+constexpr Group kGC{"rgGC", "GC", clOlive, kRowsGC};
+
+// ---- Planning ----
+
+std::string codeOf(const Group& group, int item) {
+    std::string code = "[";
+    code += group.code;
+    code += '.';
+    code += static_cast<char>('0' + item / 10);
+    code += static_cast<char>('0' + item % 10);
+    code += ']';
+    return code;
+}
+
+std::string pieceOf(const Part& part, const Decision& decision) {
+    if (part.text == kNone) return {};
+    std::string piece(part.before);
+    piece += decision.text[part.text];
+    piece += part.after;
+    return piece;
+}
+
+Colour colourOf(const Part& part) {
+    return part.text == kNone ? clBlack : part.colour;
+}
+
+// Turns the choice of each group into a line, then into its entries, reading the choice when it is taken.
+class Planner {
+public:
+    Planner(const Choices& choices, PlanView& view, ActionLists& lists)
+        : choices_(choices), view_(view), lists_(lists) {}
+
+    void plan(const Decision& decision, std::initializer_list<const Group*> groups) {
+        for (const Group* group : groups)
+            handle(*group, decision);
+    }
+
+private:
+    void handle(const Group& group, const Decision& decision) {
+        const int item = choices_.itemIndex(group.control);
+        if (item < 0 || static_cast<std::size_t>(item) >= group.rows.size()) return;  // nothing selected
+        if (item == 0 && choices_.checked("cbNRFFic")) return;
+        const Row& row = group.rows[static_cast<std::size_t>(item)];
+        view_.showPlannedAction(codeOf(group, item), group.colour, std::string(row.verb), clBlack,
+                                pieceOf(row.first, decision), colourOf(row.first),
+                                pieceOf(row.second, decision), colourOf(row.second), DISP_FILE);
+        for (const Step& step : row.steps)
+            add(step, decision);
+    }
+
+    void add(const Step& step, const Decision& decision) {
+        if (step.op == kNoOp) return;
+        std::string path = decision.text[step.path];
+        path += decision.nameOf(step.name);
+        if (step.op == kDelete) {
+            lists_.actList2 = addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, 0);
+            return;
+        }
+        const std::string& directory = decision.text[step.to];  // for the GA moves, the target file
+        std::string target = directory;
+        target += decision.nameOf(step.toName);
+        const std::int32_t kind = step.op == kCopy                             ? ACT_COPY
+                                  : drives_.onDifferentDrives(path, directory) ? ACT_MOVE2
+                                                                               : ACT_MOVE;
+        lists_.actList2 = addAction(lists_, lists_.actList2, kind, std::move(path), std::move(target),
+                                    decision.size[step.path]);
+    }
+
+    const Choices& choices_;
+    PlanView& view_;
+    ActionLists& lists_;
+    DriveCache drives_;
+};
+
+// Sets the bar's maximum and tells whether the pass has anything to show: not when every group stands at
+// "Ne Rien Faire" while such lines are filtered.
+bool startPass(const Choices& choices, Progress& progress, const char* bar, const fic* outer,
+               std::initializer_list<const Group*> groups) {
+    if (outer) progress.setMaximum(bar, outer->count);
+    for (const Group* group : groups)
+        if (choices.itemIndex(group->control) != 0) return true;
+    return !choices.checked("cbNRFFic");
+}
+
+void endOfEntry(Progress& progress, Pump& pump, const char* bar) {
+    progress.step(bar);
+    pump.pump();
+}
+
+std::string fullPath(const std::string& root, const fic& f) {
+    return root + f.path + kSep + f.name;
+}
+std::string dirPath(const std::string& root, const fic& f) {
+    return root + f.path + kSep;
+}
+
+// ---- Pass D: duplicates ----
+
+// The duplicate criteria as the boxes stand.
+struct Criteria {
+    EqualCriteria equal;
+    bool otherName = false;
+    bool otherPath = false;
+    bool digest = false;
+};
+
+Criteria readCriteria(const Choices& choices) {
+    Criteria c;
+    c.equal = {choices.checked("cbDblNom"), choices.checked("cbDblRep"), choices.checked("cbDblTaille"),
+               choices.checked("cbDblDate")};
+    c.otherName = choices.checked("cbDblNomDiff");
+    c.otherPath = choices.checked("cbDblRepDiff");
+    c.digest = choices.checked("cbDblMD5");
+    return c;
+}
+
+// Whether an R1 entry and a candidate can be one file under two different path texts: one tree on both
+// sides, nested roots (a mount inside one tree included), or roots on one device (hard links, a root that
+// is a link to the other tree). Otherwise no inode needs to be looked up.
+bool treesMayShareFiles(bool sameDir, const std::string& root1, const std::string& root2,
+                        const FileSearchOptions& options) {
+    if (sameDir || root1.starts_with(root2) || root2.starts_with(root1)) return true;
+    // The trailing separator makes the lookup follow a root given as a link, to the tree that was walked.
+    const auto id1 = options.fileId(root1 + kSep);
+    const auto id2 = options.fileId(root2 + kSep);
+    return !id1 || !id2 || id1->device == id2->device;
+}
+
+// Device and inode of the entries of one list, looked up at most once each, by list position.
+class Identities {
+public:
+    using Id = std::optional<platform::FileId>;
+    const Id& of(std::uint32_t ordinal, const std::string& full, std::size_t count,
+                 const FileSearchOptions& options) {
+        if (ids_.empty()) {  // sized at the first look-up: most searches need none
+            ids_.resize(count);
+            known_.resize(count);
+        }
+        if (!known_[ordinal]) {
+            ids_[ordinal] = options.fileId(full);
+            known_[ordinal] = true;
+        }
+        return ids_[ordinal];
+    }
+
+private:
+    std::vector<Id> ids_;
+    std::vector<bool> known_;
+};
+
+// A partner found for F1, with the full paths the walk built for it.
+struct Partner {
+    fic* f2 = nullptr;
+    std::string full1;
+    std::string full2;
+};
+
+// Finds each R1 file's first partner among the candidates of the mode, through an index of the candidates
+// by the checked equality criteria. Digests and identities are read only for candidates that passed every
+// cheaper test, at most once per entry.
+class DuplicateSearch {
+public:
+    DuplicateSearch(Inventory& r1, Inventory& r2, const Choices& choices, const FileSearchOptions& options)
+        : choices_(choices),
+          options_(options),
+          sameDir_(choices.text("edDossier1") == choices.text("edDossier2") && choices.checked("cbR1R2id")),
+          candidates_(sameDir_ ? r1.files : r2.files),
+          r1Count_(static_cast<std::size_t>(countOf(r1.files))),
+          candidateCount_(static_cast<std::size_t>(countOf(candidates_))),
+          mayShareFiles_(
+              treesMayShareFiles(sameDir_, choices.text("edDossier1"), choices.text("edDossier2"), options)),
+          index_(candidates_, readCriteria(choices).equal) {}
+
+    // F1's partner, if any; `ordinal` is F1's position in R1. In the same-directory mode the candidates are
+    // the entries after F1: those that follow it in its own group.
+    std::optional<Partner> partnerOf(fic& f1, std::uint32_t ordinal) {
+        // Read once per F1: nothing pumps events during one walk, so no box can change within it.
+        const Criteria criteria = readCriteria(choices_);
+        if (!(criteria.equal == index_.key())) index_ = GroupIndex(candidates_, criteria.equal);
+        std::uint32_t i = sameDir_ ? index_.next(ordinal) : index_.first(f1);
+        if (i == kEnd) return std::nullopt;
+        Partner p;
+        p.full1 = fullPath(choices_.text("edDossier1"), f1);
+        const std::string root2 = choices_.text("edDossier2");
+        for (; i != kEnd; i = index_.next(i)) {
+            fic& f2 = index_.entry(i);
+            if (criteria.otherName && platform::sameName(f1.name, f2.name)) continue;
+            if (criteria.otherPath && platform::sameName(f1.path, f2.path)) continue;
+            p.full2 = fullPath(root2, f2);
+            if (isSameFile(ordinal, p.full1, i, p.full2)) continue;
+            if (criteria.digest && !sameDigest(f1, p.full1, f2, p.full2)) continue;
+            p.f2 = &f2;
+            return p;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // F1's own file is never its duplicate: acting on the pair would act twice on one file.
+    bool isSameFile(std::uint32_t ordinal1, const std::string& full1, std::uint32_t ordinal2,
+                    const std::string& full2) {
+        if (platform::sameName(full1, full2)) return true;
+        if (!mayShareFiles_) return false;
+        const auto& id1 = sameDir_ ? candidateIds_.of(ordinal1, full1, candidateCount_, options_)
+                                   : r1Ids_.of(ordinal1, full1, r1Count_, options_);
+        if (!id1) return false;
+        const auto& id2 = candidateIds_.of(ordinal2, full2, candidateCount_, options_);
+        return id2 && *id1 == *id2;
+    }
+
+    bool sameDigest(fic& f1, const std::string& full1, fic& f2, const std::string& full2) {
+        const auto prefix1 = prefixOf(f1, full1);
+        if (!prefix1) return false;  // an unreadable F1 matches nothing: its candidates need not be read
+        const auto prefix2 = prefixOf(f2, full2);
+        return prefix2 && *prefix1 == *prefix2;
+    }
+
+    // The entry's digest prefix, computed once and kept in the entry. A file that cannot be read has none:
+    // it stays not hashed, so the next search tries again, and is not read again in this one.
+    std::optional<std::string_view> prefixOf(fic& f, const std::string& full) {
+        if (f.hashed) return f.hash.view();
+        if (unreadable_.contains(&f)) return std::nullopt;
+        const auto digest = options_.digest(full);
+        if (!digest) {
+            unreadable_.insert(&f);
+            return std::nullopt;
+        }
+        f.hash.assign(md5::digestPrefix(*digest));
+        f.hashed = true;
+        return f.hash.view();
+    }
+
+    const Choices& choices_;
+    const FileSearchOptions& options_;
+    const bool sameDir_;
+    fic* const candidates_;
+    const std::size_t r1Count_;
+    const std::size_t candidateCount_;
+    const bool mayShareFiles_;
+    GroupIndex<EqualCriteria> index_;
+    std::unordered_set<const fic*> unreadable_;
+    Identities r1Ids_;
+    Identities candidateIds_;  // also R1's in the same-directory mode
+};
+
+Decision duplicatePair(const Choices& choices, const fic& f1, Partner& partner) {
+    const fic& f2 = *partner.f2;
+    Decision d;
+    d.set(kFull1, std::move(partner.full1), f1.size);
+    d.set(kFull2, std::move(partner.full2), f2.size);
+    d.set(kExtra1, dirPath(choices.text("edDossierDB"), f1));
+    d.set(kExtra2, dirPath(choices.text("edDossierDC"), f1));  // F1's relative directory, also for F2
+    d.name1 = f1.name;
+    d.name2 = f2.name;
+    return d;
+}
+
+// ---- Passes E, F, G ----
+
+Decision onlyInR1(const Choices& choices, const fic& f1) {
+    Decision d;
+    d.set(kFull1, fullPath(choices.text("edDossier1"), f1), f1.size);
+    d.set(kMirror2, dirPath(choices.text("edDossier2"), f1));
+    d.set(kExtra, dirPath(choices.text("edDossierEB"), f1));
+    d.name1 = f1.name;
+    return d;
+}
+
+Decision onlyInR2(const Choices& choices, const fic& f2) {
+    Decision d;
+    d.set(kFull2, fullPath(choices.text("edDossier2"), f2), f2.size);
+    d.set(kMirror1, dirPath(choices.text("edDossier1"), f2));
+    d.set(kExtra, dirPath(choices.text("edDossierFB"), f2));
+    d.name2 = f2.name;
+    return d;
+}
+
+Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2) {
+    Decision d;
+    d.set(kFull1, fullPath(choices.text("edDossier1"), f1), f1.size);
+    d.set(kFull2, fullPath(choices.text("edDossier2"), f2), f2.size);  // the R2 entry's own spelling
+    d.set(kExtra1, dirPath(choices.text("edDossierGB"), f1));
+    d.set(kExtra2, dirPath(choices.text("edDossierGC"), f1));
+    d.name1 = f1.name;
+    d.name2 = f2.name;
+    // Stamps compare as unsigned numbers, so a stamp with its top bit set (2044 on) is the later one.
+    const Text newer = f1.stamp > f2.stamp ? kFull1 : kFull2;
+    const Text older = newer == kFull1 ? kFull2 : kFull1;
+    d.set(kNewer, d.text[newer], d.size[newer]);
+    d.set(kOlder, d.text[older], d.size[older]);
+    return d;
+}
+
+}  // namespace
+
+void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+                    Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
+    if (!startPass(choices, progress, "pbD", r1.files, {&kDA, &kDB, &kDC})) return;
+    DuplicateSearch search(r1, r2, choices, options);
+    Planner planner(choices, view, lists);
+    std::uint32_t ordinal = 0;
+    for (fic* f1 = r1.files; f1; f1 = f1->next, ++ordinal) {
+        if (auto partner = search.partnerOf(*f1, ordinal))
+            planner.plan(duplicatePair(choices, *f1, *partner), {&kDC, &kDB, &kDA});
+        endOfEntry(progress, pump, "pbD");
+    }
+}
+
+void findOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists) {
+    if (!startPass(choices, progress, "pbE", r1.files, {&kEA, &kEB})) return;
+    const GroupIndex inR2(r2.files, SamePathAndName{});
+    Planner planner(choices, view, lists);
+    for (const fic* f1 = r1.files; f1; f1 = f1->next) {
+        if (inR2.first(*f1) == kEnd) planner.plan(onlyInR1(choices, *f1), {&kEB, &kEA});
+        endOfEntry(progress, pump, "pbE");
+    }
+}
+
+void findOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists) {
+    if (!startPass(choices, progress, "pbF", r2.files, {&kFA, &kFB})) return;
+    const GroupIndex inR1(r1.files, SamePathAndName{});
+    Planner planner(choices, view, lists);
+    for (const fic* f2 = r2.files; f2; f2 = f2->next) {
+        if (inR1.first(*f2) == kEnd) planner.plan(onlyInR2(choices, *f2), {&kFB, &kFA});
+        endOfEntry(progress, pump, "pbF");
+    }
+}
+
+void findSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists) {
+    if (!startPass(choices, progress, "pbG", r1.files, {&kGA, &kGB, &kGC})) return;
+    const GroupIndex inR2(r2.files, SamePathAndName{});
+    Planner planner(choices, view, lists);
+    for (const fic* f1 = r1.files; f1; f1 = f1->next) {
+        // Every R2 entry of F1's path and name, in list order; equal stamps count as one unchanged file.
+        for (std::uint32_t i = inR2.first(*f1); i != kEnd; i = inR2.next(i)) {
+            const fic& f2 = inR2.entry(i);
+            if (f1->stamp != f2.stamp) planner.plan(samePathPair(choices, *f1, f2), {&kGB, &kGC, &kGA});
+        }
+        endOfEntry(progress, pump, "pbG");
+    }
+}
+
+void runFileSearch(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+                   Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
+    lists.copyTotalKB = 0;
+    lists.actList2 = freeActionList(lists.actList2);
+    for (const char* bar : {"pbD", "pbE", "pbF", "pbG"})
+        progress.setPosition(bar, 0);
+    findDuplicates(r1, r2, choices, view, progress, pump, lists, options);
+    progress.fill("pbD");
+    findOnlyInR1(r1, r2, choices, view, progress, pump, lists);
+    progress.fill("pbE");
+    findOnlyInR2(r1, r2, choices, view, progress, pump, lists);
+    progress.fill("pbF");
+    findSamePath(r1, r2, choices, view, progress, pump, lists);
+    progress.fill("pbG");
+}
+
+}  // namespace fopa

@@ -1,0 +1,49 @@
+// The file search: duplicates (pass D), files only in R1 (pass E), files only in R2 (pass F) and files under
+// the same relative path with different stamps (pass G), each decision shown as a line and planned into
+// action list 2. The file system is only read: contents for digests, identities of possible duplicates, and
+// the devices of moves.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/Func.h"
+#include "core/Ports.h"
+#include "core/md5.h"
+#include "platform/FileSystem.h"
+
+namespace fopa {
+
+// What the duplicate search asks of the file system, replaceable so tests can count or fail the reads.
+struct FileSearchOptions {
+    // The digest of a file's whole content; nullopt when it cannot be read.
+    std::function<std::optional<md5::Digest>(const std::string& path)> digest = md5::fileDigest;
+    // Device and inode of a file, to reject a candidate that is F1's own file under another path.
+    std::function<std::optional<platform::FileId>(const std::string& path)> fileId = platform::fileId;
+};
+
+// Pass D: for each file F1 of R1, the first candidate (from R2, or from the R1 entries after F1 when R1 and
+// R2 are one directory) that meets every checked criterion, with the groups DC, DB, DA. Keeps the digest
+// prefixes it computes in the entries (fic.hash, fic.hashed).
+void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+                    Pump& pump, ActionLists& lists, const FileSearchOptions& options = {});
+
+// Pass E: files of R1 with no file of the same relative path and name in R2 (groups EB, EA).
+void findOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists);
+
+// Pass F: files of R2 with no file of the same relative path and name in R1 (groups FB, FA).
+void findOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists);
+
+// Pass G: pairs of files under the same relative path and name whose stamps differ (groups GB, GC, GA).
+void findSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists);
+
+// The file search without its window parts: resets copyTotalKB, empties actList2 and the bars pbD to pbG,
+// then runs the passes D, E, F, G in this order, filling each bar when its pass ends.
+void runFileSearch(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+                   Pump& pump, ActionLists& lists, const FileSearchOptions& options = {});
+
+}  // namespace fopa
