@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include "app/Pictures.h"
 #include "app/Profiles.h"
 #include "app/Texts.h"
+#include "app/WindowChoices.h"
 #include "widgets/Dialogs.h"
 #include "widgets/DirField.h"
 
@@ -33,10 +35,42 @@ TF::TF(QWidget* parent)
     buildToolBar();
     buildPageControl();
     wireDirFields();
+    wireWorkingSides();
+    wireChoiceModel();
+    registerTriggers();
+    // A close asked while busy is done once the operation has unwound.
+    connect(&busy_, &Busy::becameIdle, this, &TF::finishPendingClose, Qt::QueuedConnection);
     FormCreate();
+    choices_ = std::make_unique<WindowChoices>(*this);
 }
 
-TF::~TF() { fopa::freeAll(state_); }
+TF::~TF() {
+    fopa::freeAll(state_);
+}
+
+// The buttons that start a long operation; each is held while a conflicting one runs.
+void TF::registerTriggers() {
+    const std::array<Work, 2> scans = {Work::ScanR1, Work::ScanR2};
+    const std::array<Work, 2> imports = {Work::ImportListingR1, Work::ImportListingR2};
+    const std::array<Work, 2> exports = {Work::ExportListingR1, Work::ExportListingR2};
+    for (std::size_t i = 0; i < sides_.size(); ++i) {
+        busy_.registerTrigger(sides_[i].scan, scans[i]);
+        busy_.registerTrigger(sides_[i].refresh, scans[i]);
+        busy_.registerTrigger(sides_[i].importListing, imports[i]);
+        busy_.registerTrigger(sides_[i].exportListing, exports[i]);
+    }
+    busy_.registerTrigger(Button3_, Work::PowerUp);
+    busy_.registerTrigger(btImportProfil_, Work::LoadProfile);
+    busy_.registerTrigger(btDelSubDirEmpty1_, Work::RemoveEmptyDirs);
+    busy_.registerTrigger(btRechRepFic_, Work::Search);
+    busy_.registerTrigger(btBatchAll_, Work::Execute);
+    for (const ActionPage& action : actionPages_) {
+        busy_.registerTrigger(action.execute, Work::Execute);
+        busy_.registerTrigger(action.exportScript, Work::ExportScripts);
+    }
+    busy_.registerTrigger(btExportActOK_, Work::ExportLogs);
+    busy_.registerTrigger(btExportActFail_, Work::ExportLogs);
+}
 
 void TF::FormCreate() {
     random_.seed(
@@ -120,7 +154,7 @@ void TF::listProfiles() {
     cbProfil_->addItems(names);
     cbProfil_->setCurrentIndex(names.isEmpty() ? -1 : 0);
     btDelProfil_->setEnabled(!names.isEmpty());
-    btImportProfil_->setEnabled(!names.isEmpty());
+    busy_.setEnabled(btImportProfil_, !names.isEmpty());
 }
 
 // ---- navigation
@@ -159,7 +193,27 @@ void TF::tb7Click() {
 }
 
 void TF::tb8Click() {
+    if (!busy_.idle()) {
+        quitWhenIdle_ = true;
+        return;
+    }
     QCoreApplication::quit();
+}
+
+void TF::closeEvent(QCloseEvent* event) {
+    // The running loop still walks the lists and pumps events: it ends first, then the window closes.
+    if (!busy_.idle()) {
+        closeWhenIdle_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TF::finishPendingClose() {
+    if (!busy_.idle()) return;
+    if (std::exchange(quitWhenIdle_, false)) QCoreApplication::quit();
+    if (std::exchange(closeWhenIdle_, false)) close();
 }
 
 void TF::btMainAideClick() {

@@ -4,11 +4,15 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <random>
 #include <string_view>
 
+#include "app/Busy.h"
+#include "app/RuleGroups.h"
 #include "app/WindowPump.h"
 #include "core/Func.h"
+#include "pages/TabMain.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +26,9 @@ class QToolButton;
 class ClickableImage;
 class DirField;
 class LineView;
+class RadioGroup;
+class WindowChoices;
+struct OneSidedHalf;
 
 // The controls of one working directory; the names are those of R1 (R2: the same with 2).
 struct WorkingSide {
@@ -59,6 +66,14 @@ struct TargetDir {
     DirField* field = nullptr;
 };
 
+// A rule group of the choice model: its radio group rgXY and the recap label lbRecapXY on page [4].
+struct RuleGroup {
+    std::string_view code;  // "AA"
+    RadioGroup* radio = nullptr;
+    QLabel* letters = nullptr;  // the large "AA" beside the radio group
+    QLabel* recap = nullptr;
+};
+
 // One page of the action lists ([5]), n = 1, 2, 3.
 struct ActionPage {
     QWidget* page = nullptr;              // TS5n
@@ -90,6 +105,43 @@ public slots:
     void btFicAideClick();
     void listProfiles();
 
+    // The scans of the working directories: the side's inventory is replaced by a walk of its directory.
+    void scanR1();
+    void scanR2();
+    void btOKR1Click();
+    void btOKR2Click();
+    // Enter in the directory edit scans that side.
+    void edDossier1KeyPress();
+    void edDossier2KeyPress();
+    // "Actualiser" on a listing page: show the listing, then scan again.
+    void btRefreshR1Click();
+    void btRefreshR2Click();
+
+    // rgAAClick ... rgGCClick: the recap label of the group takes the text of its selected item.
+    void rgClick(std::size_t group);
+    // Every recap label from its group, as after a profile load.
+    void refreshRecaps();
+
+    // The duplicate criteria interlocks: same and different name (or path) are never both checked, the
+    // digest is never checked without the size. They run on every change of the box, by click or by code.
+    void cbDblNomClick();
+    void cbDblNomDiffClick();
+    void cbDblRepClick();
+    void cbDblRepDiffClick();
+    void cbDblTailleClick();
+    void cbDblMD5Click();
+
+public:
+    // What the logic reads and what the later steps of a run need.
+    const fopa::Choices& choices() const;
+    const fopa::ProgramState& programState() const { return state_; }
+    const fopa::SideScan& sideScan(fopa::Side side) const { return scans_[sideIndex(side)]; }
+    Busy& busy() { return busy_; }
+
+protected:
+    // Closing while a long operation runs waits for its end.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     static constexpr int kClientWidth = 800;
     static constexpr int kClientHeight = 512;
@@ -114,6 +166,20 @@ private:
     void buildDirectoriesPage();
     void buildFilesPage();
     void buildTargetDir(QWidget* page, std::size_t index, const QRect& geometry);
+    void buildRuleGroupsTS21();
+    void buildRuleGroupsTS22();
+    void buildOneSidedHalf(QWidget* page, const OneSidedHalf& half);
+    void buildRuleGroupsTS31();
+    void buildRuleGroupsTS32();
+    void buildRuleGroupsTS34();
+    // The radio group of rule group `index`, as high as its items need, with its large two-letter label to
+    // its left: placed with its top at `top`, or with its bottom just above a target box.
+    void buildRuleGroup(QWidget* page, std::size_t index, int x, int top, int columns = 1);
+    void buildRuleGroupAboveTarget(QWidget* page, std::size_t index, int x);
+    RadioGroup* makeRuleGroup(QWidget* page, std::size_t index, int x, int columns);
+    void placeRuleGroup(std::size_t index, int top);
+    void buildCriteria();
+    void buildRecapSituations(QWidget* box, std::size_t first, std::size_t last);
     void buildComputePage();
     void buildRecapPage();
     void buildPlannedPage();
@@ -122,6 +188,9 @@ private:
     void buildResultsPage();
     void buildAboutPage();
     void wireDirFields();
+    void wireWorkingSides();
+    void wireChoiceModel();
+    void registerTriggers();
 
     // The creation handler: every default, in a fixed order (the indicators need their edits' texts).
     void FormCreate();
@@ -133,9 +202,27 @@ private:
     void fillBackgrounds();
     void showToolPage(int index);
 
+    // One scan, in a fixed order (the steps are those of pages/TabMain).
+    static std::size_t sideIndex(fopa::Side side) { return side == fopa::Side::R1 ? 0 : 1; }
+    static Work scanWork(fopa::Side side) { return side == fopa::Side::R1 ? Work::ScanR1 : Work::ScanR2; }
+    void scan(fopa::Side side);
+    void scanIfFree(fopa::Side side);
+    void clearListing(WorkingSide& side);
+    std::string writeBackDirectory(WorkingSide& side);
+    void showListing(fopa::Side side);
+    void updateSameDirectory();
+    void tellUnlessLeaving(const std::string& message);
+    void finishPendingClose();
+
     // Program-wide lists and helpers of the logic.
     fopa::ProgramState state_;
+    std::array<fopa::SideScan, 2> scans_;
     WindowPump pump_;
+    Busy busy_;
+    std::unique_ptr<WindowChoices> choices_;
+    // A close or quit asked while busy, done once the operation ends.
+    bool closeWhenIdle_ = false;
+    bool quitWhenIdle_ = false;
     std::mt19937 random_;  // the about animation draws from it
 
     // Automation flags, all false until the command line sets them.
@@ -185,8 +272,17 @@ private:
     QWidget* TS31_ = nullptr;
     QWidget* TS32_ = nullptr;
     QWidget* TS34_ = nullptr;
+    std::array<RuleGroup, fopa::rules::kGroupCount> groups_;
     QGroupBox* gbDoublons_ = nullptr;
+    QCheckBox* cbDblNom_ = nullptr;
+    QCheckBox* cbDblNomDiff_ = nullptr;
+    QCheckBox* cbDblRep_ = nullptr;
+    QCheckBox* cbDblRepDiff_ = nullptr;
+    QCheckBox* cbDblTaille_ = nullptr;
+    QCheckBox* cbDblDate_ = nullptr;
     QCheckBox* cbR1R2id_ = nullptr;
+    QCheckBox* cbDblMD5_ = nullptr;
+    QLabel* lbDescMD5_ = nullptr;
     QPushButton* btFicAide_ = nullptr;
     QPushButton* btFicSuiv_ = nullptr;
     std::array<TargetDir, 10> targets_;

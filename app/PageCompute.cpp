@@ -5,11 +5,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <iterator>
 
 #include "app/Controls.h"
 #include "app/Main.h"
 #include "app/Texts.h"
 #include "widgets/LineView.h"
+#include "widgets/RadioGroup.h"
 
 void TF::buildComputePage() {
     QWidget* page = pages_[3];
@@ -39,16 +41,68 @@ void TF::buildComputePage() {
                                {566, 444, 117, 38});
 }
 
+namespace {
+
+// One situation of the recap: its fixed label and the rule groups (indexes into fopa::rules::kGroups) whose
+// recap labels follow it, one under the other.
+struct Situation {
+    const char* name;
+    const char* caption;
+    std::size_t firstGroup;
+    std::size_t groupCount;
+};
+
+constexpr Situation kSituations[] = {
+    {"lbRecapE", "Si deux répertoires sont identiques =>", 0, 3},                  // AA, AB, AC
+    {"lbRecapG", "Si un répertoire se trouve dans R1 mais pas dans R2 =>", 3, 2},  // BA, BB
+    {"lbRecapF", "Si un répertoire se trouve dans R2 mais pas dans R1 =>", 5, 2},  // CA, CB
+    {"lbRecapA", "Si deux fichiers sont identiques =>", 7, 3},                     // DA, DB, DC
+    {"lbRecapC", "Si un fichier se trouve dans R1 mais pas dans R2 =>", 10, 2},    // EA, EB
+    {"lbRecapD", "Si un fichier se trouve dans R2 mais pas dans R1 =>", 12, 2},    // FA, FB
+    {"lbRecapB", "Si deux fichiers ont le même nom =>", 14, 3},                    // GA, GB, GC
+};
+constexpr std::size_t kDirectorySituations = 3;
+
+constexpr int kRecapRow = 15;
+constexpr int kSituationGap = 4;
+constexpr int kSituationX = 10;
+constexpr int kSituationWidth = 320;
+constexpr int kRecapX = kSituationX + kSituationWidth + 8;
+
+}  // namespace
+
 void TF::buildRecapPage() {
     gbRes1_ =
         ui::colouredGroupBox(TS41_, QStringLiteral("gbRes1"),
                              QStringLiteral("  Récapitulatif des actions choisies pour les répertoires  "),
-                             kR1Colour, {4, 4, 671, 168});
+                             kR1Colour, {4, 4, 671, 0});
+    buildRecapSituations(gbRes1_, 0, kDirectorySituations);
     imgBackRes1_ = ui::picture(gbRes1_, QStringLiteral("imgBackRes1"), gbRes1_->contentsRect());
     gbRes2_ = ui::colouredGroupBox(TS41_, QStringLiteral("gbRes2"),
                                    QStringLiteral("  Récapitulatif des actions choisies pour les fichiers  "),
-                                   kR2Colour, {4, 176, 671, 176});
+                                   kR2Colour, {4, gbRes1_->geometry().bottom() + 5, 671, 0});
+    buildRecapSituations(gbRes2_, kDirectorySituations, std::size(kSituations));
     imgBackRes2_ = ui::picture(gbRes2_, QStringLiteral("imgBackRes2"), gbRes2_->contentsRect());
+}
+
+// Each situation label, then the recap labels of its groups beside it, each starting on the do-nothing
+// item; the box grows to hold them.
+void TF::buildRecapSituations(QWidget* box, std::size_t first, std::size_t last) {
+    const int recapWidth = box->width() - kRecapX - 8;
+    int y = box->contentsRect().top() + 2;
+    for (std::size_t s = first; s < last; ++s) {
+        const Situation& situation = kSituations[s];
+        ui::label(box, QString::fromLatin1(situation.name), QString::fromUtf8(situation.caption),
+                  {kSituationX, y, kSituationWidth, kRecapRow});
+        for (std::size_t g = situation.firstGroup; g < situation.firstGroup + situation.groupCount; ++g) {
+            RuleGroup& group = groups_[g];
+            group.recap = ui::label(box, "lbRecap" + ui::qs(group.code), QString(),
+                                    {kRecapX, y, recapWidth, kRecapRow});
+            y += kRecapRow;
+        }
+        y += kSituationGap;
+    }
+    box->resize(box->width(), y);
 }
 
 void TF::buildPlannedPage() {

@@ -1,0 +1,106 @@
+// The window's one busy state. Every long operation (it pumps events, so other handlers run in the middle
+// of it) says what it reads and writes; while it runs, the controls that would start a conflicting
+// operation are disabled, and their own handlers refuse to start one (an edit's Enter key cannot be
+// disabled). Navigation is never held. A new operation only registers the controls that start it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+// What the operations share: an inventory, the texts that name a working directory with its filter and
+// sub-directory box, the choice model, the action lists, the result views.
+enum Resource : std::uint32_t {
+    kInventoryR1 = 1u << 0,
+    kInventoryR2 = 1u << 1,
+    kPathR1 = 1u << 2,
+    kPathR2 = 1u << 3,
+    kChoiceModel = 1u << 4,
+    kActionLists = 1u << 5,
+    kResults = 1u << 6,
+};
+
+enum class Work {
+    ScanR1,
+    ScanR2,
+    ImportListingR1,
+    ImportListingR2,
+    ExportListingR1,
+    ExportListingR2,
+    LoadProfile,
+    Search,
+    Execute,
+    ExportScripts,
+    ExportLogs,
+    RemoveEmptyDirs,
+    PowerUp,
+};
+
+struct WorkAccess {
+    std::uint32_t reads = 0;
+    std::uint32_t writes = 0;
+};
+
+WorkAccess accessOf(Work work);
+// Two operations conflict when one writes what the other reads or writes.
+bool conflicts(Work a, Work b);
+
+class Busy : public QObject {
+    Q_OBJECT
+public:
+    explicit Busy(QObject* parent = nullptr);
+
+    // Ends its operation when it goes out of scope, however the operation leaves.
+    class [[nodiscard]] Scope {
+    public:
+        Scope(Scope&& other) noexcept;
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        Scope& operator=(Scope&&) = delete;
+        ~Scope();
+
+    private:
+        friend class Busy;
+        Scope(Busy& busy, Work work) : busy_(&busy), work_(work) {}
+        Busy* busy_;
+        Work work_;
+    };
+
+    // The operation starts: held controls are disabled at once. Always succeeds, so an operation may run
+    // others inside it (the one-click run scans, searches and executes).
+    Scope begin(Work work);
+
+    // `control` starts `work`: it is disabled while a conflicting operation runs. One work per control.
+    void registerTrigger(QWidget* control, Work work);
+    // True when nothing running conflicts with `work`.
+    bool mayStart(Work work) const;
+    bool idle() const { return running_.empty(); }
+    bool running(Work work) const;
+
+    // Sets the enabled state of a control as its own rules want it; a held control takes it when released.
+    void setEnabled(QWidget* control, bool enabled);
+    // The state a control has, or will have once released.
+    bool wantsEnabled(const QWidget* control) const;
+
+signals:
+    // The last running operation has ended.
+    void becameIdle();
+
+private:
+    struct Trigger {
+        QPointer<QWidget> control;
+        Work work;
+        bool held = false;
+        bool wanted = true;  // meaningful while held
+    };
+
+    void end(Work work);
+    void updateTriggers();
+    Trigger* triggerOf(const QWidget* control);
+    const Trigger* triggerOf(const QWidget* control) const;
+
+    std::vector<Work> running_;  // one entry per begin, nested operations included
+    std::vector<Trigger> triggers_;
+};
