@@ -60,7 +60,8 @@ public:
     virtual void fill(const std::string& bar) = 0;
 };
 
-// What execution and the removal walk report: the operation in progress, success and failure lines.
+// What execution and the removal walk report: the operation in progress, success and failure lines, and
+// the progress of the copies.
 class ExecReport {
 public:
     virtual ~ExecReport() = default;

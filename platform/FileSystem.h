@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -99,6 +100,19 @@ public:
     virtual OsError CopyFile(const std::string& source, const std::string& target, const CopyProgress& progress) = 0;
     // Renames; never replaces an existing target (EEXIST). EXDEV is returned as it is.
     virtual OsError MoveFile(const std::string& source, const std::string& target) = 0;
+
+    // The two halves of CopyFile, for a move done by copying, whose source must go before the copy takes
+    // the target's name. CopyToTemporary copies as CopyFile does, with the same refusals, but leaves the
+    // copy in a new hidden file beside the target, whose full path goes to `temporary` (empty on failure,
+    // when nothing is left behind). Operations that never move by copying may leave these three as they
+    // are: they then fail with ENOSYS.
+    virtual OsError CopyToTemporary(const std::string& source, const std::string& target,
+                                    const CopyProgress& progress, std::string& temporary);
+    // Renames a file over the target, replacing it with CopyFile's rules: a read-only target (EACCES),
+    // one that is not a regular file (kErrNotRegular) or the file itself (kErrSameFile) is refused.
+    virtual OsError RenameOver(const std::string& from, const std::string& target);
+    // Removes a temporary file of CopyToTemporary, read-only or not.
+    virtual OsError RemoveTemporary(const std::string& temporary);
 };
 
 // The real operations of this platform.
@@ -112,5 +126,12 @@ OsError readWholeFile(const std::string& path, const std::function<void(const un
 
 // Device of the path, or of its deepest existing ancestor when it does not exist yet.
 std::optional<std::uint64_t> deviceOf(const std::string& path);
+
+// Replaces the file at `path` with exactly `bytes`, or leaves it as it was: the bytes go to a temporary file
+// beside it, are flushed to the disk, then renamed over it. A file being replaced keeps its permission bits
+// (and its owner when that can be kept); a read-only one is refused (EACCES), as is anything that is not a
+// regular file (kErrNotRegular, EISDIR). A symbolic link at `path` is followed: the file it names is
+// replaced and the link stays.
+OsError writeFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace platform

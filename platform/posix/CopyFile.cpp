@@ -6,19 +6,18 @@
 
 #include <cerrno>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 
 #include "platform/posix/Fd.h"
 #include "platform/posix/PathAt.h"
+#include "platform/posix/TemporaryFile.h"
 
 namespace platform::posix {
 
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-constexpr int kNameAttempts = 100;
 
 bool ownerCannotWrite(const struct stat& st) {
     return (st.st_mode & S_IWUSR) == 0;
@@ -35,66 +34,9 @@ OsError checkTarget(const PathAt& target, const struct stat& source) {
     return kOk;
 }
 
-std::string randomTemporaryName() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937_64 engine{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = ".fopa-XXXXXX.tmp";
-    for (std::size_t i = 6; i < 12; ++i)
-        name[i] = kLetters[pick(engine)];
-    return name;
-}
-
-// A temporary file in a directory, removed when it goes out of scope unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(int dirFd) : dirFd_(dirFd) {}
-    ~TemporaryFile() {
-        if (name_.empty()) return;
-        file_.reset();
-        unlinkat(dirFd_, name_.c_str(), 0);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    OsError create() {
-        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-            std::string name = randomTemporaryName();
-            file_ = Fd(openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            if (file_) {
-                name_ = std::move(name);
-                return kOk;
-            }
-            if (errno != EEXIST) return errno;
-        }
-        return EEXIST;
-    }
-    int fd() const { return file_.get(); }
-    OsError close() { return file_.closeChecked(); }
-    OsError renameOver(const char* leaf) {
-        if (renameat(dirFd_, name_.c_str(), dirFd_, leaf) != 0) return errno;
-        name_.clear();
-        return kOk;
-    }
-
-private:
-    int dirFd_;
-    Fd file_;
-    std::string name_;
-};
-
 // copy_file_range is refused between some file systems and by some kernels; read and write then.
 bool kernelCopyUnsupported(int error) {
     return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
-}
-
-ssize_t writeAll(int out, const char* data, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = retryOnInterrupt([&] { return write(out, data + done, size - done); });
-        if (n < 0) return -1;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(size);
 }
 
 class ChunkCopier {
@@ -114,7 +56,11 @@ public:
         if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
         const ssize_t n = retryOnInterrupt([&] { return read(in_, buffer_.get(), kChunk); });
         if (n <= 0) return n;
-        return copied(writeAll(out_, buffer_.get(), static_cast<std::size_t>(n)));
+        if (const OsError error = writeAll(out_, buffer_.get(), static_cast<std::size_t>(n)); error != kOk) {
+            errno = error;
+            return -1;
+        }
+        return copied(n);
     }
 
 private:
@@ -150,25 +96,68 @@ OsError copyMetadata(int out, const struct stat& source) {
     return kOk;
 }
 
-}  // namespace
-
-OsError copyFile(const std::string& source, const std::string& target, const CopyProgress& progress) {
-    if (sameName(source, target)) return kErrSameFile;
+// The content, permission bits and times of `source` in a new temporary file in the target's directory.
+OsError copyIntoTemporary(const std::string& source, const PathAt& to, const CopyProgress& progress,
+                          TemporaryFile& temporary) {
     const PathAt from(source);
     Fd input;
     struct stat sourceStat;
     if (const OsError error = openRegularForReading(from, input, sourceStat); error != kOk) return error;
-    const PathAt to(target, PathAt::Parent::Always);
     if (to.error() != kOk) return to.error();
     if (const OsError error = checkTarget(to, sourceStat); error != kOk) return error;
-
-    TemporaryFile temporary(to.dir());
     OsError error = temporary.create();
     if (error == kOk) error = copyContent(input.get(), temporary.fd(), progress);
     if (error == kOk) error = copyMetadata(temporary.fd(), sourceStat);
     if (error == kOk) error = temporary.close();
+    return error;
+}
+
+// The directory part of a path as PathAt splits it, with the separator, for naming a file beside it.
+std::string directoryPrefix(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A temporary file beside the target, named relative to the directory the PathAt holds open, or by the
+// directory's path when the target's path is short enough to need none (saving an open per copy).
+TemporaryFile temporaryBeside(const PathAt& to, const std::string& target) {
+    return TemporaryFile(to.dir(), to.dir() == AT_FDCWD ? directoryPrefix(target) : std::string());
+}
+
+}  // namespace
+
+OsError copyFile(const std::string& source, const std::string& target, const CopyProgress& progress) {
+    if (sameName(source, target)) return kErrSameFile;
+    const PathAt to(target);
+    TemporaryFile temporary = temporaryBeside(to, target);
+    OsError error = copyIntoTemporary(source, to, progress, temporary);
     if (error == kOk) error = temporary.renameOver(to.leaf());
     return error;  // a temporary file not renamed is removed by its destructor, after the error was taken
+}
+
+OsError copyToTemporary(const std::string& source, const std::string& target, const CopyProgress& progress,
+                        std::string& temporaryPath) {
+    temporaryPath.clear();
+    if (sameName(source, target)) return kErrSameFile;
+    const PathAt to(target);
+    TemporaryFile temporary = temporaryBeside(to, target);
+    if (const OsError error = copyIntoTemporary(source, to, progress, temporary); error != kOk) return error;
+    const std::string name = temporary.keep();
+    temporaryPath = to.dir() == AT_FDCWD ? name : directoryPrefix(target) + name;
+    return kOk;
+}
+
+OsError renameOver(const std::string& from, const std::string& target) {
+    if (sameName(from, target)) return kErrSameFile;
+    const PathAt source(from);
+    if (source.error() != kOk) return source.error();
+    struct stat sourceStat;
+    if (fstatat(source.dir(), source.leaf(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    const PathAt to(target);
+    if (to.error() != kOk) return to.error();
+    if (const OsError error = checkTarget(to, sourceStat); error != kOk) return error;
+    if (renameat(source.dir(), source.leaf(), to.dir(), to.leaf()) != 0) return errno;
+    return kOk;
 }
 
 }  // namespace platform::posix

@@ -101,9 +101,40 @@ public:
         const OsError error = moveWithoutReplacing(from, to);
         return error == EEXIST && sameFile(from, to) ? kErrSameFile : error;
     }
+
+    OsError CopyToTemporary(const std::string& source, const std::string& target,
+                            const CopyProgress& progress, std::string& temporary) override {
+        return posix::copyToTemporary(source, target, progress, temporary);
+    }
+
+    OsError RenameOver(const std::string& from, const std::string& target) override {
+        return posix::renameOver(from, target);
+    }
+
+    OsError RemoveTemporary(const std::string& temporary) override {
+        const PathAt at(temporary);
+        struct stat st;
+        if (!statAt(at, st)) return at.error() != kOk ? at.error() : errno;
+        if (!S_ISREG(st.st_mode)) return kErrNotRegular;
+        return resultOf(unlinkat(at.dir(), at.leaf(), 0));
+    }
 };
 
 }  // namespace
+
+OsError FileOps::CopyToTemporary(const std::string&, const std::string&, const CopyProgress&,
+                                 std::string& temporary) {
+    temporary.clear();
+    return ENOSYS;
+}
+
+OsError FileOps::RenameOver(const std::string&, const std::string&) {
+    return ENOSYS;
+}
+
+OsError FileOps::RemoveTemporary(const std::string&) {
+    return ENOSYS;
+}
 
 FileOps& systemFileOps() {
     static PosixFileOps ops;

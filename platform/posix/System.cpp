@@ -43,6 +43,8 @@ std::string errorText(OsError error) {
         text = "La source et la cible sont le même fichier";
     else if (error == kErrNotRegular)
         text = "Ce n'est pas un fichier ordinaire";
+    else if (error == kErrTargetWritten)
+        text = "La cible a déjà été écrite depuis une autre source pendant cette exécution";
     else
         text = systemText(error);
     trimTrailingBlanksAndPeriods(text);

@@ -1,0 +1,79 @@
+// Execution of the three action lists against the file system, and the lines of the action pages. Every
+// operation is reported through ExecReport: its caption, then one success line or one failure line that
+// carries the system's reason; the answer to a failure decides whether the run goes on. Execution only
+// reads the lists, so a plan can be carried out again until the next search rebuilds it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/Func.h"
+#include "core/Ports.h"
+#include "platform/FileSystem.h"
+
+namespace fopa {
+
+// The caption of lbActionEnCours once an execution has ended.
+inline constexpr std::string_view kFinishedCaption = "Fini :o)";
+
+// The failure prompt's message around a failure line: "Une erreur est survenue :", the line, an empty line
+// and the question with its three answers, each opened by a tab; CR LF line ends as the prompt's text has
+// always had them (the window may turn them into its own).
+std::string askContinueMessage(const std::string& line);
+
+// List 1 holds ACT_MKDIR, list 2 ACT_COPY, ACT_DEL, ACT_MOVE and ACT_MOVE2, list 3 ACT_RMDIR. Entries of
+// another kind are passed over by the executors, the action pages and the scripts alike.
+bool belongsToList(int list, std::int32_t kind);
+
+// Creates the directories of actList1 in list order. Returns go on: false once a failure was answered No.
+bool runActList1(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
+
+// Copies, deletes and moves the files of actList2. The result bar gets the maximum copyTotalKB + 1 and
+// follows the copies in kilobytes from the copy base, which each ACT_COPY (done or failed) moves up to
+// where the bar stopped. Copies never cut a target: they go through a temporary file beside it. A move by
+// copying (ACT_MOVE2, or an ACT_MOVE that meets another device) deletes the source before the copy takes
+// the target's name, so that a failure at any step leaves the file whole at its source or at its target.
+// An entry whose target was written earlier in this run from another source fails (kErrTargetWritten).
+bool runActList2(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
+
+// Removes the directories of actList3 in list order (deepest first).
+bool runActList3(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
+
+// "Tout Executer": list 1, then list 2 unless list 1 was stopped, then list 3 unless list 2 was stopped.
+// Returns false when a list was stopped. The window resets and fills the bar and clears the memos around it.
+bool runAll(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
+
+// ---- The action pages ----
+
+// The command line that stands for an entry on the page of its list ("MKDIR ", "COPY  ", "DEL   ",
+// "MOVE  ", "RMDIR " and the paths); empty for an entry the page does not show.
+std::string pageLine(int list, const act& entry);
+
+// The count label of a list: the count its head carries, entries of other kinds included.
+std::string countCaption(const act* list);
+
+// The three action pages, numbered 1 to 3: count labels lbAct1..lbAct3 and memos Memo1..Memo3.
+class ActionPages {
+public:
+    virtual ~ActionPages() = default;
+    virtual void setCount(int page, const std::string& caption) = 0;
+    virtual void addLine(int page, const std::string& line) = 0;
+    virtual void clearLines(int page) = 0;
+};
+
+// The refresh flags of the pages: raised by a search that rebuilt the lists (which empties the memos
+// concerned), lowered when the pages are filled.
+struct RefreshFlags {
+    bool dirActions = false;   // pages 1 and 3
+    bool fileActions = false;  // page 2
+};
+
+// Showing the action page: fills the pages whose flag is raised (1, then 2, then 3), pumping after each
+// entry, then lowers both flags. The pages are filled only here, so switching pages costs nothing.
+void showActionPages(RefreshFlags& flags, const ActionLists& lists, ActionPages& pages, Pump& pump);
+
+// "Mettre A Jour": empties the three memos and fills them again.
+void refreshActionPages(RefreshFlags& flags, const ActionLists& lists, ActionPages& pages, Pump& pump);
+
+}  // namespace fopa

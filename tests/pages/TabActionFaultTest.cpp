@@ -1,0 +1,262 @@
+// Faults in the middle of an execution: whatever step fails, every file is still whole at its source or at
+// its target, no temporary file is left, and the failure is one line with the system's reason.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pages/TabAction.h"
+#include "platform/Platform.h"
+#include "tests/pages/TabActionSupport.h"
+#include "tests/support/FaultyFileOps.h"
+
+namespace {
+
+using namespace fopa;
+using fopa::test::FaultyFileOps;
+using fopa::test::listNames;
+using fopa::test::patterned;
+using fopa::test::Plan;
+using fopa::test::readFile;
+using fopa::test::RecordingReport;
+using fopa::test::Snapshot;
+using fopa::test::snapshot;
+using fopa::test::TempTree;
+using platform::errorText;
+using platform::OsError;
+using Op = FaultyFileOps::Op;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+const std::string kBig = patterned(3 * kMiB, 1);  // several chunks: a fault can strike in the middle
+
+struct FaultCase {
+    const char* name;
+    std::int32_t kind;
+    const char* dst;  // the source is always "src/f", holding kBig
+    std::function<void(FaultyFileOps&)> faults;
+    OsError reason;                 // kOk: the entry succeeds after all
+    const char* word;               // the operation in the line
+    Snapshot extraFiles;            // laid before the run besides the source
+    std::optional<Snapshot> after;  // the whole tree afterwards; unset: as it was before
+};
+
+const std::vector<FaultCase>& faultCases() {
+    static const std::vector<FaultCase> cases = {
+        {"copy, disk full in the middle",
+         ACT_COPY,
+         "dst/f",
+         [](FaultyFileOps& o) { o.failAfter(Op::CopyFile, 1, kMiB, ENOSPC); },
+         ENOSPC,
+         "Copie",
+         {},
+         {}},
+        {"copy over an old target, read error in the middle",
+         ACT_COPY,
+         "dst/f",
+         [](FaultyFileOps& o) { o.failAfter(Op::CopyFile, 1, 2 * kMiB, EIO); },
+         EIO,
+         "Copie",
+         {{"dst/f", "old target"}},
+         {}},
+        {"move2, disk full in the middle",
+         ACT_MOVE2,
+         "dst/f",
+         [](FaultyFileOps& o) { o.failAfter(Op::CopyToTemporary, 1, kMiB, ENOSPC); },
+         ENOSPC,
+         "Déplacement2",
+         {{"dst/f", "old target"}},
+         {}},
+        {"move2, the source cannot be deleted",
+         ACT_MOVE2,
+         "dst/f",
+         [](FaultyFileOps& o) { o.fail(Op::DeleteFile, 1, EIO); },
+         EIO,
+         "Déplacement2",
+         {{"dst/f", "old target"}},
+         {}},
+        {"move2, the copy cannot take the target's name",
+         ACT_MOVE2,
+         "dst/f",
+         [](FaultyFileOps& o) { o.fail(Op::RenameOver, 1, EIO); },
+         EIO,
+         "Déplacement2",
+         {{"dst/f", "old target"}},
+         {}},
+        {"move across devices after all",
+         ACT_MOVE,
+         "dst/f",
+         [](FaultyFileOps& o) { o.fail(Op::MoveFile, 1, EXDEV); },
+         platform::kOk,
+         "Déplacement",
+         {},
+         Snapshot{{"src", "<dir>"}, {"dst", "<dir>"}, {"dst/f", kBig}}},
+        {"move across devices onto an existing target",
+         ACT_MOVE,
+         "dst/f",
+         [](FaultyFileOps& o) { o.fail(Op::MoveFile, 1, EXDEV); },
+         EEXIST,
+         "Déplacement",
+         {{"dst/f", "old target"}},
+         {}},
+        {"move across devices, disk full in the middle",
+         ACT_MOVE,
+         "dst/f",
+         [](FaultyFileOps& o) {
+             o.fail(Op::MoveFile, 1, EXDEV);
+             o.failAfter(Op::CopyToTemporary, 1, kMiB, ENOSPC);
+         },
+         ENOSPC,
+         "Déplacement",
+         {},
+         {}},
+        {"move across devices, the source cannot be deleted",
+         ACT_MOVE,
+         "dst/f",
+         [](FaultyFileOps& o) {
+             o.fail(Op::MoveFile, 1, EXDEV);
+             o.fail(Op::DeleteFile, 1, EACCES);
+         },
+         EACCES,
+         "Déplacement",
+         {},
+         {}},
+        {"move across devices, the copy cannot take the target's name",
+         ACT_MOVE,
+         "dst/f",
+         [](FaultyFileOps& o) {
+             o.fail(Op::MoveFile, 1, EXDEV);
+             o.fail(Op::MoveFile, 2, EROFS);
+         },
+         EROFS,
+         "Déplacement",
+         {},
+         {}},
+        {"del, read error",
+         ACT_DEL,
+         "",
+         [](FaultyFileOps& o) { o.fail(Op::DeleteFile, 1, EIO); },
+         EIO,
+         "Suppression",
+         {},
+         {}},
+    };
+    return cases;
+}
+
+std::string line(const FaultCase& c, const std::string& src, const std::string& dst) {
+    std::string paths = "\"" + src + "\"";
+    if (*c.dst) paths += " \"" + dst + "\"";
+    if (c.reason == platform::kOk) return "Opération réussie -> " + std::string(c.word) + " " + paths;
+    return errorText(c.reason) + " -> " + c.word + " " + paths;
+}
+
+TEST(Faults, NothingIsLostAndTheFailureIsOneLineWithTheReason) {
+    for (const FaultCase& c : faultCases()) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        const std::string src = tree.file("src/f", kBig);
+        tree.dir("dst");
+        for (const auto& [path, content] : c.extraFiles)
+            tree.file(path, content);
+        const std::string dst = *c.dst ? tree.path(c.dst) : "";
+        const Snapshot before = snapshot(tree.root());
+        FaultyFileOps ops;
+        c.faults(ops);
+        Plan plan;
+        plan.add(2, c.kind, src, dst, static_cast<std::int64_t>(kBig.size()));
+        RecordingReport report;
+        NoPump pump;
+
+        EXPECT_TRUE(runAll(plan.lists, ops, report, pump));
+        const std::vector<std::string> expected = {line(c, src, dst)};
+        EXPECT_EQ(c.reason == platform::kOk ? report.ok : report.bad, expected);
+        EXPECT_EQ(report.ok.size() + report.bad.size(), 1u);
+        EXPECT_EQ(snapshot(tree.root()), c.after.value_or(before));  // hidden temporary files would show
+    }
+}
+
+TEST(Faults, DirectoryOperationsFailWithTheirReason) {
+    TempTree tree;
+    tree.dir("gone-later");
+    FaultyFileOps ops;
+    ops.fail(Op::CreateDir, 1, ENOSPC).fail(Op::RemoveDir, 1, EBUSY);
+    Plan plan;
+    plan.mkdir(tree.path("new")).rmdir(tree.path("gone-later"));
+    RecordingReport report;
+    NoPump pump;
+
+    EXPECT_TRUE(runAll(plan.lists, ops, report, pump));
+    EXPECT_EQ(report.bad, (std::vector<std::string>{
+                              errorText(ENOSPC) + " -> Création \"" + tree.path("new") + "\"",
+                              errorText(EBUSY) + " -> Suppression \"" + tree.path("gone-later") + "\"",
+                          }));
+    EXPECT_EQ(listNames(tree.root()), std::vector<std::string>{"gone-later"});
+}
+
+TEST(Faults, WhenEvenPuttingTheSourceBackFailsTheOnlyCopyIsKept) {
+    TempTree tree;
+    const std::string src = tree.file("src/f", kBig);
+    const std::string dst = tree.file("dst/f", "old target");
+    FaultyFileOps ops;
+    ops.fail(Op::RenameOver, 1, EIO).fail(Op::CopyFile, 1, ENOSPC);
+    Plan plan;
+    plan.move2(src, dst);
+    RecordingReport report;
+    NoPump pump;
+
+    EXPECT_TRUE(runAll(plan.lists, ops, report, pump));
+    EXPECT_EQ(report.bad.size(), 1u);
+    ASSERT_EQ(ops.temporaries().size(), 1u);
+    EXPECT_EQ(readFile(ops.temporaries().front()), kBig);
+    EXPECT_EQ(readFile(dst), "old target");
+}
+
+// Access rights bind only an unprivileged user: the child runs the plan and reports each failed check as
+// its exit code.
+TEST(Faults, ATargetDirectoryWithoutWriteAccessRefusesEveryKindOfWrite) {
+    const int result = fopa::test::runUnprivileged([] {
+        TempTree tree;
+        const std::string src = tree.file("src/f", "content");
+        const std::string old = tree.file("locked/old", "old");
+        if (chmod(tree.path("locked").c_str(), 0555) != 0) return 1;
+        const Snapshot before = snapshot(tree.root());
+        Plan plan;
+        plan.copy(src, tree.path("locked/copy")).copy(src, old).move2(src, tree.path("locked/moved2"));
+        plan.move(src, tree.path("locked/moved"));
+        RecordingReport report;
+        NoPump pump;
+        if (!runAll(plan.lists, platform::systemFileOps(), report, pump)) return 2;
+        if (!report.ok.empty() || report.bad.size() != 4) return 3;
+        for (const std::string& bad : report.bad)
+            if (bad.rfind(errorText(EACCES) + " -> ", 0) != 0) return 4;
+        if (snapshot(tree.root()) != before) return 5;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(Faults, AMovePlannedOnOneDeviceThatMeetsAnotherIsDoneByCopying) {
+    struct stat shm {
+    }, tmp{};
+    TempTree tree;
+    if (stat("/dev/shm", &shm) != 0 || stat(tree.root().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    TempTree other("/dev/shm");
+    const std::string src = tree.file("f", kBig);
+    const std::string dst = other.path("f");
+    Plan plan;
+    plan.move(src, dst);
+    RecordingReport report;
+    NoPump pump;
+
+    EXPECT_TRUE(runAll(plan.lists, platform::systemFileOps(), report, pump));
+    EXPECT_EQ(report.ok,
+              std::vector<std::string>{"Opération réussie -> Déplacement \"" + src + "\" \"" + dst + "\""});
+    EXPECT_EQ(listNames(tree.root()), std::vector<std::string>{});
+    EXPECT_EQ(snapshot(other.root()), (Snapshot{{"f", kBig}}));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The execution tests' helpers: a report that answers failures as the window's prompt would, a plan built
+// entry by entry, and a snapshot of a whole tree to check that nothing was lost or left behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Func.h"
+#include "core/Ports.h"
+#include "tests/support/TempTree.h"
+
+namespace fopa::test {
+
+enum class Answer { Yes, No, YesToAll };
+
+// memoResOK, memoResBAD, the caption, the bar, and the failure prompt with cbStopRun.
+struct RecordingReport : ExecReport {
+    std::vector<std::string> captions;
+    std::vector<std::string> ok;
+    std::vector<std::string> bad;
+    std::int64_t maximum = -1;  // -1 until set
+    // Every position set, in order, with the index of the caption that stood then.
+    std::vector<std::pair<std::size_t, std::int64_t>> positions;
+    bool stopRun = true;          // cbStopRun
+    std::vector<Answer> answers;  // the prompt's answers in turn; Yes once they run out
+    int prompts = 0;
+
+    void setCurrentAction(const std::string& caption) override { captions.push_back(caption); }
+    void addSuccess(const std::string& line) override { ok.push_back(line); }
+    bool addFailure(const std::string& line) override {
+        bad.push_back(line);
+        if (!stopRun) return true;
+        const Answer answer = prompts < static_cast<int>(answers.size()) ? answers[prompts] : Answer::Yes;
+        ++prompts;
+        if (answer == Answer::YesToAll) stopRun = false;
+        return answer != Answer::No;
+    }
+    void setProgressMaximum(std::int64_t value) override { maximum = value; }
+    void setProgressPosition(std::int64_t value) override {
+        positions.emplace_back(captions.size() - 1, value);
+    }
+};
+
+struct CountingPump : Pump {
+    int count = 0;
+    void pump() override { ++count; }
+};
+
+// The three lists, freed at the end.
+struct Plan {
+    ActionLists lists;
+
+    Plan() = default;
+    Plan(const Plan&) = delete;
+    Plan& operator=(const Plan&) = delete;
+    ~Plan() {
+        lists.actList1 = freeActionList(lists.actList1);
+        lists.actList2 = freeActionList(lists.actList2);
+        lists.actList3 = freeActionList(lists.actList3);
+    }
+
+    // Adds to list 1, 2 or 3 an entry of any kind, as addAction places it.
+    Plan& add(int list, std::int32_t kind, const std::string& src, const std::string& dst = "",
+              std::int64_t size = 0) {
+        act*& head = list == 1 ? lists.actList1 : list == 2 ? lists.actList2 : lists.actList3;
+        head = addAction(lists, head, kind, src, dst, size);
+        return *this;
+    }
+    Plan& mkdir(const std::string& dir) { return add(1, ACT_MKDIR, dir); }
+    Plan& rmdir(const std::string& dir) { return add(3, ACT_RMDIR, dir); }
+    Plan& copy(const std::string& src, const std::string& dst) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(src, error);
+        return add(2, ACT_COPY, src, dst, error ? 0 : static_cast<std::int64_t>(size));
+    }
+    Plan& del(const std::string& src) { return add(2, ACT_DEL, src); }
+    Plan& move(const std::string& src, const std::string& dst) { return add(2, ACT_MOVE, src, dst); }
+    Plan& move2(const std::string& src, const std::string& dst) { return add(2, ACT_MOVE2, src, dst); }
+};
+
+// Every file (relative path -> content) and directory (-> "<dir>") below root, hidden ones included.
+using Snapshot = std::map<std::string, std::string>;
+
+inline Snapshot snapshot(const std::string& root) {
+    Snapshot out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = entry.path().string().substr(root.size() + 1);
+        out[relative] = entry.is_directory() ? "<dir>" : readFile(entry.path().string());
+    }
+    return out;
+}
+
+// The content of a file of `size` bytes that no offset mistake can reproduce.
+inline std::string patterned(std::size_t size, char seed = 0) {
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        content[i] = static_cast<char>(seed + i * 7 + i / 4093);
+    return content;
+}
+
+}  // namespace fopa::test
