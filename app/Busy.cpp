@@ -24,8 +24,10 @@ WorkAccess accessOf(Work work) {
         // The duplicate search keeps the digests it computes in the inventories.
         case Work::Search:
             return {kPathR1 | kPathR2 | kChoiceModel, kInventoryR1 | kInventoryR2 | kActionLists};
+        // An execution changes the trees the inventories were taken from, and reads cbStopRun at every
+        // failure: no scan, import, search or profile load until it ends.
         case Work::Execute:
-            return {kActionLists, kResults};
+            return {kActionLists | kInventoryR1 | kInventoryR2 | kChoiceModel, kResults};
         case Work::ExportScripts:
             return {kActionLists, 0};
         case Work::ExportLogs:

@@ -20,6 +20,8 @@
 #include "app/Profiles.h"
 #include "app/Texts.h"
 #include "app/WindowChoices.h"
+#include "app/WindowExecReport.h"
+#include "app/WindowPlanView.h"
 #include "widgets/Dialogs.h"
 #include "widgets/DirField.h"
 
@@ -37,11 +39,17 @@ TF::TF(QWidget* parent)
     wireDirFields();
     wireWorkingSides();
     wireChoiceModel();
+    wireListings();
+    wireRemoval();
+    wireAbout();
+    wireProfiles();
     registerTriggers();
     // A close asked while busy is done once the operation has unwound.
     connect(&busy_, &Busy::becameIdle, this, &TF::finishPendingClose, Qt::QueuedConnection);
     FormCreate();
     choices_ = std::make_unique<WindowChoices>(*this);
+    wireSearches();
+    wireExecution();
 }
 
 TF::~TF() {
@@ -149,7 +157,7 @@ void TF::fillBackgrounds() {
 }
 
 void TF::listProfiles() {
-    const QStringList names = storedProfiles(inExecutableDir("fopa.ini"));
+    const QStringList names = storedProfiles(profileStore_);
     cbProfil_->clear();
     cbProfil_->addItems(names);
     cbProfil_->setCurrentIndex(names.isEmpty() ? -1 : 0);

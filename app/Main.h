@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string_view>
 
@@ -12,6 +13,9 @@
 #include "app/RuleGroups.h"
 #include "app/WindowPump.h"
 #include "core/Func.h"
+#include "pages/CommandLine.h"
+#include "pages/TabAbout.h"
+#include "pages/TabAction.h"
 #include "pages/TabMain.h"
 
 class QCheckBox;
@@ -22,13 +26,21 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class ClickableImage;
 class DirField;
 class LineView;
 class RadioGroup;
 class WindowChoices;
+class WindowActionPages;
+class WindowExecReport;
+class WindowPlanView;
+class WindowProgress;
 struct OneSidedHalf;
+namespace fopa {
+struct ListingHeader;
+}
 
 // The controls of one working directory; the names are those of R1 (R2: the same with 2).
 struct WorkingSide {
@@ -105,6 +117,18 @@ public slots:
     void btFicAideClick();
     void listProfiles();
 
+    // Profiles (MainProfiles.cpp): the choices saved, loaded and deleted by name in the store.
+    void edProfilChange();
+    void btExportProfilClick();
+    void btDelProfilClick();
+    void btImportProfilClick();
+
+    // The command line and the one-click run (MainCommandLine.cpp). The automation runs at most once.
+    void FormShow();
+    void FormActivate();
+    void LOAD_FOPA_WITH_ARGUMENTS();
+    void Button3Click();
+
     // The scans of the working directories: the side's inventory is replaced by a walk of its directory.
     void scanR1();
     void scanR2();
@@ -131,6 +155,17 @@ public slots:
     void cbDblTailleClick();
     void cbDblMD5Click();
 
+    // Listings: a side's inventory saved to disk, or replaced by one read back.
+    void btExportR1Click();
+    void btExportR2Click();
+    void btImportR1Click();
+    void btImportR2Click();
+    // Removes every empty sub-directory below a directory the user types.
+    void btDelSubDirEmpty1Click();
+    // The about page: each showing restarts the cubes; each tick draws them.
+    void TS9Show();
+    void Timer3DTimer();
+
 public:
     // What the logic reads and what the later steps of a run need.
     const fopa::Choices& choices() const;
@@ -138,9 +173,75 @@ public:
     const fopa::SideScan& sideScan(fopa::Side side) const { return scans_[sideIndex(side)]; }
     Busy& busy() { return busy_; }
 
+    // The store beside the executable; tests point the window at one of their own (the list follows).
+    const std::string& profileStore() const { return profileStore_; }
+    void setProfileStore(std::string path);
+    // The command-line arguments without the program's path, parsed at the first show.
+    void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+    // Failure lines the runs wrote to memoResBAD; an unattended run exits 1 when its own wrote any.
+    int failureLines() const { return failureLines_; }
+    // The exit status the last run asked for, when it asked the application to end.
+    std::optional<int> requestedExit() const { return requestedExit_; }
+    const fopa::AboutAnimation& aboutAnimation() const { return about_; }
+
+    // ---- Searches, execution, action pages, scripts and logs (MainSearch.cpp, MainExecute.cpp) ----
+public slots:
+    // "Rech Rep", "Rech Fic" and "Lancer Recherche". They run whatever the state of their buttons.
+    void btRechDirClick();
+    void btRechFicClick();
+    void btRechRepFicClick();
+    // The "Executer" buttons of the action pages (one list each) and "Tout Executer" (the three in order).
+    void btBAT1Click();
+    void btBAT2Click();
+    void btBAT3Click();
+    void btBatchAllClick();
+    // Page [5]: fills the pages whose list a search rebuilt; "Mettre A Jour" fills all three again.
+    void TS5Show();
+    void btBATRefreshClick();
+    void btBATEdit1Click();
+    void btBATEdit2Click();
+    void btBATEdit3Click();
+    void btExportActOKClick();
+    void btExportActFailClick();
+
+public:
+    // Each list's script into the file its edit names; confirmed unless the command line asked for it.
+    void exportScript1();
+    void exportScript2();
+    void exportScript3();
+    // refreshDirActions and refreshFileActions.
+    const fopa::RefreshFlags& refreshFlags() const { return refreshActions_; }
+    // The file operations of execution; tests put a fault seam here.
+    void setFileOps(platform::FileOps& ops) { fileOps_ = &ops; }
+
+private:
+    void wireSearches();
+    void wireExecution();
+    void executeOneList(int list);
+    void finishExecution();
+    void exportScriptOf(int list, bool askedByCommandLine);
+    void exportLogOf(const LineView& memo, const QLineEdit& file);
+
+    QPushButton* btRechDir_ = nullptr;
+    QPushButton* btRechFic_ = nullptr;
+    fopa::RefreshFlags refreshActions_;
+    platform::FileOps* fileOps_ = &platform::systemFileOps();
+    std::unique_ptr<WindowPlanView> planView_;
+    std::unique_ptr<WindowProgress> progress_;
+    std::unique_ptr<WindowExecReport> execReport_;
+    std::unique_ptr<WindowActionPages> actionPagesView_;
+    // ---- end of searches and execution ----
+
+signals:
+    // A run asked the application to end with this status (main ends the event loop with it).
+    void quitRequested(int status);
+
 protected:
     // Closing while a long operation runs waits for its end.
     void closeEvent(QCloseEvent* event) override;
+    // The first show parses the command line; activation (or the event loop's first turn) runs it.
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     static constexpr int kClientWidth = 800;
@@ -191,6 +292,9 @@ private:
     void wireWorkingSides();
     void wireChoiceModel();
     void registerTriggers();
+    void wireListings();
+    void wireRemoval();
+    void wireAbout();
 
     // The creation handler: every default, in a fixed order (the indicators need their edits' texts).
     void FormCreate();
@@ -214,6 +318,25 @@ private:
     void tellUnlessLeaving(const std::string& message);
     void finishPendingClose();
 
+    // Profiles and the automation (MainProfiles.cpp, MainCommandLine.cpp).
+    void wireProfiles();
+    QString selectedProfile() const;
+    bool importProfile();
+    void applySetting(const fopa::cmdline::Setting& setting);
+    void runAutomationOnce();
+    bool scanBothSides();
+    void rescanChangedSides();
+    bool scansUsable();
+    void saveLogs();
+    void exportScripts();
+    void addFailureLine(const std::string& line);
+    void endApplication(int status);
+
+    // Listings (MainListing.cpp).
+    void exportListingOf(fopa::Side side);
+    void importListingOf(fopa::Side side);
+    void showImported(fopa::Side side, const fopa::ListingHeader& header);
+
     // Program-wide lists and helpers of the logic.
     fopa::ProgramState state_;
     std::array<fopa::SideScan, 2> scans_;
@@ -224,6 +347,13 @@ private:
     bool closeWhenIdle_ = false;
     bool quitWhenIdle_ = false;
     std::mt19937 random_;  // the about animation draws from it
+
+    std::string profileStore_;
+    std::vector<std::string> arguments_;
+    bool shown_ = false;
+    bool automationStarted_ = false;
+    int failureLines_ = 0;
+    std::optional<int> requestedExit_;
 
     // Automation flags, all false until the command line sets them.
     bool isArgs = false;
@@ -324,4 +454,6 @@ private:
     QLabel* lbAboutVersion_ = nullptr;
     QLabel* lbAboutInfos_ = nullptr;
     std::array<QLabel*, 3> cubes_{};  // img3D1, img3D2, img3D3
+    QTimer* Timer3D_ = nullptr;
+    fopa::AboutAnimation about_;
 };

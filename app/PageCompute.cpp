@@ -33,12 +33,17 @@ void TF::buildComputePage() {
                              {8, 464, 280, 20});
     cbFicScroll_ =
         ui::checkBox(page, QStringLiteral("cbFicScroll"),
-                     QStringLiteral("Fichiers : Défiler Automatiquement"), true, {292, 442, 270, 20});
+                     QStringLiteral("Fichiers : Défiler Automatiquement"), true, {292, 442, 256, 20});
     cbNRFFic_ = ui::checkBox(page, QStringLiteral("cbNRFFic"),
                              QStringLiteral("Fichiers : Filtrer les actions \"Ne rien faire\""), true,
-                             {292, 464, 270, 20});
+                             {292, 464, 256, 20});
     btRechRepFic_ = ui::button(page, QStringLiteral("btRechRepFic"), QStringLiteral("Lancer Recherche"),
-                               {566, 444, 117, 38});
+                               {552, 440, 131, 32});
+    // Each search alone, under the combined one.
+    btRechDir_ =
+        ui::button(page, QStringLiteral("btRechDir"), QStringLiteral("Rech Rep"), {552, 476, 64, 28});
+    btRechFic_ =
+        ui::button(page, QStringLiteral("btRechFic"), QStringLiteral("Rech Fic"), {619, 476, 64, 28});
 }
 
 namespace {

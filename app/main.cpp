@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
     platform::raiseOpenFileLimit();
     TF window;
+    // Paths are bytes: taken as given (Qt has removed its own options from argv).
+    window.setArguments(std::vector<std::string>(argv + 1, argv + argc));
+    // Queued: a run during the first show ends the loop once it has started.
+    QObject::connect(&window, &TF::quitRequested, &application, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
     window.show();
     return application.exec();
 }

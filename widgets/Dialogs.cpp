@@ -86,8 +86,12 @@ TextReply nonEmpty(const QString& text) {
 namespace detail {
 
 std::unique_ptr<QMessageBox> buildConfirm(QWidget* parent, const QString& text) {
-    auto box =
-        std::make_unique<QMessageBox>(QMessageBox::Question, title(), text, QMessageBox::NoButton, parent);
+    return buildConfirm(parent, text, QString());
+}
+
+std::unique_ptr<QMessageBox> buildConfirm(QWidget* parent, const QString& text, const QString& caption) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, caption.isEmpty() ? title() : caption,
+                                             text, QMessageBox::NoButton, parent);
     QPushButton* yes = box->addButton(QMessageBox::Yes);
     QPushButton* no = box->addButton(QMessageBox::No);
     yes->setText(QStringLiteral("&Oui"));
@@ -133,10 +137,10 @@ void message(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-bool confirm(QWidget* parent, const QString& text) {
+bool confirm(QWidget* parent, const QString& text, const QString& caption) {
     record(QStringLiteral("confirm"), text);
     if (replaced()) return nextAnswer() != Answer::No;
-    auto box = detail::buildConfirm(parent, text);
+    auto box = detail::buildConfirm(parent, text, caption);
     box->exec();
     return detail::answerOf(*box) == Answer::Yes;
 }

@@ -17,8 +17,8 @@ enum class Answer { Yes, No, YesToAll };
 
 // Plain message box titled with the application title, OK button.
 void message(QWidget* parent, const QString& text);
-// Yes / No question; true for Yes.
-bool confirm(QWidget* parent, const QString& text);
+// Yes / No question; true for Yes. Titled with the application title unless a caption is given.
+bool confirm(QWidget* parent, const QString& text, const QString& caption = {});
 // Error prompt of execution: "&Oui", "&Non", "O&ui pour tout"; Yes is the default, Escape answers No.
 Answer errorPrompt(QWidget* parent, const QString& text);
 // Free text; nullopt on Cancel.
@@ -55,6 +55,7 @@ int pendingAnswers();
 // test inspect captions, default and escape buttons without running a modal loop.
 namespace detail {
 std::unique_ptr<QMessageBox> buildConfirm(QWidget* parent, const QString& text);
+std::unique_ptr<QMessageBox> buildConfirm(QWidget* parent, const QString& text, const QString& caption);
 std::unique_ptr<QMessageBox> buildErrorPrompt(QWidget* parent, const QString& text);
 Answer answerOf(const QMessageBox& box);
 }  // namespace detail

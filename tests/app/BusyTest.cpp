@@ -36,7 +36,11 @@ TEST(BusyConflicts, OperationsConflictWhenOneWritesWhatTheOtherUses) {
         {Work::ScanR2, Work::LoadProfile, true},
         {Work::ScanR1, Work::PowerUp, true},
         {Work::ScanR1, Work::Search, true},
-        {Work::ScanR1, Work::Execute, false},
+        {Work::ScanR1, Work::Execute, true},
+        {Work::ImportListingR2, Work::Execute, true},
+        {Work::LoadProfile, Work::Execute, true},
+        {Work::ExportListingR1, Work::Execute, false},
+        {Work::Execute, Work::Execute, true},
         {Work::Search, Work::Execute, true},
         {Work::Search, Work::LoadProfile, true},
         {Work::Execute, Work::ExportScripts, false},
@@ -122,11 +126,11 @@ protected:
 };
 
 TEST_F(BusyWindow, AScanHoldsWhatWouldRebuildItsInventoryAndNothingElse) {
-    const char* const held[] = {"btOKR1",     "btRefreshR1", "btImportR1",
-                                "btExportR1", "Button3",     "btRechRepFic"};
-    const char* const free[] = {"btOKR2", "btRefreshR2", "btImportR2",   "btBatchAll",
-                                "btBAT1", "btBATEdit1",  "btParcoursR1", "tb1",
-                                "tb2",    "tb7",         "tb8"};
+    // An execution would change the tree under the scan.
+    const char* const held[] = {"btOKR1",       "btRefreshR1", "btImportR1", "btExportR1", "Button3",
+                                "btRechRepFic", "btRechDir",   "btRechFic",  "btBatchAll", "btBAT1"};
+    const char* const free[] = {"btOKR2", "btRefreshR2", "btImportR2", "btBATEdit1", "btParcoursR1",
+                                "tb1",    "tb2",         "tb7",        "tb8"};
     std::vector<std::string> heldWrong, freeWrong;
     scanR1With([&] {
         EXPECT_TRUE(tf.busy().running(Work::ScanR1));

@@ -1,0 +1,55 @@
+// The results page and the action pages as execution and the page fill see them.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <string>
+
+#include "core/Ports.h"
+#include "pages/TabAction.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QWidget;
+class LineView;
+
+// The message of the failure prompt: the failure line, then what each answer does.
+QString failurePromptText(const std::string& line);
+
+// Execution on the results page: the operation in progress in lbActionEnCours, one line in memoResOK per
+// success and in memoResBAD per failure, the copies on pbRes. While cbStopRun is checked, each failure asks
+// whether to go on; "Oui pour tout" unchecks it, so later failures, in this run and later ones, only log.
+class WindowExecReport final : public fopa::ExecReport {
+public:
+    // Finds the results page's controls below `window` by their names; the prompt is shown over `window`.
+    explicit WindowExecReport(QWidget& window);
+
+    void setCurrentAction(const std::string& caption) override;
+    void addSuccess(const std::string& line) override;
+    bool addFailure(const std::string& line) override;
+    void setProgressMaximum(std::int64_t maximum) override;
+    void setProgressPosition(std::int64_t position) override;
+
+private:
+    QWidget& window_;
+    QLabel* current_;         // lbActionEnCours
+    LineView* successes_;     // memoResOK
+    LineView* failures_;      // memoResBAD
+    QProgressBar* bar_;       // pbRes
+    QCheckBox* stopOnError_;  // cbStopRun
+};
+
+// The three action pages: count labels lbAct1..lbAct3 and memos Memo1..Memo3.
+class WindowActionPages final : public fopa::ActionPages {
+public:
+    explicit WindowActionPages(QWidget& window);
+
+    void setCount(int page, const std::string& caption) override;
+    void addLine(int page, const std::string& line) override;
+    void clearLines(int page) override;
+
+private:
+    std::array<QLabel*, 3> counts_{};
+    std::array<LineView*, 3> lines_{};
+};

@@ -1,0 +1,122 @@
+#include "app/WindowPlanView.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "app/Controls.h"
+#include "core/Func.h"
+#include "widgets/LineView.h"
+
+namespace {
+
+template <typename Widget>
+Widget* named(QWidget& window, const char* name) {
+    return window.findChild<Widget*>(QString::fromLatin1(name));
+}
+
+QColor colourOf(fopa::Colour colour) {
+    return QColor(QRgb(colour));
+}
+
+constexpr const char* kJoin = "  ";
+
+}  // namespace
+
+WindowPlanView::WindowPlanView(QWidget& window, fopa::Pump& pump)
+    : pump_(pump),
+      pageControl0_(named<QTabWidget>(window, "PageControl0")),
+      computePage_(named<QWidget>(window, "TS4")),
+      pageControl4_(named<QTabWidget>(window, "PageControl4")),
+      listingPage_(named<QWidget>(window, "TS42")),
+      directories_{named<LineView>(window, "reRep"), named<QCheckBox>(window, "cbRepScroll")},
+      files_{named<LineView>(window, "reFic"), named<QCheckBox>(window, "cbFicScroll")} {}
+
+void WindowPlanView::showPlannedAction(const std::string& piece1, fopa::Colour colour1,
+                                       const std::string& piece2, fopa::Colour colour2,
+                                       const std::string& piece3, fopa::Colour colour3,
+                                       const std::string& piece4, fopa::Colour colour4, int displayKind) {
+    bringUpListing();
+    const View view = viewOf(displayKind);
+    const bool follow = view.scroll->isChecked();
+    // The focus goes to the view only once: asking again for every line would cost a focus change each time.
+    if (follow && view.lines->window()->focusWidget() != view.lines) view.lines->setFocus();
+    view.lines->setFollowLast(follow);
+
+    std::vector<LineRun> runs;
+    runs.reserve(4);
+    runs.push_back({ui::qs(piece1 + kJoin), colourOf(colour1), false});
+    runs.push_back({ui::qs(piece2 + kJoin), colourOf(colour2), true});
+    if (!piece3.empty()) runs.push_back({ui::qs(piece3), colourOf(colour3), false});
+    if (!piece4.empty()) runs.push_back({ui::qs(kJoin + piece4), colourOf(colour4), false});
+    // One append is the whole line: the view is laid out once for it.
+    view.lines->appendLine(runs);
+    pump_.pump();
+}
+
+// Only the pages change: the pressed button of the tool bar stays whatever the user pressed.
+void WindowPlanView::bringUpListing() {
+    pageControl0_->setCurrentWidget(computePage_);
+    pageControl4_->setCurrentWidget(listingPage_);
+}
+
+WindowPlanView::View WindowPlanView::viewOf(int displayKind) const {
+    return displayKind == fopa::DISP_FILE ? files_ : directories_;
+}
+
+// ---- progress bars
+
+namespace {
+
+int clampedToInt(std::int64_t value) {
+    return int(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+WindowProgress::WindowProgress(QWidget& window) {
+    for (QProgressBar* bar : window.findChildren<QProgressBar*>())
+        if (!bar->objectName().isEmpty()) bars_.emplace(ui::str(bar->objectName()), bar);
+}
+
+QProgressBar* WindowProgress::barOf(const std::string& name) const {
+    const auto found = bars_.find(name);
+    return found == bars_.end() ? nullptr : found->second;
+}
+
+void WindowProgress::setMaximum(const std::string& bar, std::int64_t maximum) {
+    if (QProgressBar* found = barOf(bar)) setMaximum(*found, maximum);
+}
+
+void WindowProgress::setPosition(const std::string& bar, std::int64_t position) {
+    if (QProgressBar* found = barOf(bar)) setPosition(*found, position);
+}
+
+void WindowProgress::step(const std::string& bar) {
+    if (QProgressBar* found = barOf(bar)) setPosition(*found, std::int64_t(found->value()) + 1);
+}
+
+void WindowProgress::fill(const std::string& bar) {
+    if (QProgressBar* found = barOf(bar)) fill(*found);
+}
+
+// A position kept within the new range: Qt would otherwise reset the bar to show nothing.
+void WindowProgress::setMaximum(QProgressBar& bar, std::int64_t maximum) {
+    const int top = std::max(bar.minimum(), clampedToInt(maximum));
+    const int position = std::clamp(bar.value(), bar.minimum(), top);
+    bar.setMaximum(top);
+    bar.setValue(position);
+}
+
+// Qt ignores a value outside the range; a bar shows such a position as empty or full instead.
+void WindowProgress::setPosition(QProgressBar& bar, std::int64_t position) {
+    bar.setValue(int(std::clamp<std::int64_t>(position, bar.minimum(), bar.maximum())));
+}
+
+void WindowProgress::fill(QProgressBar& bar) {
+    bar.setValue(bar.maximum());
+}

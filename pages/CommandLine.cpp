@@ -1,0 +1,118 @@
+#include "pages/CommandLine.h"
+
+#include <array>
+#include <optional>
+
+#include "pages/Scripts.h"
+#include "platform/Platform.h"
+
+namespace fopa::cmdline {
+namespace {
+
+struct Option {
+    std::string_view name;
+    bool takesValue;
+    void (*apply)(Parsed& parsed, const std::string& value);
+};
+
+void set(Parsed& parsed, Target target, const std::string& value) {
+    parsed.settings.push_back({target, value});
+}
+
+constexpr std::array<Option, 14> kOptions = {{
+    {"-r1", true, [](Parsed& p, const std::string& v) { set(p, Target::R1, v); }},
+    {"-r2", true, [](Parsed& p, const std::string& v) { set(p, Target::R2, v); }},
+    {"-p", true, [](Parsed& p, const std::string& v) { set(p, Target::Profile, v); }},
+    {"-logok", true,
+     [](Parsed& p, const std::string& v) {
+         set(p, Target::LogOk, v);
+         p.flags.isLogOk = true;
+     }},
+    {"-logbad", true,
+     [](Parsed& p, const std::string& v) {
+         set(p, Target::LogBad, v);
+         p.flags.isLogBad = true;
+     }},
+    {"-q", false, [](Parsed& p, const std::string&) { p.flags.isQuit = true; }},
+    {"-c", false, [](Parsed& p, const std::string&) { p.flags.isCompute = true; }},
+    {"-x", false,
+     [](Parsed& p, const std::string&) {
+         p.flags.isExecute = true;
+         p.flags.isCompute = true;
+     }},
+    {"-s", false, [](Parsed& p, const std::string&) { p.flags.isShowRun = true; }},
+    {"-f", false, [](Parsed& p, const std::string&) { set(p, Target::StopRunOff, ""); }},
+    {"-bat1", true,
+     [](Parsed& p, const std::string& v) {
+         set(p, Target::Bat1, v);
+         p.flags.isBat1 = true;
+     }},
+    {"-bat2", true,
+     [](Parsed& p, const std::string& v) {
+         set(p, Target::Bat2, v);
+         p.flags.isBat2 = true;
+     }},
+    {"-bat3", true,
+     [](Parsed& p, const std::string& v) {
+         set(p, Target::Bat3, v);
+         p.flags.isBat3 = true;
+     }},
+    {"-bat", true,
+     [](Parsed& p, const std::string& v) {
+         set(p, Target::Bat1, scriptInDirectory(v, 1));
+         set(p, Target::Bat2, scriptInDirectory(v, 2));
+         set(p, Target::Bat3, scriptInDirectory(v, 3));
+         p.flags.isBatAll = true;
+     }},
+}};
+
+// Only ASCII letters fold: a path-like argument with other bytes is compared as it is.
+std::string foldedAscii(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
+
+const Option* optionNamed(const std::string& argument) {
+    const std::string folded = foldedAscii(argument);
+    for (const Option& option : kOptions)
+        if (option.name == folded) return &option;
+    return nullptr;
+}
+
+}  // namespace
+
+Parsed parse(const std::vector<std::string>& arguments) {
+    Parsed parsed;
+    for (std::size_t i = 0; i < arguments.size();) {
+        const Option* option = optionNamed(arguments[i]);
+        if (option && option->takesValue) {
+            option->apply(parsed, i + 1 < arguments.size() ? arguments[i + 1] : std::string());
+            i += 2;
+            continue;
+        }
+        if (option) option->apply(parsed, {});
+        ++i;
+    }
+    parsed.flags.isArgs = !arguments.empty();
+    return parsed;
+}
+
+std::string scriptInDirectory(std::string_view directory, int list) {
+    return std::string(directory) + platform::kSep + defaultScriptName(list);
+}
+
+std::string scanFailureLine(Side side, const SideScan& scan) {
+    const std::string name = side == Side::R1 ? "R1" : "R2";
+    const std::string stop = " -> Recherche annulée \"" + scan.directory + "\"";
+    if (scan.missing) return "Répertoire " + name + " introuvable" + stop;
+    if (scan.report.rootFailed)
+        return "Lecture de " + name + " impossible : " + platform::errorText(scan.report.rootError) + stop;
+    if (!scan.report.unreadableDirs.empty())
+        return "Parcours de " + name + " incomplet : " + std::to_string(scan.report.unreadableDirs.size()) +
+               " sous-répertoire(s) illisible(s)" + stop;
+    return {};
+}
+
+}  // namespace fopa::cmdline

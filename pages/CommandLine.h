@@ -1,0 +1,55 @@
+// The options of an unattended run: what they set in the window, in the order given, and the steps they ask
+// for. Parsing touches no control; the window applies the settings in order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pages/TabMain.h"
+
+namespace fopa::cmdline {
+
+// The automation flags; all false until an option sets them.
+struct Flags {
+    bool isArgs = false;
+    bool isExecute = false;
+    bool isLogOk = false;
+    bool isLogBad = false;
+    bool isQuit = false;
+    bool isShowRun = false;
+    bool isBat1 = false;
+    bool isBat2 = false;
+    bool isBat3 = false;
+    bool isBatAll = false;
+    bool isCompute = false;
+    friend bool operator==(const Flags&, const Flags&) = default;
+};
+
+// A control an option sets: an edit's text, the profile to select, the stop-on-failure box.
+enum class Target { R1, R2, Profile, LogOk, LogBad, Bat1, Bat2, Bat3, StopRunOff };
+
+struct Setting {
+    Target target;
+    std::string value;  // as written; empty for StopRunOff
+    friend bool operator==(const Setting&, const Setting&) = default;
+};
+
+struct Parsed {
+    Flags flags;
+    std::vector<Setting> settings;  // in the order of the arguments
+};
+
+// `arguments` without the program's own path. Option names are compared after folding ASCII letters to lower
+// case; a value is the next argument as written, even one that looks like an option, or "" when none is left.
+// Anything else is passed over.
+Parsed parse(const std::vector<std::string>& arguments);
+
+// The script file that "-bat <directory>" names for list n (1 to 3) on this platform.
+std::string scriptInDirectory(std::string_view directory, int list);
+
+// The failure line of a scan that a run must not plan from (its root missing or unreadable, or
+// sub-directories left out), or "" when the scan read everything.
+std::string scanFailureLine(Side side, const SideScan& scan);
+
+}  // namespace fopa::cmdline

@@ -1,0 +1,243 @@
+#include "pages/Profiles.h"
+
+#include <algorithm>
+
+#include "platform/Ini.h"
+#include "platform/Platform.h"
+
+namespace fopa::profiles {
+namespace {
+
+using platform::ini::IniFile;
+
+constexpr Row boolRow(std::string_view key, Saved saved, bool checkedByDefault) {
+    return {key, key, Kind::Bool, saved, checkedByDefault};
+}
+constexpr Row dirRow(std::string_view key, std::string_view edit) {
+    return {key, edit, Kind::Text, Saved::WithDirectories};
+}
+constexpr Row groupRow(std::string_view code, std::string_view radio) {
+    return {code, radio, Kind::Int, Saved::Always};
+}
+
+constexpr std::array<Row, kRowCount> kRows = {{
+    {"isSaveDir", "cbExportRep", Kind::Bool, Saved::Always},
+    {"isSaveALL", "cbExportALL", Kind::Bool, Saved::Always},
+    dirRow("dirR1", "edDossier1"),
+    dirRow("dirR2", "edDossier2"),
+    dirRow("dirAB", "edDossierAB"),
+    dirRow("dirAC", "edDossierAC"),
+    dirRow("dirBB", "edDossierBB"),
+    dirRow("dirCB", "edDossierCB"),
+    dirRow("dirDB", "edDossierDB"),
+    dirRow("dirDC", "edDossierDC"),
+    dirRow("dirEB", "edDossierEB"),
+    dirRow("dirFB", "edDossierFB"),
+    dirRow("dirGB", "edDossierGB"),
+    dirRow("dirGC", "edDossierGC"),
+    {"EditFiltre1", "EditFiltre1", Kind::Text, Saved::WithInterface},
+    {"EditFiltre2", "EditFiltre2", Kind::Text, Saved::WithInterface},
+    boolRow("CBSousDossier1", Saved::WithInterface, true),
+    boolRow("CBSousDossier2", Saved::WithInterface, true),
+    boolRow("cbListingR1", Saved::WithInterface, false),
+    boolRow("cbListingR2", Saved::WithInterface, false),
+    boolRow("cbRepScroll", Saved::WithInterface, true),
+    boolRow("cbNRFRep", Saved::WithInterface, true),
+    boolRow("cbFicScroll", Saved::WithInterface, true),
+    boolRow("cbNRFFic", Saved::WithInterface, true),
+    boolRow("cbStopRun", Saved::WithInterface, true),
+    boolRow("cbDblNom", Saved::Always, false),
+    boolRow("cbDblNomDiff", Saved::Always, false),
+    boolRow("cbDblRep", Saved::Always, false),
+    boolRow("cbDblRepDiff", Saved::Always, false),
+    boolRow("cbDblTaille", Saved::Always, false),
+    boolRow("cbDblDate", Saved::Always, false),
+    boolRow("cbR1R2id", Saved::Always, false),
+    boolRow("cbDblMD5", Saved::Always, false),
+    groupRow("AA", "rgAA"),
+    groupRow("AB", "rgAB"),
+    groupRow("AC", "rgAC"),
+    groupRow("BA", "rgBA"),
+    groupRow("BB", "rgBB"),
+    groupRow("CA", "rgCA"),
+    groupRow("CB", "rgCB"),
+    groupRow("DA", "rgDA"),
+    groupRow("DB", "rgDB"),
+    groupRow("DC", "rgDC"),
+    groupRow("EA", "rgEA"),
+    groupRow("EB", "rgEB"),
+    groupRow("FA", "rgFA"),
+    groupRow("FB", "rgFB"),
+    groupRow("GA", "rgGA"),
+    groupRow("GB", "rgGB"),
+    groupRow("GC", "rgGC"),
+}};
+
+constexpr std::array<TargetQuestion, 10> kTargetQuestions = {{
+    {"AB", "DossierAB", "Répertoire AB"},
+    {"AC", "DossierAC", "Répertoire AC"},
+    {"BB", "DossierBB", "Répertoire BB"},
+    {"CB", "DossierCB", "Répertoire CB"},
+    {"DB", "DossierDB", "Répertoire DB"},
+    {"DC", "DossierDC", "Répertoire DC"},
+    {"EB", "DossierEB", "Répertoire EB"},
+    {"FB", "DossierFB", "Répertoire FB"},
+    {"GB", "DossierGB", "Répertoire GB"},
+    {"GC", "DossierGC", "Répertoire GC"},
+}};
+
+// Row indexes of the blocks a load sets in turn.
+constexpr std::size_t kFirstInterfaceRow = 14;
+constexpr std::size_t kFirstCriterionRow = 25;
+constexpr std::size_t kFirstGroupRow = 33;
+
+bool written(const Row& row, bool withDirectories, bool withInterface) {
+    switch (row.saved) {
+        case Saved::Always:
+            return true;
+        case Saved::WithDirectories:
+            return withDirectories;
+        case Saved::WithInterface:
+            return withInterface;
+    }
+    return false;
+}
+
+std::string valueOf(const Row& row, const ProfileControls& controls) {
+    switch (row.kind) {
+        case Kind::Bool:
+            return controls.checked(row.control) ? "1" : "0";
+        case Kind::Text:
+            return controls.text(row.control);
+        case Kind::Int:
+            return std::to_string(controls.itemIndex(row.control));
+    }
+    return {};
+}
+
+// Sets one control from its row; a missing key or a value that is no number takes the row's default.
+void apply(const Row& row, const IniFile& file, std::string_view name, ProfileControls& controls) {
+    switch (row.kind) {
+        case Kind::Bool:
+            controls.setChecked(row.control, file.readBool(name, row.key, row.checkedByDefault));
+            return;
+        case Kind::Text:
+            controls.setText(row.control, file.readText(name, row.key, ""));
+            return;
+        case Kind::Int: {
+            // At or above the number of items selects the last one; below 0 selects none.
+            const int count = controls.itemCount(row.control);
+            const int stored = file.readInt(name, row.key, 0);
+            controls.setItemIndex(row.control, stored < 0 ? -1 : std::min(stored, count - 1));
+            return;
+        }
+    }
+}
+
+void applyRows(std::size_t first, std::size_t last, const IniFile& file, std::string_view name,
+               ProfileControls& controls) {
+    for (std::size_t i = first; i < last; ++i)
+        apply(kRows[i], file, name, controls);
+}
+
+const Row& targetRow(std::string_view group) {
+    for (const Row& row : kRows)
+        if (row.kind == Kind::Text && row.key.substr(3) == group) return row;
+    return kRows[0];
+}
+
+// Without stored directories, each group whose choice needs its target is asked for it.
+void askTargets(ProfileControls& controls) {
+    for (const TargetQuestion& question : kTargetQuestions) {
+        const std::string radio = "rg" + std::string(question.group);
+        if (controls.itemIndex(radio) <= 0) continue;
+        const std::string fallback = defaultTargetDir(question.group);
+        const std::optional<std::string> answer =
+            controls.inputBox(question.caption, question.prompt, fallback);
+        controls.setText(targetRow(question.group).control, answer.value_or(fallback));
+    }
+}
+
+void setTargets(const IniFile& file, std::string_view name, ProfileControls& controls) {
+    for (const TargetQuestion& question : kTargetQuestions)
+        apply(targetRow(question.group), file, name, controls);
+}
+
+}  // namespace
+
+const std::array<Row, kRowCount>& rows() {
+    return kRows;
+}
+
+const std::array<TargetQuestion, 10>& targetQuestions() {
+    return kTargetQuestions;
+}
+
+std::string defaultTargetDir(std::string_view group) {
+    std::string path = platform::homeDir();
+    if (path.empty() || path.back() != platform::kSep) path += platform::kSep;
+    return path + "rep" + std::string(group);
+}
+
+std::string cannotWriteMessage(const std::string& store, int error) {
+    return "Impossible d'écrire dans " + store + "\n" + platform::errorText(error);
+}
+
+std::string invalidNameMessage(std::string_view name) {
+    return "Nom de profil refusé : \"" + std::string(name) +
+           "\". Un nom de profil ne peut contenir ni \"[\", ni \"]\", ni saut de ligne, ni commencer ou "
+           "finir "
+           "par un espace.";
+}
+
+std::string invalidValueMessage(std::string_view control) {
+    return "Profil non enregistré : le texte de " + std::string(control) +
+           " contient un saut de ligne ou un caractère nul.";
+}
+
+std::vector<std::string> storedNames(const std::string& store) {
+    return platform::ini::sectionNames(store);
+}
+
+std::string saveProfile(const std::string& store, std::string_view name, const ProfileControls& controls) {
+    if (!platform::ini::validSectionName(name)) return invalidNameMessage(name);
+    const bool withDirectories = controls.checked("cbExportRep");
+    const bool withInterface = controls.checked("cbExportALL");
+    IniFile file = IniFile::load(store);
+    for (const Row& row : kRows) {
+        if (!written(row, withDirectories, withInterface)) continue;
+        const std::string value = valueOf(row, controls);
+        if (!platform::ini::validValue(value)) return invalidValueMessage(row.control);
+        if (const platform::OsError error = file.writeText(name, row.key, value))
+            return cannotWriteMessage(store, error);
+    }
+    if (const platform::OsError error = file.save(store)) return cannotWriteMessage(store, error);
+    return {};
+}
+
+std::string deleteProfile(const std::string& store, std::string_view name) {
+    IniFile file = IniFile::load(store);
+    if (!file.erase(name)) return {};
+    if (const platform::OsError error = file.save(store)) return cannotWriteMessage(store, error);
+    return {};
+}
+
+std::string loadProfile(const std::string& store, std::string_view name, ProfileControls& controls) {
+    const IniFile file = IniFile::load(store);
+    // A store that cannot be read says why, beside the usual message.
+    if (file.loadError()) return std::string(kMissingProfile) + "\n" + platform::errorText(file.loadError());
+    if (!file.hasKeys(name)) return std::string(kMissingProfile);
+    const bool withDirectories = file.readBool(name, "isSaveDir", false);
+    const bool withInterface = file.readBool(name, "isSaveALL", false);
+    if (withDirectories) applyRows(2, 4, file, name, controls);
+    if (withInterface) applyRows(kFirstInterfaceRow, kFirstCriterionRow, file, name, controls);
+    applyRows(kFirstCriterionRow, kFirstGroupRow, file, name, controls);
+    applyRows(kFirstGroupRow, kRows.size(), file, name, controls);
+    if (withDirectories)
+        setTargets(file, name, controls);
+    else
+        askTargets(controls);
+    return {};
+}
+
+}  // namespace fopa::profiles

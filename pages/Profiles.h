@@ -1,0 +1,76 @@
+// Profiles: named sets of the user's choices kept in the store (one initialization-file section per
+// profile). The keys are a table of rows, each the state of one control; the window reads and sets its
+// controls through ProfileControls, so the whole save and load run below the window.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fopa::profiles {
+
+enum class Kind { Bool, Text, Int };
+// When a save writes the row (and a load reads it): always, with "Exporter Répertoires", with "Exporter
+// Interface".
+enum class Saved { Always, WithDirectories, WithInterface };
+
+struct Row {
+    std::string_view key;
+    std::string_view control;  // check box, edit or rule group (rgAA ...) the value comes from
+    Kind kind;
+    Saved saved;
+    bool checkedByDefault = false;  // what a missing boolean reads as
+};
+
+inline constexpr std::size_t kRowCount = 50;
+// In the order a save writes them.
+const std::array<Row, kRowCount>& rows();
+
+// A target directory asked for when a profile without directories selects a choice that needs one.
+struct TargetQuestion {
+    std::string_view group;    // "AB"
+    std::string_view caption;  // "DossierAB"
+    std::string_view prompt;   // "Répertoire AB"
+};
+const std::array<TargetQuestion, 10>& targetQuestions();
+// The input box's fixed default for a group: the "rep<group>" directory of the user's home.
+std::string defaultTargetDir(std::string_view group);
+
+// The controls as a profile reads and sets them, by their names. Setting one runs its change handler.
+class ProfileControls {
+public:
+    virtual ~ProfileControls() = default;
+    virtual bool checked(std::string_view box) const = 0;
+    virtual std::string text(std::string_view edit) const = 0;
+    virtual int itemIndex(std::string_view group) const = 0;  // -1: nothing selected
+    virtual int itemCount(std::string_view group) const = 0;
+    virtual void setChecked(std::string_view box, bool checked) = 0;
+    virtual void setText(std::string_view edit, const std::string& text) = 0;
+    virtual void setItemIndex(std::string_view group, int index) = 0;
+    // The input box: the confirmed text, or nothing when cancelled.
+    virtual std::optional<std::string> inputBox(std::string_view caption, std::string_view prompt,
+                                                std::string_view defaultText) = 0;
+};
+
+// Each operation reads the store, works and writes it back whole; the empty text means success, anything
+// else is the message to show.
+
+// The profile names, in file order.
+std::vector<std::string> storedNames(const std::string& store);
+// Writes the rows under `name`, by the states of cbExportRep and cbExportALL. A name or value the file
+// could not hold unchanged is refused before anything is written.
+std::string saveProfile(const std::string& store, std::string_view name, const ProfileControls& controls);
+// Erases the section; a name that matches none erases nothing.
+std::string deleteProfile(const std::string& store, std::string_view name);
+// Sets the controls from the profile, in the order that makes the later row win an interlock.
+std::string loadProfile(const std::string& store, std::string_view name, ProfileControls& controls);
+
+// The messages, for the window and the tests.
+inline constexpr std::string_view kMissingProfile = "Profil Inexistant ou Invalide !";
+std::string cannotWriteMessage(const std::string& store, int error);
+std::string invalidNameMessage(std::string_view name);
+std::string invalidValueMessage(std::string_view control);
+
+}  // namespace fopa::profiles

@@ -1,0 +1,165 @@
+// The built program run unattended from its own directory (with the profile store beside it) over real
+// trees: what the trees, logs and scripts hold afterwards, and the exit status.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/TempTree.h"
+
+extern char** environ;
+
+namespace fopa::test {
+namespace {
+
+constexpr auto kTimeout = std::chrono::seconds(60);
+
+// The environment without a display, on the offscreen platform.
+std::vector<std::string> unattendedEnvironment() {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
+            text.starts_with("QT_QPA_PLATFORM="))
+            continue;
+        result.push_back(text);
+    }
+    result.push_back("QT_QPA_PLATFORM=offscreen");
+    return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (std::string& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// The exit status, or -1 when the program had to be killed (a hang fails instead of blocking).
+int run(const std::string& program, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program);
+    std::vector<std::string> environment = unattendedEnvironment();
+    std::vector<char*> argv = pointers(arguments);
+    std::vector<char*> envp = pointers(environment);
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -2;
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+// A mirror of R1 into R2: directories and files only in R1 are created and copied, those only in R2
+// removed, files on both sides with another stamp copied from R1.
+std::string mirrorProfile(const std::string& name, const std::string& directories) {
+    return "[" + name + "]\r\nisSaveDir=" + (directories.empty() ? "0" : "1") + "\r\nisSaveALL=0\r\n" +
+           directories + "cbDblNom=0\r\nAA=0\r\nBA=2\r\nCA=1\r\nEA=2\r\nFA=1\r\nGA=6\r\nGB=0\r\nGC=0\r\n";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        result.push_back(text.substr(start, end - start));
+    if (start < text.size()) result.push_back(text.substr(start));
+    return result;
+}
+
+// Every file and directory below root, relative, with the content of the files.
+std::vector<std::string> treeOf(const std::string& root) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = entry.path().string().substr(root.size());
+        entries.push_back(entry.is_directory() ? relative + "/" : relative + "=" + readFile(entry.path()));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+class UnattendedRun : public testing::Test {
+protected:
+    void SetUp() override {
+        program_ = tree_.dir("bin") + "/folderpact";
+        std::filesystem::copy_file(FOPA_EXECUTABLE, program_);
+        tree_.file("r1/same.txt", "same", localTime(2020, 1, 1));
+        tree_.file("r1/newer.txt", "new", localTime(2021, 1, 1));
+        tree_.file("r1/only1.txt", "one");
+        tree_.file("r1/sub/deep.txt", "deep");
+        tree_.file("r2/same.txt", "same", localTime(2020, 1, 1));
+        tree_.file("r2/newer.txt", "old", localTime(2019, 1, 1));
+        tree_.file("r2/only2.txt", "two");
+        tree_.file("r2/gone/inside.txt", "x");
+        tree_.dir("out");
+        tree_.dir("empty1");
+        tree_.dir("empty2");
+    }
+    void store(const std::string& content) { tree_.file("bin/fopa.ini", content); }
+    int runWith(const std::string& r1, const std::string& r2, const std::string& profile) {
+        return run(program_, {"-r1", r1, "-r2", r2, "-p", profile, "-x", "-f", "-logok", tree_.path("ok.log"),
+                              "-logbad", tree_.path("bad.log"), "-bat", tree_.path("out"), "-q"});
+    }
+    std::string script(int n) const {
+        return readFile(tree_.path("out/actions" + std::to_string(n) + ".sh"));
+    }
+
+    TempTree tree_;
+    std::string program_;
+};
+
+TEST_F(UnattendedRun, MirrorsR1IntoR2AndLeavesLogsAndScripts) {
+    store(mirrorProfile("Mirror", ""));
+    const std::vector<std::string> before = treeOf(tree_.path("r1"));
+    // The profile is found whatever the letter case of -p.
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "mIRROR"), 0);
+    EXPECT_EQ(treeOf(tree_.path("r2")), before);
+    EXPECT_EQ(treeOf(tree_.path("r1")), before);
+    // One success line per operation: mkdir sub, three copies, two removals and the removed directory.
+    EXPECT_EQ(lines(readFile(tree_.path("ok.log"))).size(), 7u) << readFile(tree_.path("ok.log"));
+    EXPECT_EQ(readFile(tree_.path("bad.log")), "");
+    EXPECT_NE(script(1).find("mkdir -- '" + tree_.path("r2/sub") + "'"), std::string::npos) << script(1);
+    EXPECT_NE(script(2).find(tree_.path("r1/only1.txt")), std::string::npos) << script(2);
+    EXPECT_NE(script(2).find(tree_.path("r1/newer.txt")), std::string::npos) << script(2);
+    EXPECT_NE(script(3).find(tree_.path("r2/gone")), std::string::npos) << script(3);
+}
+
+TEST_F(UnattendedRun, AMissingR2PlansAndExecutesNothingAndFails) {
+    store(mirrorProfile("Mirror", ""));
+    const std::vector<std::string> before = treeOf(tree_.path("r1"));
+    EXPECT_EQ(runWith(tree_.path("r1"), tree_.path("absent"), "Mirror"), 1);
+    EXPECT_EQ(treeOf(tree_.path("r1")), before);
+    EXPECT_FALSE(exists(tree_.path("absent")));
+    EXPECT_NE(readFile(tree_.path("bad.log")).find("Répertoire R2 introuvable"), std::string::npos);
+    EXPECT_FALSE(exists(tree_.path("out/actions1.sh")));
+}
+
+// The profile's own directories replace the scanned ones: those sides are scanned again before planning.
+TEST_F(UnattendedRun, AProfileWithDirectoriesIsScannedWhereItPoints) {
+    store(mirrorProfile("Nightly", "dirR1=" + tree_.path("r1") + "\r\ndirR2=" + tree_.path("r2") + "\r\n"));
+    const std::vector<std::string> before = treeOf(tree_.path("r1"));
+    ASSERT_EQ(runWith(tree_.path("empty1"), tree_.path("empty2"), "nightly"), 0);
+    EXPECT_EQ(treeOf(tree_.path("r2")), before);
+    EXPECT_TRUE(listNames(tree_.path("empty2")).empty());
+}
+
+TEST_F(UnattendedRun, WithoutComputeTheScriptsAreEmptyAndNoLogIsSaved) {
+    ASSERT_EQ(run(program_, {"-bat", tree_.path("out"), "-logok", tree_.path("ok.log")}), 0);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(script(n), "");
+    EXPECT_FALSE(exists(tree_.path("ok.log")));
+}
+
+}  // namespace
+}  // namespace fopa::test
