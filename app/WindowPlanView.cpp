@@ -80,28 +80,49 @@ int clampedToInt(std::int64_t value) {
 
 WindowProgress::WindowProgress(QWidget& window) {
     for (QProgressBar* bar : window.findChildren<QProgressBar*>())
-        if (!bar->objectName().isEmpty()) bars_.emplace(ui::str(bar->objectName()), bar);
+        if (!bar->objectName().isEmpty())
+            bars_.emplace(ui::str(bar->objectName()), Bar{bar, bar->value(), bar->value()});
 }
 
-QProgressBar* WindowProgress::barOf(const std::string& name) const {
+WindowProgress::Bar* WindowProgress::barOf(const std::string& name) {
     const auto found = bars_.find(name);
-    return found == bars_.end() ? nullptr : found->second;
+    return found == bars_.end() ? nullptr : &found->second;
 }
 
 void WindowProgress::setMaximum(const std::string& bar, std::int64_t maximum) {
-    if (QProgressBar* found = barOf(bar)) setMaximum(*found, maximum);
+    if (Bar* found = barOf(bar)) {
+        setMaximum(*found->widget, maximum);
+        found->position = found->shown = found->widget->value();
+    }
 }
 
 void WindowProgress::setPosition(const std::string& bar, std::int64_t position) {
-    if (QProgressBar* found = barOf(bar)) setPosition(*found, position);
+    if (Bar* found = barOf(bar)) {
+        setPosition(*found->widget, position);
+        found->position = found->shown = found->widget->value();
+    }
 }
 
+// A pass steps once per entry: a bar a few hundred pixels wide cannot show a million steps, and redrawing
+// it at each one would cost more than the comparison. The widget follows every 1/500 of its range.
 void WindowProgress::step(const std::string& bar) {
-    if (QProgressBar* found = barOf(bar)) setPosition(*found, std::int64_t(found->value()) + 1);
+    Bar* found = barOf(bar);
+    if (!found) return;
+    QProgressBar& widget = *found->widget;
+    if (widget.value() != found->shown) found->position = widget.value();
+    ++found->position;
+    const std::int64_t span = std::max(1, widget.maximum() - widget.minimum());
+    if (found->position >= widget.maximum() || (found->position - widget.value()) * 500 >= span) {
+        setPosition(widget, found->position);
+        found->shown = widget.value();
+    }
 }
 
 void WindowProgress::fill(const std::string& bar) {
-    if (QProgressBar* found = barOf(bar)) fill(*found);
+    if (Bar* found = barOf(bar)) {
+        fill(*found->widget);
+        found->position = found->shown = found->widget->value();
+    }
 }
 
 // A position kept within the new range: Qt would otherwise reset the bar to show nothing.

@@ -61,7 +61,13 @@ public:
     static void fill(QProgressBar& bar);
 
 private:
-    QProgressBar* barOf(const std::string& name) const;
+    // A bar and the position the logic gave it; the widget shows it only when the difference can be seen.
+    struct Bar {
+        QProgressBar* widget;
+        std::int64_t position = 0;
+        int shown = 0;  // the value last given to the widget: another value means someone else moved it
+    };
+    Bar* barOf(const std::string& name);
 
-    std::unordered_map<std::string, QProgressBar*> bars_;
+    std::unordered_map<std::string, Bar> bars_;
 };
