@@ -158,6 +158,7 @@ void TF::exportScriptOf(int list, bool askedByCommandLine) {
                                                    &fopa::ActionLists::actList3};
     const fopa::ExportResult result = fopa::exportScript(list, state_.actions.*kLists[std::size_t(list - 1)],
                                                          ui::str(file), formatOf(file));
+    if (!result.ok) ++failureLines_;  // an unattended run then ends with a failure status
     if (!result.ok || !askedByCommandLine) Dialogs::message(this, ui::qs(result.message));
 }
 
