@@ -102,20 +102,9 @@ protected:
     }
     void TearDown() override { Dialogs::endScript(); }
 
-    // Runs `during` inside the scan of R1: the walk's first pass of the event loop delivers it. The window's
-    // pump lets events through once its interval has passed since the window was made, hence the wait.
+    // Runs `during` inside the scan of R1: the walk's first pass of the event loop delivers it.
     void scanR1With(const std::function<void()>& during) {
-        bool ran = false;
-        QMetaObject::invokeMethod(
-            &tf,
-            [&] {
-                ran = true;
-                during();
-            },
-            Qt::QueuedConnection);
-        std::this_thread::sleep_for(2 * WindowPump::kInterval);
-        control<QPushButton>(tf, "btOKR1")->click();
-        ASSERT_TRUE(ran) << "the scan did not pump";
+        ASSERT_TRUE(clickDuring(tf, control<QPushButton>(tf, "btOKR1"), during)) << "the scan did not pump";
     }
     bool enabled(const char* name) { return control(tf, name)->isEnabled(); }
 

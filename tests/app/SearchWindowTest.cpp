@@ -213,17 +213,8 @@ protected:
     }
     // Runs `during` at the first pass of the event loop inside `button`'s handler.
     void clickWith(const char* button, const std::function<void()>& during) {
-        bool ran = false;
-        QMetaObject::invokeMethod(
-            &tf,
-            [&] {
-                ran = true;
-                during();
-            },
-            Qt::QueuedConnection);
-        std::this_thread::sleep_for(2 * WindowPump::kInterval);
-        click(button);
-        ASSERT_TRUE(ran) << button << " did not pump";
+        ASSERT_TRUE(clickDuring(tf, control<QAbstractButton>(tf, button), during))
+            << button << " did not pump";
     }
 
     TempTree home;

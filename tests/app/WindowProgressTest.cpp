@@ -19,9 +19,11 @@ TEST(WindowProgress, StepsReachTheMaximumAndFollowSomeoneElseMovingTheBar) {
     WindowProgress progress(bars.window);
     progress.setMaximum("pbD", 100000);
     progress.setPosition("pbD", 0);
-    for (int i = 0; i < 50000; ++i) progress.step("pbD");
+    for (int i = 0; i < 50000; ++i)
+        progress.step("pbD");
     EXPECT_NEAR(bars.bar->value(), 50000, 100000 / 500);  // shown within one increment
-    for (int i = 0; i < 50000; ++i) progress.step("pbD");
+    for (int i = 0; i < 50000; ++i)
+        progress.step("pbD");
     EXPECT_EQ(bars.bar->value(), 100000);  // the last step is always shown
 
     progress.setMaximum("pbD", 20);

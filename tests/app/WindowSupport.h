@@ -12,10 +12,13 @@
 #include <QLineEdit>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/Main.h"
+#include "app/WindowPump.h"
 #include "widgets/LineView.h"
 
 namespace fopa::test {
@@ -36,6 +39,23 @@ inline QString textOf(const QObject* object) {
     if (auto* combo = qobject_cast<const QComboBox*>(object)) return combo->currentText();
     if (auto* view = qobject_cast<const LineView*>(object)) return view->lines().join(QLatin1Char('\n'));
     return QStringLiteral("<no text>");
+}
+
+// Clicks the button and runs `during` at the first pass of the event loop inside its handler (a long
+// operation's pump delivers it). The window's pump lets events through once its interval has passed since
+// the window was made, hence the wait. Returns whether `during` ran.
+inline bool clickDuring(QObject& window, QAbstractButton* button, const std::function<void()>& during) {
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        &window,
+        [&] {
+            ran = true;
+            during();
+        },
+        Qt::QueuedConnection);
+    std::this_thread::sleep_for(2 * WindowPump::kInterval);
+    button->click();
+    return ran;
 }
 
 // The directory of the running test program, with a trailing separator, found independently of platform/.
