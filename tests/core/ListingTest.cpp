@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "core/md5.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TempTree.h"
 
 namespace fs = std::filesystem;
 using namespace fopa;
+using fopa::test::RecordingProgress;
 using fopa::test::TempTree;
 
 namespace {
@@ -67,18 +69,6 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 struct CountingPump : Pump {
     int pumps = 0;
     void pump() override { ++pumps; }
-};
-
-struct RecordingProgress : Progress {
-    std::vector<std::string> events;
-    void setMaximum(const std::string& bar, std::int64_t maximum) override {
-        events.push_back("max " + bar + " " + std::to_string(maximum));
-    }
-    void setPosition(const std::string& bar, std::int64_t position) override {
-        events.push_back("pos " + bar + " " + std::to_string(position));
-    }
-    void step(const std::string& bar) override { events.push_back("step " + bar); }
-    void fill(const std::string& bar) override { events.push_back("fill " + bar); }
 };
 
 // An inventory that frees itself.

@@ -14,6 +14,7 @@
 #include "core/Func.h"
 #include "core/Ports.h"
 #include "pages/TabFic.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace fopa::test {
 
@@ -63,19 +64,6 @@ struct RecordingView : PlanView {
                            int displayKind) override {
         lines.push_back({p1, c1, p2, c2, p3, c3, p4, c4, displayKind});
     }
-};
-
-// "max pbD 3", "pos pbD 0", "step pbD".
-struct RecordingProgress : Progress {
-    std::vector<std::string> events;
-    void setMaximum(const std::string& bar, std::int64_t maximum) override {
-        events.push_back("max " + bar + " " + std::to_string(maximum));
-    }
-    void setPosition(const std::string& bar, std::int64_t position) override {
-        events.push_back("pos " + bar + " " + std::to_string(position));
-    }
-    void step(const std::string& bar) override { events.push_back("step " + bar); }
-    void fill(const std::string& bar) override { events.push_back("fill " + bar); }
 };
 
 struct Entry {
