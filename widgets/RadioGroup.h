@@ -1,4 +1,4 @@
-// A captioned group of exclusive choices with an item index, in place of the original radio group.
+// A captioned group of exclusive choices that reports its item index, as the rule groups need.
 #pragma once
 
 #include <QGroupBox>
