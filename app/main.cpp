@@ -1,9 +1,11 @@
 // Program entry: the one window and the event loop.
 #include <QApplication>
 #include <clocale>
+#include <cstdio>
 
 #include "app/Main.h"
 #include "platform/Platform.h"
+#include "widgets/Dialogs.h"
 
 namespace {
 
@@ -20,6 +22,11 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     useOffscreenWithoutDisplay();
     QApplication application(argc, argv);
+    // With neither a display nor options there is nothing to run and nobody to close the window.
+    if (argc < 2 && Dialogs::unattended()) {
+        std::fputs("Folderpact: pas d'affichage et aucune option : rien à faire.\n", stderr);
+        return 0;
+    }
     // The display name defaults to this name (message box titles read it); setting it as well would make Qt
     // append it to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Folderpact"));

@@ -161,6 +161,10 @@ TEST_F(UnattendedRun, WithoutComputeTheScriptsAreEmptyAndNoLogIsSaved) {
     EXPECT_FALSE(exists(tree_.path("ok.log")));
 }
 
+TEST_F(UnattendedRun, WithoutDisplayOrOptionsTheProgramEndsAtOnce) {
+    EXPECT_EQ(run(program_, {}), 0);
+}
+
 TEST_F(UnattendedRun, AScriptThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(run(program_, {"-bat", tree_.path("no/such/dir")}), 1);
     EXPECT_FALSE(exists(tree_.path("no")));
