@@ -83,8 +83,7 @@ void TF::registerTriggers() {
 void TF::FormCreate() {
     random_.seed(
         static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
-    isQuit = isExecute = isCompute = isLogOk = isLogBad = isShowRun = isBatAll = isBat1 = isBat2 = isBat3 =
-        false;
+    flags_ = {};
     // Pages change only through the tool bar and through code.
     PageControl0_->tabBar()->hide();
     showActivePages();

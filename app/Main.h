@@ -355,18 +355,8 @@ private:
     int failureLines_ = 0;
     std::optional<int> requestedExit_;
 
-    // Automation flags, all false until the command line sets them.
-    bool isArgs = false;
-    bool isExecute = false;
-    bool isLogOk = false;
-    bool isLogBad = false;
-    bool isQuit = false;
-    bool isShowRun = false;
-    bool isBat1 = false;
-    bool isBat2 = false;
-    bool isBat3 = false;
-    bool isBatAll = false;
-    bool isCompute = false;
+    // The eleven automation flags (isArgs … isCompute), all false until the command line sets them.
+    fopa::cmdline::Flags flags_;
 
     // Frame.
     QWidget* ToolBar1_ = nullptr;

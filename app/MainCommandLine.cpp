@@ -50,23 +50,12 @@ void TF::FormShow() {
     const fopa::cmdline::Parsed parsed = fopa::cmdline::parse(arguments_);
     for (const fopa::cmdline::Setting& setting : parsed.settings)
         applySetting(setting);
-    const fopa::cmdline::Flags& f = parsed.flags;
-    isArgs = f.isArgs;
-    isExecute = f.isExecute;
-    isLogOk = f.isLogOk;
-    isLogBad = f.isLogBad;
-    isQuit = f.isQuit;
-    isShowRun = f.isShowRun;
-    isBat1 = f.isBat1;
-    isBat2 = f.isBat2;
-    isBat3 = f.isBat3;
-    isBatAll = f.isBatAll;
-    isCompute = f.isCompute;
-    if (isArgs && isShowRun) runAutomationOnce();
+    flags_ = parsed.flags;
+    if (flags_.isArgs && flags_.isShowRun) runAutomationOnce();
 }
 
 void TF::FormActivate() {
-    if (isArgs && !isShowRun) runAutomationOnce();
+    if (flags_.isArgs && !flags_.isShowRun) runAutomationOnce();
 }
 
 // An activation while the run shows a dialog, or any later one, finds it started.
@@ -106,23 +95,22 @@ void TF::LOAD_FOPA_WITH_ARGUMENTS() {
     const int failuresBefore = failureLines_;
     // A scan that failed plans nothing: no search, no execution, no script from empty lists.
     bool planned = true;
-    if (isCompute) {
+    if (flags_.isCompute) {
         planned = scanBothSides();
         if (planned) btRechRepFicClick();
         showToolPage(kResultsPage);
     }
-    if (isExecute && planned) {
+    if (flags_.isExecute && planned) {
         btBatchAllClick();
         // Execution starts from empty memos and writes one line per failure.
         failureLines_ += memoResBAD_->lineCount();
     }
     // Saved after a stop as well: the failure log then tells why nothing ran.
-    if (isExecute) saveLogs();
+    if (flags_.isExecute) saveLogs();
     if (planned) exportScripts();
     // Without a display nobody could close the window.
-    const bool quit = isQuit || Dialogs::unattended();
-    isArgs = isExecute = isLogOk = isLogBad = isQuit = isShowRun = isBat1 = isBat2 = isBat3 = isBatAll =
-        isCompute = false;
+    const bool quit = flags_.isQuit || Dialogs::unattended();
+    flags_ = {};
     if (quit) endApplication(failureLines_ > failuresBefore ? 1 : 0);
 }
 
@@ -165,8 +153,8 @@ void TF::addFailureLine(const std::string& line) {
 // No message on success; a log that cannot be written is told and counts as a failure of the run.
 void TF::saveLogs() {
     const std::array<std::tuple<bool, const LineView*, const QLineEdit*>, 2> logs = {{
-        {isLogOk, memoResOK_, edLogOk_},
-        {isLogBad, memoResBAD_, edLogBAD_},
+        {flags_.isLogOk, memoResOK_, edLogOk_},
+        {flags_.isLogBad, memoResBAD_, edLogBAD_},
     }};
     for (const auto& [wanted, memo, file] : logs) {
         if (!wanted) continue;
@@ -179,14 +167,14 @@ void TF::saveLogs() {
 
 // Each export writes to the path its edit holds now: -bat then -bat1 writes script 1 twice, to the last.
 void TF::exportScripts() {
-    if (isBatAll) {
+    if (flags_.isBatAll) {
         exportScript1();
         exportScript2();
         exportScript3();
     }
-    if (isBat1) exportScript1();
-    if (isBat2) exportScript2();
-    if (isBat3) exportScript3();
+    if (flags_.isBat1) exportScript1();
+    if (flags_.isBat2) exportScript2();
+    if (flags_.isBat3) exportScript3();
 }
 
 void TF::endApplication(int status) {

@@ -140,13 +140,13 @@ void TF::btBATEdit3Click() {
 }
 
 void TF::exportScript1() {
-    exportScriptOf(1, isBatAll || isBat1);
+    exportScriptOf(1, flags_.isBatAll || flags_.isBat1);
 }
 void TF::exportScript2() {
-    exportScriptOf(2, isBatAll || isBat2);
+    exportScriptOf(2, flags_.isBatAll || flags_.isBat2);
 }
 void TF::exportScript3() {
-    exportScriptOf(3, isBatAll || isBat3);
+    exportScriptOf(3, flags_.isBatAll || flags_.isBat3);
 }
 
 // A failure is always told, naming the file and the reason; the confirmation only to a user who clicked.
