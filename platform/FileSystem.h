@@ -142,7 +142,8 @@ std::optional<std::uint64_t> deviceOf(const std::string& path);
 // beside it, are flushed to the disk, then renamed over it. A file being replaced keeps its permission bits
 // (and its owner when that can be kept); a read-only one is refused (EACCES), as is anything that is not a
 // regular file (kErrNotRegular, EISDIR). A symbolic link at `path` is followed: the file it names is
-// replaced and the link stays.
-OsError writeFileAtomically(const std::string& path, std::string_view bytes);
+// replaced and the link stays. An executable file (a script) is made with every execute bit the umask allows;
+// one it replaces keeps its bits and gains execute wherever it may be read.
+OsError writeFileAtomically(const std::string& path, std::string_view bytes, bool executable = false);
 
 }  // namespace platform
