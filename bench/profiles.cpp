@@ -28,7 +28,9 @@ public:
     int itemIndex(std::string_view) const override { return 1; }
     int itemCount(std::string_view) const override { return 8; }
     void setChecked(std::string_view box, bool value) override { set_[std::string(box)] = value ? "1" : "0"; }
-    void setText(std::string_view edit, const std::string& value) override { set_[std::string(edit)] = value; }
+    void setText(std::string_view edit, const std::string& value) override {
+        set_[std::string(edit)] = value;
+    }
     void setItemIndex(std::string_view group, int index) override {
         set_[std::string(group)] = std::to_string(index);
     }
@@ -79,8 +81,8 @@ struct Store {
 
 void sizeCounters(benchmark::State& state, long n) {
     state.counters["profiles"] = double(n);
-    state.counters["per_profile"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                                      benchmark::Counter::kInvert);
+    state.counters["per_profile"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void List(benchmark::State& state) {

@@ -275,9 +275,11 @@ std::string shellHeader(int list, std::int32_t count) {
             std::to_string(count) + (count == 1 ? " action).\n" : " actions).\n");
     text +=
         "# Chaque ligne fait ce que fait l'exécution, avec les mêmes vérifications : une action refusée est\n"
-        "# écrite avec sa raison sur la sortie d'erreur et le script passe à la suivante ; chaque réussite est\n"
+        "# écrite avec sa raison sur la sortie d'erreur et le script passe à la suivante ; chaque réussite "
+        "est\n"
         "# écrite sur la sortie standard. Code de sortie : 1 si une action a échoué, 0 sinon.\n"
-        "# Une copie passe par un fichier temporaire voisin de la cible, qui prend sa place une fois complet.\n"
+        "# Une copie passe par un fichier temporaire voisin de la cible, qui prend sa place une fois "
+        "complet.\n"
         "# Attention : les suppressions sont définitives, rien ne passe par une corbeille.\n";
     return text;
 }
@@ -290,7 +292,8 @@ std::vector<std::size_t> clashNumbers(const act* head) {
     for (const act* entry = head; entry; entry = entry->next) {
         if (!belongsToList(2, entry->kind) || entry->kind == ACT_DEL) continue;
         const auto [it, added] = firstSource.emplace(entry->dst, entry->src);
-        if (!added && !platform::sameName(it->second, entry->src)) numbers.emplace(entry->dst, numbers.size() + 1);
+        if (!added && !platform::sameName(it->second, entry->src))
+            numbers.emplace(entry->dst, numbers.size() + 1);
     }
     std::vector<std::size_t> result;
     for (const act* entry = head; entry; entry = entry->next) {
@@ -321,7 +324,8 @@ Script shellScript(int list, const act* head) {
     const std::vector<std::size_t> numbers = list == 2 ? clashNumbers(head) : std::vector<std::size_t>();
     std::size_t index = 0;
     for (const act* entry = head; entry; entry = entry->next, ++index)
-        if (belongsToList(list, entry->kind)) shellLine(*entry, numbers.empty() ? 0 : numbers[index], script.bytes);
+        if (belongsToList(list, entry->kind))
+            shellLine(*entry, numbers.empty() ? 0 : numbers[index], script.bytes);
     script.bytes += "\nexit \"$fopa_failed\"\n";
     return script;
 }

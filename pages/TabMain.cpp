@@ -61,9 +61,10 @@ void addLinks(std::string& message, const SideScan& scan) {
 void addTemporaries(std::string& message, const SideScan& scan) {
     const std::int64_t temporaries = scan.report.temporariesSkipped;
     if (temporaries == 0) return;
-    message += "\n=> " +
-               counted(std::size_t(temporaries), " fichier temporaire ignoré", " fichiers temporaires ignorés") +
-               " (restes d'une copie interrompue)";
+    message +=
+        "\n=> " +
+        counted(std::size_t(temporaries), " fichier temporaire ignoré", " fichiers temporaires ignorés") +
+        " (restes d'une copie interrompue)";
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ public:
     virtual OsError RemoveDir(const std::string& path) = 0;
     // The same for the sub-directory `name` of an open directory, whose full path is `path`: the removal
     // walk reaches directories of any depth this way. By default the directory's own removal.
-    virtual OsError RemoveEmptyChild(const Directory& parent, const std::string& name, const std::string& path);
+    virtual OsError RemoveEmptyChild(const Directory& parent, const std::string& name,
+                                     const std::string& path);
     // Refuses a read-only file (EACCES) and anything that is not a regular file or link.
     virtual OsError DeleteFile(const std::string& path) = 0;
     // Owner write bit clear.

@@ -400,7 +400,8 @@ TEST(Walk, DeepTreesNeedNeitherADescriptorNorAStackFramePerLevel) {
         std::string deepest = chosen;
         for (int i = 0; i < kRemoved; ++i)
             deepest += "/d";
-        if (lines.first != "Opération réussie -> Suppression \"" + deepest + "\"") return 6;  // innermost first
+        if (lines.first != "Opération réussie -> Suppression \"" + deepest + "\"")
+            return 6;  // innermost first
         if (lines.last != "Opération réussie -> Suppression \"" + chosen + "/d\"") return 7;
         return fopa::test::listNames(chosen).empty() ? 0 : 8;
     });

@@ -119,10 +119,11 @@ TEST(TemporaryNames, TheNamesOurTemporaryFilesGetAndNoOther) {
         const char* name;
         bool ours;
     } cases[] = {
-        {".fopa-Ab12Cd.tmp", true},  {".fopa-000000.tmp", true},   {".fopa-Ab12C.tmp", false},
-        {".fopa-Ab12Cde.tmp", false}, {".fopa-Ab_2Cd.tmp", false},  {"fopa-Ab12Cd.tmp", false},
-        {".fopa-Ab12Cd.tmp~", false}, {".FOPA-Ab12Cd.tmp", false},  {".fopa-Ab12Cd.TMP", false},
-        {"", false},
+        {".fopa-Ab12Cd.tmp", true},   {".fopa-000000.tmp", true},
+        {".fopa-Ab12C.tmp", false},   {".fopa-Ab12Cde.tmp", false},
+        {".fopa-Ab_2Cd.tmp", false},  {"fopa-Ab12Cd.tmp", false},
+        {".fopa-Ab12Cd.tmp~", false}, {".FOPA-Ab12Cd.tmp", false},
+        {".fopa-Ab12Cd.TMP", false},  {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::isOurTemporaryName(c.name), c.ours) << c.name;
