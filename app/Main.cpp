@@ -132,11 +132,11 @@ void TF::refreshValidityIndicators() {
 }
 
 void TF::setDefaultFilePaths() {
-    edLogOk_->setText(ui::qs(inExecutableDir("ok.log")));
-    edLogBAD_->setText(ui::qs(inExecutableDir("bad.log")));
+    edLogOk_->setText(ui::qs(inDataDir("ok.log")));
+    edLogBAD_->setText(ui::qs(inDataDir("bad.log")));
     // This build writes POSIX shell scripts by default.
     for (std::size_t i = 0; i < actionPages_.size(); ++i)
-        actionPages_[i].script->setText(ui::qs(inExecutableDir("actions" + std::to_string(i + 1) + ".sh")));
+        actionPages_[i].script->setText(ui::qs(inDataDir("actions" + std::to_string(i + 1) + ".sh")));
 }
 
 void TF::fillBackgrounds() {

@@ -65,7 +65,7 @@ private:
 }  // namespace
 
 void TF::wireProfiles() {
-    profileStore_ = inExecutableDir("fopa.ini");
+    profileStore_ = inStoreDir("fopa.ini");
     connect(edProfil_, &QLineEdit::textChanged, this, &TF::edProfilChange);
     connect(btExportProfil_, &QPushButton::clicked, this, &TF::btExportProfilClick);
     connect(btDelProfil_, &QPushButton::clicked, this, &TF::btDelProfilClick);

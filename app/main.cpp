@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "platform/Platform.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Translations.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     useOffscreenWithoutDisplay();
     QApplication application(argc, argv);
+    installFrenchTranslations(application);
     // With neither a display nor options there is nothing to run and nobody to close the window.
     if (argc < 2 && Dialogs::unattended()) {
         std::fputs("Folderpact: pas d'affichage et aucune option : rien à faire.\n", stderr);
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     // append it to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
     platform::raiseOpenFileLimit();
+    platform::createFileHomes(platform::fileHomes());
     TF window;
     // Paths are bytes: taken as given (Qt has removed its own options from argv).
     window.setArguments(std::vector<std::string>(argv + 1, argv + argc));
