@@ -3,7 +3,9 @@
 #pragma once
 
 class QCoreApplication;
+class QTranslator;
 
 // Installs Qt's French translations on the application when the system has them (Debian:
-// qt6-translations-l10n). False when they are missing: Qt's texts then stay in English.
-bool installFrenchTranslations(QCoreApplication& application);
+// qt6-translations-l10n) and returns the translator, owned by the application. Null when they are missing:
+// Qt's texts then stay in English.
+QTranslator* installFrenchTranslations(QCoreApplication& application);
