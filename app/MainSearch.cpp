@@ -31,6 +31,7 @@ void TF::wireSearches() {
 
 // The handlers run whatever the state of their buttons: "Lancer Recherche" and the automation call them.
 void TF::btRechDirClick() {
+    if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
     busy_.setEnabled(btRechDir_, false);
     refreshActions_.dirActions = true;
@@ -42,6 +43,7 @@ void TF::btRechDirClick() {
 }
 
 void TF::btRechFicClick() {
+    if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
     busy_.setEnabled(btRechFic_, false);
     reFic_->clear();
@@ -52,6 +54,7 @@ void TF::btRechFicClick() {
 }
 
 void TF::btRechRepFicClick() {
+    if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
     busy_.setEnabled(btRechRepFic_, false);
     PageControl4_->setCurrentWidget(TS42_);
