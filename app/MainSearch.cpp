@@ -34,6 +34,7 @@ void TF::wireSearches() {
 // The handlers run whatever the state of their buttons: "Lancer Recherche" and the automation call them.
 void TF::btRechDirClick() {
     if (!targetsAbsolute(fopa::SearchKind::Directories)) return;
+    if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
     busy_.setEnabled(btRechDir_, false);
     refreshActions_.dirActions = true;
@@ -46,6 +47,7 @@ void TF::btRechDirClick() {
 
 void TF::btRechFicClick() {
     if (!targetsAbsolute(fopa::SearchKind::Files)) return;
+    if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
     busy_.setEnabled(btRechFic_, false);
     reFic_->clear();
@@ -57,6 +59,7 @@ void TF::btRechFicClick() {
 
 void TF::btRechRepFicClick() {
     if (!targetsAbsolute(fopa::SearchKind::Both)) return;
+    if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
     busy_.setEnabled(btRechRepFic_, false);
     PageControl4_->setCurrentWidget(TS42_);

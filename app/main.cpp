@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/Main.h"
 #include "platform/Platform.h"
@@ -21,9 +23,12 @@ void useOffscreenWithoutDisplay() {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     useOffscreenWithoutDisplay();
+    // Taken as the user wrote them, before the toolkit removes the options it knows (-reverse, -style, …):
+    // "-r1 -reverse" names the directory "-reverse". Paths are bytes.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication application(argc, argv);
     // With neither a display nor options there is nothing to run and nobody to close the window.
-    if (argc < 2 && Dialogs::unattended()) {
+    if (arguments.empty() && Dialogs::unattended()) {
         std::fputs("Folderpact: pas d'affichage et aucune option : rien à faire.\n", stderr);
         return 0;
     }
@@ -32,8 +37,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
     platform::raiseOpenFileLimit();
     TF window;
-    // Paths are bytes: taken as given (Qt has removed its own options from argv).
-    window.setArguments(std::vector<std::string>(argv + 1, argv + argc));
+    window.setArguments(std::move(arguments));
     // Queued: a run during the first show ends the loop once it has started.
     QObject::connect(&window, &TF::quitRequested, &application, &QCoreApplication::exit,
                      Qt::QueuedConnection);
