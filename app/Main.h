@@ -17,6 +17,7 @@
 #include "pages/TabAbout.h"
 #include "pages/TabAction.h"
 #include "pages/TabMain.h"
+#include "pages/TargetDirs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -335,6 +336,9 @@ private:
     void exportScripts();
     void addFailureLine(const std::string& line);
     void endApplication(int status);
+    // False, with a message (or a failure line for an automated run), when the search would write into a
+    // target directory that holds no absolute path.
+    bool targetsAbsolute(fopa::SearchKind kind, bool asFailureLine = false);
 
     // Listings (MainListing.cpp).
     void exportListingOf(fopa::Side side);

@@ -108,6 +108,7 @@ void TF::LOAD_FOPA_WITH_ARGUMENTS() {
     bool planned = true;
     if (flags_.isCompute) {
         planned = scanBothSides();
+        if (planned) planned = targetsAbsolute(fopa::SearchKind::Both, true);
         if (planned) btRechRepFicClick();
         showToolPage(kResultsPage);
     }
@@ -209,7 +210,7 @@ void TF::Button3Click() {
     scanR1();
     scanR2();
     showToolPage(kComputePage);
-    if (!scansUsable()) {
+    if (!scansUsable() || !targetsAbsolute(fopa::SearchKind::Both)) {
         showToolPage(kResultsPage);
         return;
     }
