@@ -22,6 +22,7 @@
 #include "app/WindowChoices.h"
 #include "app/WindowExecReport.h"
 #include "app/WindowPlanView.h"
+#include "app/WindowQuestions.h"
 #include "widgets/Dialogs.h"
 #include "widgets/DirField.h"
 
@@ -33,6 +34,10 @@ TF::TF(QWidget* parent)
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
+    questions_ = std::make_unique<WindowQuestions>(*this, [this](const std::string& line) {
+        unattendedLines_.push_back(line);
+        addFailureLine(line);
+    });
     buildPictures();
     buildToolBar();
     buildPageControl();

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/Main.h"
 #include "platform/Platform.h"
@@ -22,10 +24,13 @@ void useOffscreenWithoutDisplay() {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     useOffscreenWithoutDisplay();
+    // Taken as the user wrote them, before the toolkit removes the options it knows (-reverse, -style, …):
+    // "-r1 -reverse" names the directory "-reverse". Paths are bytes.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication application(argc, argv);
     installFrenchTranslations(application);
     // With neither a display nor options there is nothing to run and nobody to close the window.
-    if (argc < 2 && Dialogs::unattended()) {
+    if (arguments.empty() && Dialogs::unattended()) {
         std::fputs("Folderpact: pas d'affichage et aucune option : rien à faire.\n", stderr);
         return 0;
     }
@@ -35,8 +40,7 @@ int main(int argc, char** argv) {
     platform::raiseOpenFileLimit();
     platform::createFileHomes(platform::fileHomes());
     TF window;
-    // Paths are bytes: taken as given (Qt has removed its own options from argv).
-    window.setArguments(std::vector<std::string>(argv + 1, argv + argc));
+    window.setArguments(std::move(arguments));
     // Queued: a run during the first show ends the loop once it has started.
     QObject::connect(&window, &TF::quitRequested, &application, &QCoreApplication::exit,
                      Qt::QueuedConnection);
