@@ -1,8 +1,9 @@
 // Walks a tree into an inventory. `bench_walk generate DIR [FILES]` builds a tree of FILES files (about one
-// directory per 20 files, three levels deep); `bench_walk walk DIR` walks it once and prints the time, the
-// entry counts and the heap bytes per entry. `bench_walk deep DIR LEVELS` builds a chain of LEVELS empty
-// directories and removes it with the empty-directory removal (run it under `ulimit -n 64`: the walk keeps
-// no descriptor and no stack frame per level).
+// directory per 20 files, three levels deep); `bench_walk walk DIR [-j N]` walks it once (with N reading
+// threads; 1 is the sequential walk) and prints the time, the entry counts and the heap bytes per entry.
+// `bench_walk deep DIR LEVELS` builds a chain of LEVELS empty directories and removes it with the
+// empty-directory removal (run it under `ulimit -n 64`: the walk keeps no descriptor and no stack frame per
+// level).
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -47,10 +48,11 @@ int generate(const std::string& root, int files) {
     return 0;
 }
 
-int walk(const std::string& root, bool quiet) {
+int walk(const std::string& root, bool quiet, std::size_t workers) {
     fopa::ProgramState state;
     fopa::NoPump pump;
     fopa::WalkContext ctx{state, pump, platform::systemFileOps(), nullptr, {}};
+    ctx.workers = workers;
     const std::size_t heapBefore = mallinfo2().uordblks;
     const auto start = std::chrono::steady_clock::now();
     fopa::walkTree(ctx, fopa::kWalkR1, root, "*.*", "", true, platform::kAttrAny);
@@ -105,11 +107,19 @@ int deep(const std::string& root, long levels) {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "generate")
         return generate(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000);
-    if (argc >= 3 && std::string(argv[1]) == "walk")
-        return walk(argv[2], argc > 3 && std::string(argv[3]) == "-q");
+    if (argc >= 3 && std::string(argv[1]) == "walk") {
+        // -q: no output; -j N: N reading threads (1: the sequential walk; default: one per core).
+        bool quiet = false;
+        std::size_t workers = 0;
+        for (int i = 3; i < argc; ++i) {
+            if (std::string(argv[i]) == "-q") quiet = true;
+            if (std::string(argv[i]) == "-j" && i + 1 < argc) workers = std::strtoul(argv[++i], nullptr, 10);
+        }
+        return walk(argv[2], quiet, workers);
+    }
     if (argc >= 4 && std::string(argv[1]) == "deep") return deep(argv[2], std::atol(argv[3]));
-    std::fprintf(
-        stderr,
-        "usage: bench_walk generate DIR [FILES] | bench_walk walk DIR [-q] | bench_walk deep DIR LEVELS\n");
+    std::fprintf(stderr,
+                 "usage: bench_walk generate DIR [FILES] | bench_walk walk DIR [-q] [-j N] | bench_walk deep "
+                 "DIR LEVELS\n");
     return 2;
 }

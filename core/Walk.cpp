@@ -283,12 +283,8 @@ public:
                                                   const std::vector<std::string>& names,
                                                   const std::vector<std::uint32_t>& key) {
         std::vector<std::shared_ptr<Node>> children = makeChildren(directory, names, key);
-        {
-            const std::lock_guard lock(mutex_);
-            for (const auto& node : children)
-                pending_.push(node);
-        }
-        changed_.notify_all();
+        const std::lock_guard lock(mutex_);
+        queue(children);
         return children;
     }
 
@@ -298,19 +294,17 @@ public:
         std::unique_lock lock(mutex_);
         if (!node->done) {
             awaited_ = node.get();
-            changed_.notify_all();
-            while (!node->done) {
-                if (!done_.wait_for(lock, std::chrono::milliseconds(10), [&] { return node->done; })) {
-                    lock.unlock();
-                    pump.pump();
-                    lock.lock();
-                }
+            if (idle_ > 0) changed_.notify_one();  // it may go beyond the read-ahead
+            while (!done_.wait_for(lock, std::chrono::milliseconds(10), [&] { return node->done; })) {
+                lock.unlock();
+                pump.pump();
+                lock.lock();
             }
             awaited_ = nullptr;
         }
+        const bool wasFull = readUnconsumed_ + inFlight_ >= readAhead_;
         --readUnconsumed_;
-        lock.unlock();
-        changed_.notify_all();
+        if (wasFull && idle_ > 0) changed_.notify_one();
     }
 
 private:
@@ -336,24 +330,34 @@ private:
         return pending_.top().get() == awaited_ || readUnconsumed_ + inFlight_ < readAhead_;
     }
 
+    // Under the lock: new directories to read, and as many idle workers woken.
+    void queue(const std::vector<std::shared_ptr<Node>>& nodes) {
+        for (const auto& node : nodes)
+            pending_.push(node);
+        for (std::size_t i = 0; i < std::min(nodes.size(), idle_); ++i)
+            changed_.notify_one();
+    }
+
     void work() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return stopping_ || mayStart(); });
+            while (!stopping_ && !mayStart()) {
+                ++idle_;
+                changed_.wait(lock);
+                --idle_;
+            }
             if (stopping_) return;
             std::shared_ptr<Node> node = pending_.top();
             pending_.pop();
             ++inFlight_;
             lock.unlock();
-            std::vector<std::shared_ptr<Node>> children = read(*node);
+            const std::vector<std::shared_ptr<Node>> children = read(*node);
             lock.lock();
-            for (auto& child : children)
-                pending_.push(std::move(child));
+            queue(children);
             --inFlight_;
             ++readUnconsumed_;
             node->done = true;
-            done_.notify_all();
-            changed_.notify_all();
+            if (awaited_ == node.get()) done_.notify_one();
         }
     }
 
@@ -384,6 +388,7 @@ private:
     std::priority_queue<std::shared_ptr<Node>, std::vector<std::shared_ptr<Node>>, LaterFirst> pending_;
     std::size_t readUnconsumed_ = 0;  // read (or being read) and not yet taken by the walk
     std::size_t inFlight_ = 0;
+    std::size_t idle_ = 0;  // workers waiting for something to read
     const Node* awaited_ = nullptr;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
