@@ -587,10 +587,10 @@ TEST(Walk, ParallelReadersGiveTheSequentialInventoryAndReport) {
         // so few descriptors that the read-ahead is small.
         EXPECT_EQ(fopa::test::runUnprivileged([&] { return compareWalks(tree.root(), 8); }), 0);
         EXPECT_EQ(fopa::test::runUnprivileged([&] { return compareWalks(tree.root(), 2); }), 0);
-        EXPECT_EQ(
-            inChildWithSmallLimits(
-                160,
-                [&] { return fopa::test::runUnprivileged([&] { return compareWalks(tree.root(), 4); }); }),
-            0);
+        EXPECT_EQ(fopa::test::runUnprivileged([&] {
+                      const rlimit few{160, 160};
+                      return setrlimit(RLIMIT_NOFILE, &few) == 0 ? compareWalks(tree.root(), 4) : 13;
+                  }),
+                  0);
     }
 }
