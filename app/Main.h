@@ -307,6 +307,10 @@ private:
     void setDefaultFilePaths();
     void fillBackgrounds();
     void showToolPage(int index);
+    void syncToolBar();
+    void toolToggled(int index, bool pressed);
+    // Shortcuts, and the Tab order of every page (MainKeyboard.cpp).
+    void wireKeyboard();
 
     // One scan, in a fixed order (the steps are those of pages/TabMain).
     static std::size_t sideIndex(fopa::Side side) { return side == fopa::Side::R1 ? 0 : 1; }
@@ -315,6 +319,7 @@ private:
     void scanIfFree(fopa::Side side);
     void clearListing(WorkingSide& side);
     std::string writeBackDirectory(WorkingSide& side);
+    void showCounts(fopa::Side side);
     void showListing(fopa::Side side);
     void updateSameDirectory();
     void tellUnlessLeaving(const std::string& message);

@@ -81,6 +81,7 @@ void TF::scan(Side side) {
                             controls.subDirs->isChecked(), pump_, platform::systemFileOps());
     if (result.missing) tellUnlessLeaving(fopa::missingDirectoryMessage(directory));
     controls.lastScanned->setText(ui::qs(fopa::lastScannedText(side, directory)));
+    showCounts(side);
     if (controls.showListing->isChecked()) showListing(side);
     busy_.setEnabled(controls.exportListing, true);
     updateSameDirectory();
@@ -119,6 +120,14 @@ std::string TF::writeBackDirectory(WorkingSide& side) {
     const std::string directory = fopa::withoutTrailingSeparator(typed);
     if (directory != typed) side.path->setText(ui::qs(directory));
     return directory;
+}
+
+// The counts are the scan's result, shown whether or not the listing is.
+void TF::showCounts(Side side) {
+    WorkingSide& controls = sides_[sideIndex(side)];
+    const fopa::Inventory& inventory = fopa::inventoryOf(state_, side);
+    controls.dirCount->setText(ui::qs(fopa::dirCountText(fopa::countOf(inventory.dirs))));
+    controls.fileCount->setText(ui::qs(fopa::fileCountText(fopa::countOf(inventory.files))));
 }
 
 void TF::showListing(Side side) {

@@ -13,6 +13,22 @@
 #include "widgets/Dialogs.h"
 #include "widgets/LineView.h"
 
+namespace {
+
+// The lines of a search follow its bounds, whichever way it ends.
+class SearchBounds {
+public:
+    explicit SearchBounds(WindowPlanView& view) : view_(view) { view_.searchStarted(); }
+    ~SearchBounds() { view_.searchEnded(); }
+    SearchBounds(const SearchBounds&) = delete;
+    SearchBounds& operator=(const SearchBounds&) = delete;
+
+private:
+    WindowPlanView& view_;
+};
+
+}  // namespace
+
 void TF::wireSearches() {
     planView_ = std::make_unique<WindowPlanView>(*this, pump_);
     progress_ = std::make_unique<WindowProgress>(*this);
@@ -36,6 +52,7 @@ void TF::btRechDirClick() {
     if (!targetsAbsolute(fopa::SearchKind::Directories)) return;
     if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
+    const SearchBounds bounds(*planView_);
     busy_.setEnabled(btRechDir_, false);
     refreshActions_.dirActions = true;
     actionPages_[0].lines->clear();
@@ -49,6 +66,7 @@ void TF::btRechFicClick() {
     if (!targetsAbsolute(fopa::SearchKind::Files)) return;
     if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
+    const SearchBounds bounds(*planView_);
     busy_.setEnabled(btRechFic_, false);
     reFic_->clear();
     refreshActions_.fileActions = true;
@@ -61,6 +79,7 @@ void TF::btRechRepFicClick() {
     if (!targetsAbsolute(fopa::SearchKind::Both)) return;
     if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
+    const SearchBounds bounds(*planView_);
     busy_.setEnabled(btRechRepFic_, false);
     PageControl4_->setCurrentWidget(TS42_);
     PageControlUP();
