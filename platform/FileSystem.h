@@ -97,7 +97,8 @@ public:
     // Copies through a temporary file in the target's directory renamed over the target; keeps the
     // modification time (ns) and permission bits. Refuses a read-only target (EACCES) and a target that is
     // the source (kErrSameFile). On failure the old target is untouched and no temporary file is left.
-    virtual OsError CopyFile(const std::string& source, const std::string& target, const CopyProgress& progress) = 0;
+    virtual OsError CopyFile(const std::string& source, const std::string& target,
+                             const CopyProgress& progress) = 0;
     // Renames; never replaces an existing target (EEXIST). EXDEV is returned as it is.
     virtual OsError MoveFile(const std::string& source, const std::string& target) = 0;
 
@@ -122,7 +123,12 @@ FileOps& systemFileOps();
 std::optional<FileId> fileId(const std::string& path);
 
 // Reads the whole file in chunks into sink, whatever its size. kOk, or the error that stopped the read.
-OsError readWholeFile(const std::string& path, const std::function<void(const unsigned char*, std::size_t)>& sink);
+OsError readWholeFile(const std::string& path,
+                      const std::function<void(const unsigned char*, std::size_t)>& sink);
+
+// Reads the first `limit` bytes of a regular file into `bytes` (fewer when the file is shorter). kOk, or the
+// error that stopped the read.
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes);
 
 // Device of the path, or of its deepest existing ancestor when it does not exist yet.
 std::optional<std::uint64_t> deviceOf(const std::string& path);
