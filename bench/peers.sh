@@ -126,6 +126,15 @@ for job in "${wanted[@]}"; do
     esac
 done
 
+# Memory: the engine's heap per inventory entry (one walk of R1), and the whole program's peak resident
+# size over the entries of both trees, for a planned mirror.
+cmake --build "$build" --target bench_walk >/dev/null
+engine=$("$build/bench/bench_walk" walk "$r1" | sed -n 's/heap per entry: //p')
+rss_kb=$(/usr/bin/time -f %M "$ours" -r1 "$r1" -r2 "$r2base" -p mirror -c -q 2>&1 >/dev/null | tail -1)
+entries=$(($(find "$r1" "$r2base" -mindepth 1 | wc -l)))
+echo "memory: engine $engine of heap an entry; whole program $((rss_kb * 1024 / entries)) bytes resident an entry" \
+    "($((rss_kb / 1024)) MiB for $entries entries)" >"$results/memory"
+
 python3 - "$results" "$files" "$cores" "${wanted[@]}" <<'PY'
 import json, statistics, sys, os
 results, files, cores, jobs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
@@ -147,5 +156,6 @@ for job in jobs:
         tool = "folderpact" if i == 0 else command.split()[0]
         ratio = "" if i == 0 else f"{medians[0] / medians[i]:.2f}"
         print(f"| {job} | {tool} | {medians[i]:.2f} | {ratio} |")
+print(open(f"{results}/memory").read(), end="")
 PY
 rm -rf "$results"
