@@ -66,7 +66,7 @@ void TF::buildEngine() {
     session_ =
         std::make_unique<fopa::Session>(fopa::Session::Ports{*controls_, *questions_, *planView_, *progress_,
                                                              *execReport_, *actionPagesView_, *this, pump_},
-                                        inExecutableDir("fopa.ini"));
+                                        inStoreDir("fopa.ini"));
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "pages/TabAbout.h"
 #include "pages/TabAction.h"
 #include "pages/TabMain.h"
+#include "pages/TargetDirs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -338,6 +339,8 @@ private:
     void wireProfiles();
     void runAutomationOnce();
     void endApplication(int status);
+    // False, with a message (or a failure line for an automated run), when the search would write into a
+    // target directory that holds no absolute path.
 
     // Listings (MainListing.cpp).
     void exportListingOf(fopa::Side side);

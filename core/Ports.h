@@ -13,6 +13,9 @@ class Pump {
 public:
     virtual ~Pump() = default;
     virtual void pump() = 0;
+    // Whether the user asked the loop under way to stop (a button, Escape, a signal): the loop then finishes
+    // or rolls back the operation under way, says so in one line and ends. Cheap: asked once per item.
+    virtual bool stopRequested() { return false; }
 };
 
 // A pump that does nothing, for tests and unattended work without a window.
@@ -84,6 +87,11 @@ public:
     // as each copy goes on. A report without a bar (the removal walk) leaves them as they are.
     virtual void setProgressMaximum(std::int64_t /*maximum*/) {}
     virtual void setProgressPosition(std::int64_t /*position*/) {}
+    // The one line a stop by the user leaves, with the failures but without a question; a report that keeps
+    // no such distinction logs it as a failure.
+    virtual void addStopLine(const std::string& line) { addFailure(line); }
+    // Actions and bytes done, rate and time left, as one line of text (see progressText).
+    virtual void setProgressText(const std::string& /*text*/) {}
 };
 
 // The answer of the failure prompt: go on, stop, or go on without asking again.

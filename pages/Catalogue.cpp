@@ -114,7 +114,7 @@ const Control& named(std::string_view name) {
 
 std::string initialText(const Control& control) {
     if (control.initial.starts_with("~/")) return inHomeDir(control.initial.substr(2));
-    if (control.initial.starts_with("@/")) return inExecutableDir(control.initial.substr(2));
+    if (control.initial.starts_with("@/")) return inDataDir(control.initial.substr(2));
     return std::string(control.initial);
 }
 

@@ -23,7 +23,7 @@ struct Control {
     std::string_view name;
     Kind kind;
     // Check: "1" or "0". Choice: the item index. Text: the text, where "~/" stands for the user's home
-    // directory and "@/" for the executable's directory.
+    // directory and "@/" for the program's data home (logs and scripts).
     std::string_view initial;
     std::span<const std::string_view> items;  // Choice only
 };

@@ -121,6 +121,11 @@ public:
         if (list_ == 2) session_.counts_.copiedKB = std::max(session_.counts_.copiedKB, position);
         shown().setProgressPosition(position);
     }
+    void addStopLine(const std::string& line) override {
+        session_.results_.failures.push_back(line);
+        shown().addStopLine(line);
+    }
+    void setProgressText(const std::string& text) override { shown().setProgressText(text); }
 
 private:
     ExecReport& shown() { return session_.ports_.report; }
@@ -266,19 +271,35 @@ void Session::search(SearchKind kind) {
     ports_.screen.searchEnded(kind);
 }
 
+// Paths of a decision are its target directory's text with the relative path appended: from an empty or
+// relative text they would land under the file-system root or the current directory. Nothing is planned.
+bool Session::targetsAbsolute(SearchKind kind, bool asFailureLine) {
+    const std::optional<RelativeTarget> target = firstRelativeTarget(ports_.controls, kind);
+    if (!target) return true;
+    const std::string text = relativeTargetMessage(*target);
+    if (asFailureLine)
+        logFailure(text);
+    else
+        questions().message(text);
+    return false;
+}
+
 bool Session::searchDirectories() {
+    if (!targetsAbsolute(SearchKind::Directories, false)) return false;
     if (!rescanStaleSides()) return false;
     search(SearchKind::Directories);
     return true;
 }
 
 bool Session::searchFiles() {
+    if (!targetsAbsolute(SearchKind::Files, false)) return false;
     if (!rescanStaleSides()) return false;
     search(SearchKind::Files);
     return true;
 }
 
 bool Session::searchBoth() {
+    if (!targetsAbsolute(SearchKind::Both, false)) return false;
     if (!rescanStaleSides()) return false;
     search(SearchKind::Both);
     return true;
@@ -395,13 +416,13 @@ void Session::powerUp() {
     scan(Side::R1);
     scan(Side::R2);
     ports_.screen.showPage(Page::Compute);
-    if (!scansUsable()) {
+    if (!scansUsable() || !targetsAbsolute(SearchKind::Both, false)) {
         ports_.screen.showPage(Page::Results);
         return;
     }
-    searchBoth();
+    const bool planned = searchBoth();
     ports_.screen.showPage(Page::Results);
-    executeAll();
+    if (planned) executeAll();
 }
 
 void Session::readCommandLine(const std::vector<std::string>& arguments) {
@@ -472,6 +493,7 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     bool planned = true;
     if (flags_.isCompute) {
         planned = scanBothSides();
+        if (planned) planned = targetsAbsolute(SearchKind::Both, true);
         if (planned) planned = searchBoth();
         ports_.screen.showPage(Page::Results);
     }

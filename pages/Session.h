@@ -16,6 +16,7 @@
 #include "pages/CommandLine.h"
 #include "pages/TabAction.h"
 #include "pages/TabMain.h"
+#include "pages/TargetDirs.h"
 #include "pages/Unattended.h"
 #include "pages/Work.h"
 #include "platform/FileSystem.h"
@@ -26,7 +27,6 @@ struct ListingHeader;
 
 // The tool pages of the window, in tool-bar order.
 enum class Page { Main = 0, Directories, Files, Compute, Actions, Results, About };
-enum class SearchKind { Directories, Files, Both };
 
 // Keeps a work marked as running until it goes (the window holds the controls that would conflict).
 class Hold {
@@ -162,6 +162,9 @@ private:
     void saveLogs();
     void exportScripts();
     void search(SearchKind kind);
+    // False, after telling (or logging) the field, when a decision would write into a target directory whose
+    // text is not an absolute path.
+    bool targetsAbsolute(SearchKind kind, bool asFailureLine);
     void updateSameDirectory();
 
     Ports ports_;

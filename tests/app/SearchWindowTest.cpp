@@ -287,6 +287,38 @@ TEST_F(SearchButtons, LancerRechercheRunsBothFromAnyPageAndPressesTheCalculsButt
     EXPECT_EQ(Dialogs::shown().size(), 0);
 }
 
+// A file group writing into a relative RE: the searches that apply it say so once and plan nothing, "Power
+// Up !" executes nothing; the directory search alone still runs (last: the others leave the lists empty).
+TEST_F(SearchButtons, ARelativeTargetDirectoryStopsTheSearchesThatWriteIntoIt) {
+    const struct {
+        const char* button;
+        bool refused;
+    } cases[] = {{"btRechFic", true}, {"btRechRepFic", true}, {"Button3", true}, {"btRechDir", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Dialogs::endScript();
+        Dialogs::beginScript();
+        group("rgEB")->setItemIndex(1);
+        setText("edDossierEB", "repE");
+        leaveOldLines();
+        click(c.button);
+        const QList<Dialogs::Shown> shown = Dialogs::shown();
+        if (!c.refused) {
+            EXPECT_EQ(shown.size(), 0);
+            EXPECT_EQ(countOf(lists().actList1), 1);
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].kind, "message");
+        EXPECT_EQ(shown[0].text, "Répertoire EB : chemin absolu attendu -> Recherche annulée \"repE\"");
+        EXPECT_EQ(lines("reFic").last(), "old");
+        EXPECT_EQ(lines("reRep").last(), "old");
+        EXPECT_EQ(lists().actList1, nullptr);
+        EXPECT_EQ(lists().actList2, nullptr);
+        EXPECT_EQ(listNames(tree.path("r2")), std::vector<std::string>{});
+    }
+}
+
 // A directory text edited after its scan is scanned again before any search plans from it: the plan names
 // only files of the directory now in the field, whichever button starts the search.
 TEST_F(SearchButtons, AnEditedDirectoryIsScannedAgainBeforeEverySearch) {

@@ -180,6 +180,25 @@ TEST_F(UnattendedRun, ToolkitOptionNamesAreValuesOfTheProgramsOptions) {
         << readFile(tree_.path("bad.log"));
 }
 
+// "Copier F1 dans RE" with RE saved as a relative path: the run stops before planning, with one failure line.
+TEST_F(UnattendedRun, ARelativeTargetDirectoryPlansAndExecutesNothingAndFails) {
+    store(mirrorProfile("Extra", "dirR1=" + tree_.path("r1") + "\r\ndirR2=" + tree_.path("r2") +
+                                     "\r\ndirEB=repE\r\nEB=1\r\n"));
+    const std::vector<std::string> r1 = treeOf(tree_.path("r1"));
+    const std::vector<std::string> r2 = treeOf(tree_.path("r2"));
+    EXPECT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Extra"), 1);
+    EXPECT_EQ(treeOf(tree_.path("r1")), r1);
+    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+    // Nothing ran: the logs hold their opening text and, among the failures, the one line.
+    const std::string bad = readFile(tree_.path("bad.log"));
+    const std::string line = "Répertoire EB : chemin absolu attendu -> Recherche annulée \"repE\"";
+    EXPECT_NE(bad.find(line), std::string::npos) << bad;
+    EXPECT_EQ(bad.find(line), bad.rfind(line)) << bad;
+    EXPECT_EQ(readFile(tree_.path("ok.log")).find(tree_.root()), std::string::npos);
+    EXPECT_FALSE(exists(tree_.path("out/actions2.sh")));
+    EXPECT_FALSE(exists(tree_.path("bin/repE")));
+}
+
 TEST_F(UnattendedRun, WithoutComputeTheScriptsAreEmptyAndNoLogIsSaved) {
     ASSERT_EQ(run(program_, {"-bat", tree_.path("out"), "-logok", tree_.path("ok.log")}), 0);
     for (int n = 1; n <= 3; ++n)
