@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "pages/Journal.h"
+#include "pages/Outcome.h"
 #include "platform/Trash.h"
 
 namespace fopa {
@@ -210,6 +211,11 @@ public:
                 return stopped();
         for (std::size_t i = run_.records.size(); i-- > 0;) {
             if (run_.recordUndone[i]) continue;
+            // Between two reversals: what is undone is marked, the rest waits for the next undo.
+            if (pump_.stopRequested()) {
+                report_.addStopLine(stoppedLine(StoppedWork::Undo));
+                return stopped();
+            }
             if (!undo(i)) return stopped();
             pump_.pump();
         }

@@ -2,7 +2,8 @@
 // reversal first checks that what the run left is still there as it left it (same size and modification
 // time, the place to go back to still free, the trash entry still present); anything else is refused with a
 // failure line that names it, and nothing is ever overwritten. Lines go through ExecReport like an
-// execution's, and a failure answered No stops the undo where it is (it can be taken up again later).
+// execution's; a failure answered No, or a stop asked through the pump, ends the undo between two reversals,
+// and the next undo takes it up where it ended.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ inline constexpr const char* kNothingToUndoCaption = "Aucune exécution à annul
 
 struct UndoResult {
     bool found = false;    // there was a run to undo
-    bool stopped = false;  // a failure was answered No: the run stays to be undone
+    bool stopped = false;  // a failure answered No, or a stop: the run stays to be undone
     int failures = 0;      // failure lines written
     std::string journal;   // the journal undone
 };

@@ -367,4 +367,32 @@ TEST(UndoTest, TheMostRecentRunIsUndoneFirstThenTheOneBefore) {
     EXPECT_EQ(report.bad, Names{});
 }
 
+// Asks for a stop once the undo has pumped `after` times.
+struct StoppingPump : Pump {
+    int after;
+    int pumps = 0;
+    explicit StoppingPump(int n) : after(n) {}
+    void pump() override { ++pumps; }
+    bool stopRequested() override { return pumps >= after; }
+};
+
+TEST(UndoTest, AStopEndsTheUndoBetweenTwoReversalsWithOneLineAndTheNextUndoGoesOn) {
+    Scenario s;
+    const Tree before = treeOf(s.tree.root());
+    s.run();
+    RecordingReport report;
+    StoppingPump pump(4);  // two pumps per reversal
+    const UndoResult stopped = undoLastRun(s.home.journalDir(), platform::systemFileOps(), report, pump);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(report.ok.size(), 2u);
+    EXPECT_EQ(report.bad,
+              Names{"Annulation arrêtée par l'utilisateur : elle reprendra à la prochaine demande"});
+    EXPECT_EQ(report.prompts, 1);  // RecordingReport has no stop line of its own: logged as a failure
+
+    RecordingReport rest;
+    EXPECT_FALSE(s.undo(rest).stopped);
+    EXPECT_EQ(rest.ok.size(), 5u);
+    EXPECT_EQ(treeOf(s.tree.root()), before);
+}
+
 }  // namespace
