@@ -32,12 +32,20 @@ struct DirEntry {
     Stamp stamp = 0;         // last write, packed local time
 };
 
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
 // One directory's entries, read once. "." and ".." are never listed; symbolic links are counted and left
-// out; fifos, sockets and devices are left out.
+// out; fifos, sockets and devices are left out; so are our own temporary files (isOurTemporaryName), which
+// are counted: a scan must never offer them as the user's files.
 struct DirListing {
     OsError error = kOk;  // the directory could not be opened or read
     std::vector<DirEntry> entries;
     std::int64_t symlinksSkipped = 0;
+    std::int64_t temporariesSkipped = 0;
 };
 
 // An open directory, held by descriptor so children are opened relative to it (no length limit on the
@@ -48,6 +56,8 @@ public:
     static Directory open(const std::string& path);
     // Opens the sub-directory `name`; never follows a symbolic link.
     Directory openChild(const std::string& name) const;
+    // Opens the directory that holds this one (".."), for a walk that keeps one directory open at a time.
+    Directory openParent() const;
 
     Directory() = default;
     Directory(Directory&& other) noexcept;
@@ -58,8 +68,12 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     OsError error() const { return error_; }
+    // Device and inode of the open directory; nothing when it is not open.
+    std::optional<FileId> identity() const;
     // Reads every entry, in the order the file system returns them.
     DirListing read() const;
+    // Removes the empty sub-directory `name`, relative to this one (so any depth costs one call).
+    OsError removeEmptyChild(const std::string& name) const;
 
 private:
     int fd_ = -1;
@@ -73,12 +87,6 @@ bool searchMatches(const DirEntry& entry, std::string_view pattern, std::uint32_
 // Called with the bytes of the current file copied so far; a non-zero result aborts the copy with that error.
 using CopyProgress = std::function<OsError(std::uint64_t bytesCopied)>;
 
-struct FileId {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileId&) const = default;
-};
-
 // The operations of execution and of the removal walk. Every path is a full path; none follows a symbolic
 // link at its last component.
 class FileOps {
@@ -90,6 +98,10 @@ public:
     virtual OsError CreateDir(const std::string& path) = 0;
     // Only an empty directory.
     virtual OsError RemoveDir(const std::string& path) = 0;
+    // The same for the sub-directory `name` of an open directory, whose full path is `path`: the removal
+    // walk reaches directories of any depth this way. By default the directory's own removal.
+    virtual OsError RemoveEmptyChild(const Directory& parent, const std::string& name,
+                                     const std::string& path);
     // Refuses a read-only file (EACCES) and anything that is not a regular file or link.
     virtual OsError DeleteFile(const std::string& path) = 0;
     // Owner write bit clear.
@@ -97,7 +109,8 @@ public:
     // Copies through a temporary file in the target's directory renamed over the target; keeps the
     // modification time (ns) and permission bits. Refuses a read-only target (EACCES) and a target that is
     // the source (kErrSameFile). On failure the old target is untouched and no temporary file is left.
-    virtual OsError CopyFile(const std::string& source, const std::string& target, const CopyProgress& progress) = 0;
+    virtual OsError CopyFile(const std::string& source, const std::string& target,
+                             const CopyProgress& progress) = 0;
     // Renames; never replaces an existing target (EEXIST). EXDEV is returned as it is.
     virtual OsError MoveFile(const std::string& source, const std::string& target) = 0;
 
@@ -122,7 +135,12 @@ FileOps& systemFileOps();
 std::optional<FileId> fileId(const std::string& path);
 
 // Reads the whole file in chunks into sink, whatever its size. kOk, or the error that stopped the read.
-OsError readWholeFile(const std::string& path, const std::function<void(const unsigned char*, std::size_t)>& sink);
+OsError readWholeFile(const std::string& path,
+                      const std::function<void(const unsigned char*, std::size_t)>& sink);
+
+// Reads the first `limit` bytes of a regular file into `bytes` (fewer when the file is shorter). kOk, or the
+// error that stopped the read.
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes);
 
 // Device of the path, or of its deepest existing ancestor when it does not exist yet.
 std::optional<std::uint64_t> deviceOf(const std::string& path);
@@ -131,7 +149,8 @@ std::optional<std::uint64_t> deviceOf(const std::string& path);
 // beside it, are flushed to the disk, then renamed over it. A file being replaced keeps its permission bits
 // (and its owner when that can be kept); a read-only one is refused (EACCES), as is anything that is not a
 // regular file (kErrNotRegular, EISDIR). A symbolic link at `path` is followed: the file it names is
-// replaced and the link stays.
-OsError writeFileAtomically(const std::string& path, std::string_view bytes);
+// replaced and the link stays. An executable file (a script) is made with every execute bit the umask allows;
+// one it replaces keeps its bits and gains execute wherever it may be read.
+OsError writeFileAtomically(const std::string& path, std::string_view bytes, bool executable = false);
 
 }  // namespace platform

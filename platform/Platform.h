@@ -28,6 +28,10 @@ std::string errorText(OsError error);
 // matches a name without a dot.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
+// True for the names our temporary files get (".fopa-" six letters or digits ".tmp"): a file by that name
+// is a copy under way or left by a run that was cut short, never one of the user's files.
+bool isOurTemporaryName(std::string_view name);
+
 // Name and path equality as the file system sees it: exact bytes on POSIX. nameHash agrees with it.
 bool sameName(std::string_view a, std::string_view b);
 std::size_t nameHash(std::string_view name);
