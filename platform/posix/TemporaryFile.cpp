@@ -13,17 +13,25 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 
+constexpr std::string_view kTemporaryStart = ".fopa-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kRandomLetters = 6;
+
+bool isNameLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
 std::string randomTemporaryName() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 engine{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     std::string name = ".fopa-XXXXXX.tmp";
-    for (std::size_t i = 6; i < 12; ++i)
-        name[i] = kLetters[pick(engine)];
+    for (std::size_t i = 0; i < kRandomLetters; ++i)
+        name[kTemporaryStart.size() + i] = kLetters[pick(engine)];
     return name;
 }
-
-}  // namespace
 
 TemporaryFile::~TemporaryFile() {
     if (name_.empty()) return;
@@ -65,3 +73,19 @@ OsError writeAll(int fd, const char* data, std::size_t size) {
 }
 
 }  // namespace platform::posix
+
+namespace platform {
+
+bool isOurTemporaryName(std::string_view name) {
+    constexpr std::size_t length =
+        posix::kTemporaryStart.size() + posix::kRandomLetters + posix::kTemporaryEnd.size();
+    if (name.size() != length || !name.starts_with(posix::kTemporaryStart) ||
+        !name.ends_with(posix::kTemporaryEnd))
+        return false;
+    const std::string_view letters = name.substr(posix::kTemporaryStart.size(), posix::kRandomLetters);
+    for (const char c : letters)
+        if (!posix::isNameLetter(c)) return false;
+    return true;
+}
+
+}  // namespace platform
