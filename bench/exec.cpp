@@ -78,12 +78,12 @@ void planCopyOf(const fopa::Inventory& source, const std::string& from, const st
                 fopa::ActionLists& lists) {
     lists.actList1 = fopa::addAction(lists, lists.actList1, fopa::ACT_MKDIR, to, "", 0);
     for (const fopa::rep* dir = source.dirs; dir; dir = dir->next)
-        lists.actList1 =
-            fopa::addAction(lists, lists.actList1, fopa::ACT_MKDIR, to + dir->path + "/" + dir->name, "", 0);
+        lists.actList1 = fopa::addAction(lists, lists.actList1, fopa::ACT_MKDIR,
+                                         to + dir->path + "/" + dir->name, "", 0, to.size());
     for (const fopa::fic* file = source.files; file; file = file->next) {
         const std::string relative = file->path + "/" + file->name;
         lists.actList2 = fopa::addAction(lists, lists.actList2, fopa::ACT_COPY, from + relative,
-                                         to + relative, file->size);
+                                         to + relative, file->size, from.size(), to.size());
     }
 }
 
