@@ -6,6 +6,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     hyperfine rsync openssl xvfb xauth
+    btrfs-progs strace
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -236,6 +237,39 @@ TEST(Faults, ASourceThatCannotGoAfterItsCopyLeavesTheFileInBothPlaces) {
                                            word + " \"" + src + "\" \"" + dst + "\""});
         EXPECT_EQ(snapshot(tree.root()),
                   (Snapshot{{"src", "<dir>"}, {"src/f", kBig}, {"dst", "<dir>"}, {"dst/f", kBig}}));
+    }
+}
+
+// A writer appends to the source while it is being copied: the copy is dropped, whatever the kind, and the
+// line says why. The target keeps what it had.
+TEST(Faults, ASourceWrittenDuringItsCopyIsNeverReportedAsCopied) {
+    const struct {
+        std::int32_t kind;
+        const char* word;
+        bool acrossDevices;
+    } kinds[] = {
+        {ACT_COPY, "Copie", false}, {ACT_MOVE2, "Déplacement2", false}, {ACT_MOVE, "Déplacement", true}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.word);
+        TempTree tree;
+        const std::string src = tree.file("src/f", kBig);
+        const std::string dst = k.kind == ACT_MOVE ? tree.path("dst/f") : tree.file("dst/f", "old target");
+        tree.dir("dst");
+        FaultyFileOps ops;
+        if (k.acrossDevices) ops.fail(Op::MoveFile, 1, EXDEV);
+        ops.during(Op::StageCopy, 1, kMiB, [&] { std::ofstream(src, std::ios::app) << "appended"; });
+        Plan plan;
+        plan.add(2, k.kind, src, dst, static_cast<std::int64_t>(kBig.size()));
+        RecordingReport report;
+        NoPump pump;
+
+        EXPECT_TRUE(runAll(plan.lists, ops, report, pump));
+        EXPECT_EQ(report.bad,
+                  std::vector<std::string>{"La source a changé pendant la copie -> " + std::string(k.word) +
+                                           " \"" + src + "\" \"" + dst + "\""});
+        Snapshot expected{{"src", "<dir>"}, {"src/f", kBig + "appended"}, {"dst", "<dir>"}};
+        if (k.kind != ACT_MOVE) expected["dst/f"] = "old target";
+        EXPECT_EQ(snapshot(tree.root()), expected);
     }
 }
 
