@@ -22,6 +22,7 @@
 #include "app/WindowChoices.h"
 #include "app/WindowExecReport.h"
 #include "app/WindowPlanView.h"
+#include "app/WindowQuestions.h"
 #include "widgets/Dialogs.h"
 #include "widgets/DirField.h"
 
@@ -33,6 +34,10 @@ TF::TF(QWidget* parent)
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
+    questions_ = std::make_unique<WindowQuestions>(*this, [this](const std::string& line) {
+        unattendedLines_.push_back(line);
+        addFailureLine(line);
+    });
     buildPictures();
     buildToolBar();
     buildPageControl();
@@ -132,11 +137,11 @@ void TF::refreshValidityIndicators() {
 }
 
 void TF::setDefaultFilePaths() {
-    edLogOk_->setText(ui::qs(inExecutableDir("ok.log")));
-    edLogBAD_->setText(ui::qs(inExecutableDir("bad.log")));
+    edLogOk_->setText(ui::qs(inDataDir("ok.log")));
+    edLogBAD_->setText(ui::qs(inDataDir("bad.log")));
     // This build writes POSIX shell scripts by default.
     for (std::size_t i = 0; i < actionPages_.size(); ++i)
-        actionPages_[i].script->setText(ui::qs(inExecutableDir("actions" + std::to_string(i + 1) + ".sh")));
+        actionPages_[i].script->setText(ui::qs(inDataDir("actions" + std::to_string(i + 1) + ".sh")));
 }
 
 void TF::fillBackgrounds() {

@@ -17,6 +17,7 @@
 #include "pages/TabAbout.h"
 #include "pages/TabAction.h"
 #include "pages/TabMain.h"
+#include "pages/TargetDirs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +38,7 @@ class WindowActionPages;
 class WindowExecReport;
 class WindowPlanView;
 class WindowProgress;
+class WindowQuestions;
 struct OneSidedHalf;
 namespace fopa {
 struct ListingHeader;
@@ -325,12 +327,18 @@ private:
     void applySetting(const fopa::cmdline::Setting& setting);
     void runAutomationOnce();
     bool scanBothSides();
-    void rescanChangedSides();
+    // Scans again, as its OK button would, each side whose directory text is not the root its inventory was
+    // scanned or imported from; false when such a scan failed, and the search must not plan.
+    bool rescanStaleSides();
+    void keepUnattendedLines(std::size_t answeredBefore);
     bool scansUsable();
     void saveLogs();
     void exportScripts();
     void addFailureLine(const std::string& line);
     void endApplication(int status);
+    // False, with a message (or a failure line for an automated run), when the search would write into a
+    // target directory that holds no absolute path.
+    bool targetsAbsolute(fopa::SearchKind kind, bool asFailureLine = false);
 
     // Listings (MainListing.cpp).
     void exportListingOf(fopa::Side side);
@@ -343,6 +351,11 @@ private:
     WindowPump pump_;
     Busy busy_;
     std::unique_ptr<WindowChoices> choices_;
+    // Dialogs, or the unattended answers during a run with -q.
+    std::unique_ptr<WindowQuestions> questions_;
+    // The lines the unattended answers wrote during the current run, kept across the clearing of the memo
+    // that execution starts with.
+    std::vector<std::string> unattendedLines_;
     // A close or quit asked while busy, done once the operation ends.
     bool closeWhenIdle_ = false;
     bool quitWhenIdle_ = false;
@@ -357,6 +370,10 @@ private:
 
     // The eleven automation flags (isArgs … isCompute), all false until the command line sets them.
     fopa::cmdline::Flags flags_;
+    // The -r1 and -r2 settings, applied again after the profile's load.
+    std::vector<fopa::cmdline::Setting> commandLineDirs_;
+    // -p was given: the run loads that profile (a run without it keeps the controls as they are).
+    bool profileNamed_ = false;
 
     // Frame.
     QWidget* ToolBar1_ = nullptr;

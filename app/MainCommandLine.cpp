@@ -12,6 +12,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
+#include "app/WindowQuestions.h"
 #include "pages/Scripts.h"
 #include "widgets/Dialogs.h"
 #include "widgets/LineView.h"
@@ -50,7 +51,16 @@ void TF::FormShow() {
     const fopa::cmdline::Parsed parsed = fopa::cmdline::parse(arguments_);
     for (const fopa::cmdline::Setting& setting : parsed.settings)
         applySetting(setting);
+    commandLineDirs_.clear();
+    profileNamed_ = false;
+    for (const fopa::cmdline::Setting& setting : parsed.settings) {
+        if (setting.target == fopa::cmdline::Target::R1 || setting.target == fopa::cmdline::Target::R2)
+            commandLineDirs_.push_back(setting);
+        if (setting.target == fopa::cmdline::Target::Profile) profileNamed_ = true;
+    }
     flags_ = parsed.flags;
+    // A scheduled run on a desktop session must not stop at a dialog either.
+    questions_->setUnattended(flags_.isQuit);
     if (flags_.isArgs && flags_.isShowRun) runAutomationOnce();
 }
 
@@ -93,43 +103,55 @@ void TF::applySetting(const fopa::cmdline::Setting& setting) {
 
 void TF::LOAD_FOPA_WITH_ARGUMENTS() {
     const int failuresBefore = failureLines_;
+    unattendedLines_.clear();
     // A scan that failed plans nothing: no search, no execution, no script from empty lists.
     bool planned = true;
     if (flags_.isCompute) {
         planned = scanBothSides();
+        if (planned) planned = targetsAbsolute(fopa::SearchKind::Both, true);
         if (planned) btRechRepFicClick();
         showToolPage(kResultsPage);
     }
     if (flags_.isExecute && planned) {
+        const std::size_t answeredBefore = unattendedLines_.size();
         btBatchAllClick();
         // Execution starts from empty memos and writes one line per failure.
         failureLines_ += memoResBAD_->lineCount();
+        keepUnattendedLines(answeredBefore);
     }
+    // Before the logs, so the failure log holds a script that could not be written.
+    if (planned) exportScripts();
     // Saved after a stop as well: the failure log then tells why nothing ran.
     if (flags_.isExecute) saveLogs();
-    if (planned) exportScripts();
     // Without a display nobody could close the window.
     const bool quit = flags_.isQuit || Dialogs::unattended();
     flags_ = {};
+    questions_->setUnattended(false);
     if (quit) endApplication(failureLines_ > failuresBefore ? 1 : 0);
 }
 
-// Scans, loads the profile, and scans again a side whose directory the profile changed, so the search
-// never plans on paths that were not scanned. False when a side cannot be planned from.
-bool TF::scanBothSides() {
-    scanR1();
-    scanR2();
-    importProfile();
-    rescanChangedSides();
-    return scansUsable();
+// The answers given before execution belong to the run's failure log: they go back above execution's lines.
+void TF::keepUnattendedLines(std::size_t answeredBefore) {
+    if (answeredBefore == 0) return;
+    const QStringList executed = memoResBAD_->lines();
+    memoResBAD_->clear();
+    for (std::size_t i = 0; i < answeredBefore; ++i)
+        memoResBAD_->appendLine(ui::qs(unattendedLines_[i]));
+    for (const QString& line : executed)
+        memoResBAD_->appendLine(line);
 }
 
-void TF::rescanChangedSides() {
-    for (const fopa::Side side : {fopa::Side::R1, fopa::Side::R2}) {
-        const std::string text =
-            fopa::withoutTrailingSeparator(ui::str(sides_[sideIndex(side)].path->text()));
-        if (text != scans_[sideIndex(side)].directory) scan(side);
-    }
+// Loads the profile the command line names, then scans the directories in force: those of the command line,
+// which win over the ones the profile saved, else the profile's, else the window's. Scanning only then spares
+// the walk (and the messages) of a directory the profile would replace. False when a side cannot be planned
+// from.
+bool TF::scanBothSides() {
+    if (profileNamed_) importProfile();
+    for (const fopa::cmdline::Setting& setting : commandLineDirs_)
+        applySetting(setting);
+    scanR1();
+    scanR2();
+    return scansUsable();
 }
 
 // A side whose root or part of whose tree could not be read would plan copies and removals from a partial
@@ -160,7 +182,7 @@ void TF::saveLogs() {
         if (!wanted) continue;
         const fopa::ExportResult result = fopa::exportLog(linesOf(*memo), ui::str(file->text()));
         if (result.ok) continue;
-        Dialogs::message(this, ui::qs(result.message));
+        questions_->message(result.message);
         ++failureLines_;
     }
 }
@@ -188,7 +210,7 @@ void TF::Button3Click() {
     scanR1();
     scanR2();
     showToolPage(kComputePage);
-    if (!scansUsable()) {
+    if (!scansUsable() || !targetsAbsolute(fopa::SearchKind::Both)) {
         showToolPage(kResultsPage);
         return;
     }

@@ -12,6 +12,7 @@
 #include "app/Main.h"
 #include "app/WindowExecReport.h"
 #include "app/WindowPlanView.h"
+#include "app/WindowQuestions.h"
 #include "pages/Scripts.h"
 #include "pages/TabAction.h"
 #include "widgets/Dialogs.h"
@@ -41,7 +42,7 @@ std::vector<std::string> linesOf(const LineView& memo) {
 }  // namespace
 
 void TF::wireExecution() {
-    execReport_ = std::make_unique<WindowExecReport>(*this);
+    execReport_ = std::make_unique<WindowExecReport>(*this, *questions_);
     actionPagesView_ = std::make_unique<WindowActionPages>(*this);
     using Handler = void (TF::*)();
     // Execution, exports and the page fill start only when nothing conflicting runs: their buttons are held
@@ -159,7 +160,7 @@ void TF::exportScriptOf(int list, bool askedByCommandLine) {
     const fopa::ExportResult result = fopa::exportScript(list, state_.actions.*kLists[std::size_t(list - 1)],
                                                          ui::str(file), formatOf(file));
     if (!result.ok) ++failureLines_;  // an unattended run then ends with a failure status
-    if (!result.ok || !askedByCommandLine) Dialogs::message(this, ui::qs(result.message));
+    if (!result.ok || !askedByCommandLine) questions_->message(result.message);
 }
 
 // ---- result logs

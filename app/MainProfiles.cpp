@@ -9,8 +9,8 @@
 #include "app/Controls.h"
 #include "app/Main.h"
 #include "app/Paths.h"
+#include "app/WindowQuestions.h"
 #include "pages/Profiles.h"
-#include "widgets/Dialogs.h"
 #include "widgets/RadioGroup.h"
 
 namespace {
@@ -19,7 +19,8 @@ namespace {
 // signal, so validity indicators, recaps and interlocks follow as after a user's change.
 class WindowProfileControls final : public fopa::profiles::ProfileControls {
 public:
-    explicit WindowProfileControls(QWidget& window) : window_(window) {}
+    WindowProfileControls(QWidget& window, fopa::Questions& questions)
+        : window_(window), questions_(questions) {}
 
     bool checked(std::string_view box) const override {
         const QCheckBox* found = find<QCheckBox>(box);
@@ -48,10 +49,7 @@ public:
     }
     std::optional<std::string> inputBox(std::string_view caption, std::string_view prompt,
                                         std::string_view defaultText) override {
-        const std::optional<QString> answer =
-            Dialogs::inputBox(&window_, ui::qs(caption), ui::qs(prompt), ui::qs(defaultText));
-        if (!answer) return std::nullopt;
-        return ui::str(*answer);
+        return questions_.inputBox(std::string(caption), std::string(prompt), std::string(defaultText));
     }
 
 private:
@@ -60,12 +58,13 @@ private:
         return window_.findChild<Widget*>(ui::qs(name));
     }
     QWidget& window_;
+    fopa::Questions& questions_;
 };
 
 }  // namespace
 
 void TF::wireProfiles() {
-    profileStore_ = inExecutableDir("fopa.ini");
+    profileStore_ = inStoreDir("fopa.ini");
     connect(edProfil_, &QLineEdit::textChanged, this, &TF::edProfilChange);
     connect(btExportProfil_, &QPushButton::clicked, this, &TF::btExportProfilClick);
     connect(btDelProfil_, &QPushButton::clicked, this, &TF::btDelProfilClick);
@@ -91,11 +90,11 @@ QString TF::selectedProfile() const {
 }
 
 void TF::btExportProfilClick() {
-    const WindowProfileControls controls(*this);
+    const WindowProfileControls controls(*this, *questions_);
     const std::string failure =
         fopa::profiles::saveProfile(profileStore_, ui::str(edProfil_->text()), controls);
     if (!failure.empty()) {
-        Dialogs::message(this, ui::qs(failure));
+        questions_->message(failure);
         return;
     }
     listProfiles();
@@ -104,7 +103,7 @@ void TF::btExportProfilClick() {
 void TF::btDelProfilClick() {
     const std::string failure = fopa::profiles::deleteProfile(profileStore_, ui::str(selectedProfile()));
     if (!failure.empty()) {
-        Dialogs::message(this, ui::qs(failure));
+        questions_->message(failure);
         return;
     }
     listProfiles();
@@ -118,11 +117,11 @@ void TF::btImportProfilClick() {
 bool TF::importProfile() {
     // The input boxes run an event loop; nothing may rebuild what the load sets meanwhile.
     const Busy::Scope busy = busy_.begin(Work::LoadProfile);
-    WindowProfileControls controls(*this);
+    WindowProfileControls controls(*this, *questions_);
     const std::string failure =
         fopa::profiles::loadProfile(profileStore_, ui::str(selectedProfile()), controls);
     if (!failure.empty()) {
-        Dialogs::message(this, ui::qs(failure));
+        questions_->message(failure);
         return false;
     }
     refreshRecaps();

@@ -37,8 +37,7 @@ std::string unreadMessage(const std::string& directory, const fopa::WalkReport& 
     const std::size_t named = std::min(count, fopa::kNamedUnreadable);
     for (std::size_t i = 0; i < named; ++i) {
         const std::string& path = report.unreadableDirs[i];
-        // The walk keeps only the path; opening it again gives the reason.
-        const platform::OsError error = platform::Directory::open(path).read().error;
+        const platform::OsError error = report.unreadableError(i);
         message += "\n=> " + path;
         if (error != platform::kOk) message += " : " + platform::errorText(error);
     }

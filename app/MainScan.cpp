@@ -7,6 +7,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
+#include "app/WindowQuestions.h"
 #include "platform/FileSystem.h"
 #include "widgets/Dialogs.h"
 #include "widgets/LineView.h"
@@ -87,9 +88,22 @@ void TF::scan(Side side) {
     if (!problems.empty()) tellUnlessLeaving(problems);
 }
 
+bool TF::rescanStaleSides() {
+    bool usable = true;
+    for (const Side side : {Side::R1, Side::R2}) {
+        const std::string text =
+            fopa::withoutTrailingSeparator(ui::str(sides_[sideIndex(side)].path->text()));
+        // A side whose last scan failed is tried again too: an empty inventory must not stand for its tree.
+        if (text == scans_[sideIndex(side)].directory && !scans_[sideIndex(side)].failed()) continue;
+        scan(side);
+        if (scans_[sideIndex(side)].failed()) usable = false;
+    }
+    return usable;
+}
+
 // Once the user has asked to leave, the inventory is lost anyway: a message would only hold up the close.
 void TF::tellUnlessLeaving(const std::string& message) {
-    if (!closeWhenIdle_ && !quitWhenIdle_) Dialogs::message(this, ui::qs(message));
+    if (!closeWhenIdle_ && !quitWhenIdle_) questions_->message(message);
 }
 
 void TF::clearListing(WorkingSide& side) {

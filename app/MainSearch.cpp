@@ -4,11 +4,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "app/Controls.h"
 #include "app/Main.h"
 #include "app/WindowChoices.h"
 #include "app/WindowPlanView.h"
 #include "pages/TabFic.h"
 #include "pages/TabRep.h"
+#include "widgets/Dialogs.h"
 #include "widgets/LineView.h"
 
 void TF::wireSearches() {
@@ -31,6 +33,8 @@ void TF::wireSearches() {
 
 // The handlers run whatever the state of their buttons: "Lancer Recherche" and the automation call them.
 void TF::btRechDirClick() {
+    if (!targetsAbsolute(fopa::SearchKind::Directories)) return;
+    if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
     busy_.setEnabled(btRechDir_, false);
     refreshActions_.dirActions = true;
@@ -42,6 +46,8 @@ void TF::btRechDirClick() {
 }
 
 void TF::btRechFicClick() {
+    if (!targetsAbsolute(fopa::SearchKind::Files)) return;
+    if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
     busy_.setEnabled(btRechFic_, false);
     reFic_->clear();
@@ -52,6 +58,8 @@ void TF::btRechFicClick() {
 }
 
 void TF::btRechRepFicClick() {
+    if (!targetsAbsolute(fopa::SearchKind::Both)) return;
+    if (!rescanStaleSides()) return;
     const Busy::Scope busy = busy_.begin(Work::Search);
     busy_.setEnabled(btRechRepFic_, false);
     PageControl4_->setCurrentWidget(TS42_);
@@ -63,4 +71,18 @@ void TF::btRechRepFicClick() {
     btRechFicClick();
     PageControl4_->setTabEnabled(recap, true);
     busy_.setEnabled(btRechRepFic_, true);
+}
+
+// Paths of a decision are its target directory's text with the relative path appended: from an empty or
+// relative text they would land under the file-system root or the current directory. Nothing is planned.
+bool TF::targetsAbsolute(fopa::SearchKind kind, bool asFailureLine) {
+    const std::optional<fopa::RelativeTarget> target = fopa::firstRelativeTarget(*choices_, kind);
+    if (!target) return true;
+    const std::string text = fopa::relativeTargetMessage(*target);
+    if (asFailureLine) {
+        addFailureLine(text);
+    } else {
+        Dialogs::message(this, ui::qs(text));
+    }
+    return false;
 }

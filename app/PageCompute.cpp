@@ -115,6 +115,9 @@ void TF::buildPlannedPage() {
         ui::memo(TS42_, QStringLiteral("reRep"), ui::lines(fopa::texts::kPlannedDirLines), {4, 4, 671, 150});
     reFic_ = ui::memo(TS42_, QStringLiteral("reFic"), ui::lines(fopa::texts::kPlannedFileLines),
                       {4, 180, 671, 150});
+    // A search that plans nothing says so instead of leaving a blank view.
+    for (LineView* view : {reRep_, reFic_})
+        view->setPlaceholderText(QStringLiteral("Aucune action"));
     // The directory passes A to C under the directory view, the file passes D to G under the file view.
     static const std::array<const char*, 7> kBars = {"pbA", "pbB", "pbC", "pbD", "pbE", "pbF", "pbG"};
     for (int i = 0; i < 3; ++i)

@@ -29,8 +29,8 @@ QString failurePromptText(const std::string& line) {
                "\t- Oui Pour Tout : vous continuez en passant toutes les erreurs.");
 }
 
-WindowExecReport::WindowExecReport(QWidget& window)
-    : window_(window),
+WindowExecReport::WindowExecReport(QWidget& window, fopa::Questions& questions)
+    : questions_(questions),
       current_(named<QLabel>(window, QStringLiteral("lbActionEnCours"))),
       successes_(named<LineView>(window, QStringLiteral("memoResOK"))),
       failures_(named<LineView>(window, QStringLiteral("memoResBAD"))),
@@ -48,9 +48,9 @@ void WindowExecReport::addSuccess(const std::string& line) {
 bool WindowExecReport::addFailure(const std::string& line) {
     failures_->appendLine(ui::qs(line));
     if (!stopOnError_->isChecked()) return true;
-    const Dialogs::Answer answer = Dialogs::errorPrompt(&window_, failurePromptText(line));
-    if (answer == Dialogs::Answer::YesToAll) stopOnError_->setChecked(false);
-    return answer != Dialogs::Answer::No;
+    const fopa::Answer answer = questions_.failurePrompt(line);
+    if (answer == fopa::Answer::YesToAll) stopOnError_->setChecked(false);
+    return answer != fopa::Answer::No;
 }
 
 void WindowExecReport::setProgressMaximum(std::int64_t maximum) {

@@ -23,7 +23,7 @@ QString failurePromptText(const std::string& line);
 class WindowExecReport final : public fopa::ExecReport {
 public:
     // Finds the results page's controls below `window` by their names; the prompt is shown over `window`.
-    explicit WindowExecReport(QWidget& window);
+    WindowExecReport(QWidget& window, fopa::Questions& questions);
 
     void setCurrentAction(const std::string& caption) override;
     void addSuccess(const std::string& line) override;
@@ -32,7 +32,7 @@ public:
     void setProgressPosition(std::int64_t position) override;
 
 private:
-    QWidget& window_;
+    fopa::Questions& questions_;
     QLabel* current_;         // lbActionEnCours
     LineView* successes_;     // memoResOK
     LineView* failures_;      // memoResBAD

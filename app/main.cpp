@@ -2,10 +2,13 @@
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/Main.h"
 #include "platform/Platform.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Translations.h"
 
 namespace {
 
@@ -21,9 +24,13 @@ void useOffscreenWithoutDisplay() {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     useOffscreenWithoutDisplay();
+    // Taken as the user wrote them, before the toolkit removes the options it knows (-reverse, -style, …):
+    // "-r1 -reverse" names the directory "-reverse". Paths are bytes.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication application(argc, argv);
+    installFrenchTranslations(application);
     // With neither a display nor options there is nothing to run and nobody to close the window.
-    if (argc < 2 && Dialogs::unattended()) {
+    if (arguments.empty() && Dialogs::unattended()) {
         std::fputs("Folderpact: pas d'affichage et aucune option : rien à faire.\n", stderr);
         return 0;
     }
@@ -31,9 +38,9 @@ int main(int argc, char** argv) {
     // append it to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
     platform::raiseOpenFileLimit();
+    platform::createFileHomes(platform::fileHomes());
     TF window;
-    // Paths are bytes: taken as given (Qt has removed its own options from argv).
-    window.setArguments(std::vector<std::string>(argv + 1, argv + argc));
+    window.setArguments(std::move(arguments));
     // Queued: a run during the first show ends the loop once it has started.
     QObject::connect(&window, &TF::quitRequested, &application, &QCoreApplication::exit,
                      Qt::QueuedConnection);

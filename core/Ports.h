@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fopa {
@@ -12,6 +13,9 @@ class Pump {
 public:
     virtual ~Pump() = default;
     virtual void pump() = 0;
+    // Whether the user asked the loop under way to stop (a button, Escape, a signal): the loop then finishes
+    // or rolls back the operation under way, says so in one line and ends. Cheap: asked once per item.
+    virtual bool stopRequested() { return false; }
 };
 
 // A pump that does nothing, for tests and unattended work without a window.
@@ -73,6 +77,29 @@ public:
     // as each copy goes on. A report without a bar (the removal walk) leaves them as they are.
     virtual void setProgressMaximum(std::int64_t /*maximum*/) {}
     virtual void setProgressPosition(std::int64_t /*position*/) {}
+    // The one line a stop by the user leaves, with the failures but without a question; a report that keeps
+    // no such distinction logs it as a failure.
+    virtual void addStopLine(const std::string& line) { addFailure(line); }
+    // Actions and bytes done, rate and time left, as one line of text (see progressText).
+    virtual void setProgressText(const std::string& /*text*/) {}
+};
+
+// The answer of the failure prompt: go on, stop, or go on without asking again.
+enum class Answer { Yes, No, YesToAll };
+
+// Every question the program asks the user: the window shows dialogs, an unattended run answers by its rules
+// (messages are written out, confirmations and the failure prompt answer No, input boxes are cancelled).
+class Questions {
+public:
+    virtual ~Questions() = default;
+    virtual void message(const std::string& text) = 0;
+    // Yes / No; true for Yes. An empty caption titles the box with the program's name.
+    virtual bool confirm(const std::string& text, const std::string& caption) = 0;
+    // Asked after a failure line of execution while the stop-on-failure box is checked.
+    virtual Answer failurePrompt(const std::string& line) = 0;
+    // The confirmed text, or nothing when cancelled.
+    virtual std::optional<std::string> inputBox(const std::string& caption, const std::string& prompt,
+                                                const std::string& defaultText) = 0;
 };
 
 }  // namespace fopa

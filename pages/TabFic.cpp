@@ -5,9 +5,11 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -135,6 +137,8 @@ enum Text : std::uint8_t {
     kExtra2,
     kNewer,
     kOlder,
+    kDir1,  // the directory of kFull1, separator included: kFull1 without the name of F1
+    kDir2,  // the directory of kFull2
     kTexts
 };
 // The file name appended to a directory text in a target path.
@@ -161,12 +165,13 @@ struct Part {
     Text text = kNone;
     std::string_view after;
     Colour colour = clBlack;
+    bool keeps = false;  // the line promises that the file it names stays where it is
 };
 constexpr Part part(Text text, Colour colour, std::string_view after = {}) {
     return {{}, text, after, colour};
 }
 constexpr Part kept(Text text) {
-    return {" et conserver ", text, {}, clGreen};
+    return {" et conserver ", text, {}, clGreen, true};
 }
 
 enum Op : std::uint8_t { kNoOp, kDelete, kCopy, kMove };
@@ -323,11 +328,205 @@ Colour colourOf(const Part& part) {
     return part.text == kNone ? clBlack : part.colour;
 }
 
+// ---- Kept copies ----
+
+// One directory entry, whatever text names it: the identity of the deepest existing directory on its path
+// and, below it, the components that do not exist yet and the entry's name. Two texts of one tree (a
+// trailing separator, "/./", a link, one root inside the other) give one key; two hard links stay two
+// entries, as deleting one of them loses nothing.
+struct EntryKey {
+    platform::FileId directory;
+    bool found = false;  // false: nothing on the path exists, the text itself is the key
+    std::string rest;
+    bool operator==(const EntryKey&) const = default;
+};
+
+struct EntryKeyHash {
+    std::size_t operator()(const EntryKey& key) const {
+        const std::size_t id = combine(static_cast<std::size_t>(key.directory.device),
+                                       static_cast<std::size_t>(key.directory.inode));
+        return combine(combine(id, key.found), std::hash<std::string>{}(key.rest));
+    }
+};
+
+// Keys of entries, each directory text looked up once per search: a decision costs no system call beyond
+// the first one in its directories.
+class EntryKeys {
+public:
+    explicit EntryKeys(const FileSearchOptions& options) : options_(options) {}
+
+    // `directory` ends with a separator.
+    EntryKey of(const std::string& directory, std::string_view name) {
+        auto [it, inserted] = directories_.try_emplace(directory);
+        if (inserted) it->second = resolve(directory);
+        EntryKey key = it->second;
+        key.rest += name;
+        return key;
+    }
+
+private:
+    EntryKey resolve(const std::string& directory) const {
+        std::string existing = directory;
+        std::vector<std::string> missing;  // innermost first
+        for (;;) {
+            // The trailing separator makes the look-up follow a link to the directory it names.
+            if (const auto id = options_.fileId(existing)) return {*id, true, restOf(missing)};
+            while (existing.size() > 1 && existing.back() == kSep)
+                existing.pop_back();
+            const std::size_t cut = existing.rfind(kSep);
+            if (cut == std::string::npos || existing.size() <= 1) return {{}, false, directory};
+            missing.push_back(existing.substr(cut + 1));
+            existing.resize(cut + 1);
+        }
+    }
+
+    // The missing components in path order, each followed by a separator; "." and empty ones mean nothing
+    // and ".." below a missing directory can only be read as text.
+    static std::string restOf(const std::vector<std::string>& missing) {
+        std::vector<std::string_view> parts;
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (it->empty() || *it == ".") continue;
+            if (*it == ".." && !parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+                continue;
+            }
+            parts.push_back(*it);
+        }
+        std::string rest;
+        for (const std::string_view part : parts) {
+            rest += part;
+            rest += kSep;
+        }
+        return rest;
+    }
+
+    const FileSearchOptions& options_;
+    std::unordered_map<std::string, EntryKey> directories_;
+};
+
+// Why a decision is not planned: the file in question and what stands against it.
+struct Refusal {
+    std::string path;
+    std::string_view reason;
+};
+
+// Within one duplicate search, a file that a decision keeps (the " et conserver " file, the copy or moved
+// file a supplementary action puts in its target directory) is never deleted, moved or overwritten by a
+// later decision, and a file already planned to be deleted is never the one kept. With one tree reached
+// under two texts, (a, b) then (b, a) would otherwise delete both files of each pair. A kept file that an
+// earlier decision moved lives on where the move puts it, which is kept in its turn.
+class KeptCopies {
+public:
+    explicit KeptCopies(const FileSearchOptions& options) : keys_(options) {}
+
+    // Checks a decision and, when it may be planned, records what it keeps and what it removes.
+    std::optional<Refusal> admit(const Row& row, const Decision& decision) {
+        std::vector<Touch> touches;
+        for (const Step& step : row.steps)
+            addTouches(step, decision, touches);
+        for (const Part* part : {&row.first, &row.second})
+            if (part->keeps) touches.push_back(touch(decision, part->text, kNoName, kPromised | kStays));
+        const bool keeps = std::ranges::any_of(touches, [](const Touch& t) { return t.role & kStays; });
+        // Until something is kept nothing can be refused: the removals wait as texts, and a search that
+        // keeps nothing looks up no directory.
+        if (!keptAny_ && !keeps) {
+            std::ranges::move(touches, std::back_inserter(pending_));
+            return std::nullopt;
+        }
+        if (!keptAny_) {
+            keptAny_ = true;
+            for (Touch& t : std::exchange(pending_, {}))
+                record(t);
+        }
+        if (auto refusal = conflict(touches)) return refusal;
+        for (Touch& t : touches)
+            record(t);
+        return std::nullopt;
+    }
+
+private:
+    enum Role : std::uint8_t { kDeleted = 1, kMoved = 2, kOverwritten = 4, kStays = 8, kPromised = 16 };
+    struct Touch {
+        std::string directory;  // separator included
+        std::string name;
+        std::uint8_t role;
+        std::optional<EntryKey> key;
+
+        std::string path() const { return directory + name; }
+    };
+    struct State {
+        bool kept = false;
+        bool deleted = false;
+    };
+
+    static Touch touch(const Decision& d, Text text, Name name, std::uint8_t role) {
+        // A full path is its directory and its file's name.
+        if (text == kFull1) return touch(d, kDir1, kName1, role);
+        if (text == kFull2) return touch(d, kDir2, kName2, role);
+        return {d.text[text], std::string(d.nameOf(name)), role, std::nullopt};
+    }
+
+    static void addTouches(const Step& step, const Decision& d, std::vector<Touch>& touches) {
+        switch (step.op) {
+            case kNoOp:
+                return;
+            case kDelete:
+                touches.push_back(touch(d, step.path, step.name, kDeleted));
+                return;
+            case kCopy:  // a copy replaces what its target held
+                touches.push_back(touch(d, step.to, step.toName, kOverwritten | kStays));
+                return;
+            case kMove:  // a move never replaces its target
+                touches.push_back(touch(d, step.path, step.name, kMoved));
+                touches.push_back(touch(d, step.to, step.toName, kStays));
+                return;
+        }
+    }
+
+    const EntryKey& keyOf(Touch& t) {
+        if (!t.key) t.key = keys_.of(t.directory, t.name);
+        return *t.key;
+    }
+
+    std::optional<Refusal> conflict(std::vector<Touch>& touches) {
+        for (Touch& t : touches) {
+            const auto it = states_.find(keyOf(t));
+            const State state = it == states_.end() ? State{} : it->second;
+            if ((t.role & (kDeleted | kMoved | kOverwritten)) && state.kept)
+                return Refusal{t.path(), "est conservé par une décision précédente"};
+            if ((t.role & kPromised) && state.deleted)
+                return Refusal{t.path(), "est déjà supprimé par une décision précédente"};
+        }
+        for (const Touch& goes : touches) {
+            if (!(goes.role & (kDeleted | kMoved))) continue;
+            for (const Touch& stays : touches)
+                if ((stays.role & kStays) && *stays.key == *goes.key)
+                    return Refusal{goes.path(), "serait à la fois retiré et conservé par cette décision"};
+        }
+        return std::nullopt;
+    }
+
+    void record(Touch& t) {
+        State& state = states_[keyOf(t)];
+        if (t.role & kStays) {
+            state = {true, false};
+        } else if (t.role & kDeleted) {
+            state = {false, true};
+        }  // a moved file is no longer there to delete, nor kept: what it held is kept at the target
+    }
+
+    EntryKeys keys_;
+    bool keptAny_ = false;
+    std::vector<Touch> pending_;
+    std::unordered_map<EntryKey, State, EntryKeyHash> states_;
+};
+
 // Turns the choice of each group into a line, then into its entries, reading the choice when it is taken.
+// With kept copies to protect, a decision that would undo one is written as a refusal line instead.
 class Planner {
 public:
-    Planner(const Choices& choices, PlanView& view, ActionLists& lists)
-        : choices_(choices), view_(view), lists_(lists) {}
+    Planner(const Choices& choices, PlanView& view, ActionLists& lists, KeptCopies* kept = nullptr)
+        : choices_(choices), view_(view), lists_(lists), kept_(kept) {}
 
     void plan(const Decision& decision, std::initializer_list<const Group*> groups) {
         for (const Group* group : groups)
@@ -340,6 +539,13 @@ private:
         if (item < 0 || static_cast<std::size_t>(item) >= group.rows.size()) return;  // nothing selected
         if (item == 0 && choices_.checked("cbNRFFic")) return;
         const Row& row = group.rows[static_cast<std::size_t>(item)];
+        if (kept_) {
+            if (const auto refusal = kept_->admit(row, decision)) {
+                view_.showPlannedAction(codeOf(group, item), clBlack, "Refusé :", clBlack, refusal->path,
+                                        clBlack, std::string(refusal->reason), clBlack, DISP_FILE);
+                return;
+            }
+        }
         view_.showPlannedAction(codeOf(group, item), group.colour, std::string(row.verb), clBlack,
                                 pieceOf(row.first, decision), colourOf(row.first),
                                 pieceOf(row.second, decision), colourOf(row.second), DISP_FILE);
@@ -370,6 +576,7 @@ private:
     const Choices& choices_;
     PlanView& view_;
     ActionLists& lists_;
+    KeptCopies* kept_;
     DriveCache drives_;
 };
 
@@ -549,8 +756,12 @@ Decision duplicatePair(const Choices& choices, const fic& f1, Partner& partner) 
     const std::string rootDB = choices.text("edDossierDB");
     const std::string rootDC = choices.text("edDossierDC");
     Decision d;
-    d.set(kFull1, std::move(partner.full1), choices.text("edDossier1").size(), f1.size);
-    d.set(kFull2, std::move(partner.full2), choices.text("edDossier2").size(), f2.size);
+    const std::size_t root1 = choices.text("edDossier1").size();
+    const std::size_t root2 = choices.text("edDossier2").size();
+    d.set(kDir1, partner.full1.substr(0, partner.full1.size() - f1.name.size()), root1);
+    d.set(kDir2, partner.full2.substr(0, partner.full2.size() - f2.name.size()), root2);
+    d.set(kFull1, std::move(partner.full1), root1, f1.size);
+    d.set(kFull2, std::move(partner.full2), root2, f2.size);
     d.set(kExtra1, dirPath(rootDB, f1), rootDB.size());
     d.set(kExtra2, dirPath(rootDC, f1), rootDC.size());  // F1's relative directory, also for F2
     d.name1 = f1.name;
@@ -610,7 +821,8 @@ void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanVi
                     Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
     if (!startPass(choices, progress, "pbD", r1.files, {&kDA, &kDB, &kDC})) return;
     DuplicateSearch search(r1, r2, choices, options);
-    Planner planner(choices, view, lists);
+    KeptCopies kept(options);
+    Planner planner(choices, view, lists, &kept);
     std::uint32_t ordinal = 0;
     for (fic* f1 = r1.files; f1; f1 = f1->next, ++ordinal) {
         if (auto partner = search.partnerOf(*f1, ordinal))

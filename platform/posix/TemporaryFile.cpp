@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <random>
+#include <string_view>
 #include <utility>
 
 namespace platform::posix {
@@ -13,23 +14,23 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 
-constexpr std::string_view kTemporaryStart = ".fopa-";
-constexpr std::string_view kTemporaryEnd = ".tmp";
-constexpr std::size_t kRandomLetters = 6;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view kNamePattern = ".fopa-XXXXXX.tmp";  // each X one of kLetters
+constexpr std::size_t kRandomBegin = 6;
+constexpr std::size_t kRandomEnd = 12;
 
-bool isNameLetter(char c) {
+bool isLetterOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
 
 std::string randomTemporaryName() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 engine{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = ".fopa-XXXXXX.tmp";
-    for (std::size_t i = 0; i < kRandomLetters; ++i)
-        name[kTemporaryStart.size() + i] = kLetters[pick(engine)];
+    std::string name(kNamePattern);
+    for (std::size_t i = kRandomBegin; i < kRandomEnd; ++i)
+        name[i] = kLetters[pick(engine)];
     return name;
 }
 
@@ -77,14 +78,11 @@ OsError writeAll(int fd, const char* data, std::size_t size) {
 namespace platform {
 
 bool isOurTemporaryName(std::string_view name) {
-    constexpr std::size_t length =
-        posix::kTemporaryStart.size() + posix::kRandomLetters + posix::kTemporaryEnd.size();
-    if (name.size() != length || !name.starts_with(posix::kTemporaryStart) ||
-        !name.ends_with(posix::kTemporaryEnd))
-        return false;
-    const std::string_view letters = name.substr(posix::kTemporaryStart.size(), posix::kRandomLetters);
-    for (const char c : letters)
-        if (!posix::isNameLetter(c)) return false;
+    if (name.size() != posix::kNamePattern.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool random = i >= posix::kRandomBegin && i < posix::kRandomEnd;
+        if (random ? !posix::isLetterOrDigit(name[i]) : name[i] != posix::kNamePattern[i]) return false;
+    }
     return true;
 }
 

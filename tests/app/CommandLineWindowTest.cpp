@@ -2,6 +2,7 @@
 // start however often the window is activated, and a failed scan stops both runs before searching.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -127,6 +128,40 @@ TEST_F(CommandLineWindow, PowerUpScansSearchesAndExecutes) {
     EXPECT_EQ(readFile(tree_.path("r2/a.txt")), "a");
     EXPECT_EQ(failureLines(), 0);
     EXPECT_EQ(memo("memoResBAD"), QString());
+}
+
+// With -q no question reaches a dialog, even where one could be shown (the script stands for a display and
+// would record any): the input box of a profile saved without directories, the failure prompt of
+// execution and a script that cannot be written are answered by the unattended rules, and each answer is a
+// line of the failure log.
+TEST_F(CommandLineWindow, WithQuietNoQuestionReachesADialog) {
+    tree_.file("r1/a.txt", "a");
+    tree_.file("r2/locked.txt", "x");
+    ASSERT_EQ(chmod(tree_.path("r2/locked.txt").c_str(), 0444), 0);
+    tree_.file("fopa.ini", "[P]\r\nisSaveDir=0\r\nisSaveALL=0\r\nAB=1\r\nFA=1\r\n");
+    window_->listProfiles();
+    start({"-p", "P", "-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-x", "-logbad",
+           tree_.path("bad.log"), "-bat", tree_.path("no/such/dir"), "-q"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Dialogs::shown().size(), 0);
+    EXPECT_EQ(window_->requestedExit(), 1);
+    const std::string log = readFile(tree_.path("bad.log"));
+    const std::string unwritable = "Exportation impossible dans " + tree_.path("no/such/dir/actions1.sh");
+    for (const std::string& expected : {std::string("DossierAB : Répertoire AB => Annuler"),
+                                        std::string("Arrêt après l'erreur : "), unwritable})
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+    EXPECT_TRUE(exists(tree_.path("r2/locked.txt")));
+}
+
+// The same run without -q asks through the dialogs, as a user at the window expects.
+TEST_F(CommandLineWindow, WithoutQuietTheQuestionsAreDialogs) {
+    tree_.file("fopa.ini", "[P]\r\nisSaveDir=0\r\nisSaveALL=0\r\nAB=1\r\n");
+    window_->listProfiles();
+    tree_.dir("r1");
+    start({"-p", "P", "-r1", tree_.path("r1"), "-r2", tree_.path("r1"), "-c"});
+    QCoreApplication::processEvents();
+    ASSERT_GE(Dialogs::shown().size(), 1);
+    EXPECT_EQ(Dialogs::shown()[0].kind, QStringLiteral("inputBox"));
 }
 
 TEST_F(CommandLineWindow, PowerUpIsExplainedBesideItsButton) {

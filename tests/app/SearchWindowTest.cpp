@@ -287,6 +287,74 @@ TEST_F(SearchButtons, LancerRechercheRunsBothFromAnyPageAndPressesTheCalculsButt
     EXPECT_EQ(Dialogs::shown().size(), 0);
 }
 
+// A file group writing into a relative RE: the searches that apply it say so once and plan nothing, "Power
+// Up !" executes nothing; the directory search alone still runs (last: the others leave the lists empty).
+TEST_F(SearchButtons, ARelativeTargetDirectoryStopsTheSearchesThatWriteIntoIt) {
+    const struct {
+        const char* button;
+        bool refused;
+    } cases[] = {{"btRechFic", true}, {"btRechRepFic", true}, {"Button3", true}, {"btRechDir", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Dialogs::endScript();
+        Dialogs::beginScript();
+        group("rgEB")->setItemIndex(1);
+        setText("edDossierEB", "repE");
+        leaveOldLines();
+        click(c.button);
+        const QList<Dialogs::Shown> shown = Dialogs::shown();
+        if (!c.refused) {
+            EXPECT_EQ(shown.size(), 0);
+            EXPECT_EQ(countOf(lists().actList1), 1);
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].kind, "message");
+        EXPECT_EQ(shown[0].text, "Répertoire EB : chemin absolu attendu -> Recherche annulée \"repE\"");
+        EXPECT_EQ(lines("reFic").last(), "old");
+        EXPECT_EQ(lines("reRep").last(), "old");
+        EXPECT_EQ(lists().actList1, nullptr);
+        EXPECT_EQ(lists().actList2, nullptr);
+        EXPECT_EQ(listNames(tree.path("r2")), std::vector<std::string>{});
+    }
+}
+
+// A directory text edited after its scan is scanned again before any search plans from it: the plan names
+// only files of the directory now in the field, whichever button starts the search.
+TEST_F(SearchButtons, AnEditedDirectoryIsScannedAgainBeforeEverySearch) {
+    tree.file("other/h.txt", "h");
+    for (const char* button : {"btRechFic", "btRechRepFic", "Button3"}) {
+        SCOPED_TRACE(button);
+        tf.scanR1();
+        setText("edDossier1", tree.path("other") + "/");
+        click(button);
+        const QStringList planned = lines("reFic");
+        ASSERT_FALSE(planned.isEmpty());
+        for (const QString& line : planned)
+            EXPECT_TRUE(line.contains(QString::fromStdString(tree.path("other/h.txt"))))
+                << line.toStdString();
+        EXPECT_EQ(textOf(control(tf, "edDossier1")), QString::fromStdString(tree.path("other")));
+        EXPECT_EQ(tf.sideScan(Side::R1).directory, tree.path("other"));
+        setText("edDossier1", tree.path("r1"));
+    }
+    EXPECT_EQ(Dialogs::shown().size(), 0);
+}
+
+// The new directory cannot be scanned: its message is shown and nothing is planned from the old listing.
+TEST_F(SearchButtons, ASearchStopsWhenTheEditedDirectoryCannotBeScanned) {
+    leaveOldLines();
+    const QStringList directoryPlan = lines("reRep");
+    const QStringList filePlan = lines("reFic");
+    setText("edDossier1", tree.path("absent"));
+    for (const char* button : {"btRechDir", "btRechFic", "btRechRepFic"})
+        click(button);
+    EXPECT_EQ(lines("reRep"), directoryPlan);
+    EXPECT_EQ(lines("reFic"), filePlan);
+    EXPECT_EQ(lists().actList2, nullptr);
+    ASSERT_EQ(Dialogs::shown().size(), 3);
+    EXPECT_TRUE(Dialogs::shown()[0].text.contains(QString::fromStdString(tree.path("absent"))));
+}
+
 TEST_F(SearchButtons, ShowingTheActionPageFillsTheRebuiltListsOnceAndMettreAJourRefillsAll) {
     click("btRechRepFic");
     const QString r1 = QString::fromStdString(tree.path("r1"));

@@ -129,7 +129,8 @@ TEST_F(UnattendedRun, MirrorsR1IntoR2AndLeavesLogsAndScripts) {
     // One success line per operation: mkdir sub, three copies, two removals and the removed directory.
     EXPECT_EQ(lines(readFile(tree_.path("ok.log"))).size(), 7u) << readFile(tree_.path("ok.log"));
     EXPECT_EQ(readFile(tree_.path("bad.log")), "");
-    EXPECT_NE(script(1).find("mkdir -- '" + tree_.path("r2/sub") + "'"), std::string::npos) << script(1);
+    EXPECT_NE(script(1).find("\nfopa_mkdir '" + tree_.path("r2/sub") + "'\n"), std::string::npos)
+        << script(1);
     EXPECT_NE(script(2).find(tree_.path("r1/only1.txt")), std::string::npos) << script(2);
     EXPECT_NE(script(2).find(tree_.path("r1/newer.txt")), std::string::npos) << script(2);
     EXPECT_NE(script(3).find(tree_.path("r2/gone")), std::string::npos) << script(3);
@@ -145,13 +146,58 @@ TEST_F(UnattendedRun, AMissingR2PlansAndExecutesNothingAndFails) {
     EXPECT_FALSE(exists(tree_.path("out/actions1.sh")));
 }
 
-// The profile's own directories replace the scanned ones: those sides are scanned again before planning.
+// Without -r1 and -r2 the profile's own directories replace the scanned ones: those sides are scanned again
+// before planning.
 TEST_F(UnattendedRun, AProfileWithDirectoriesIsScannedWhereItPoints) {
     store(mirrorProfile("Nightly", "dirR1=" + tree_.path("r1") + "\r\ndirR2=" + tree_.path("r2") + "\r\n"));
     const std::vector<std::string> before = treeOf(tree_.path("r1"));
-    ASSERT_EQ(runWith(tree_.path("empty1"), tree_.path("empty2"), "nightly"), 0);
+    ASSERT_EQ(run(program_, {"-p", "nightly", "-x", "-f", "-q"}), 0);
+    EXPECT_EQ(treeOf(tree_.path("r2")), before);
+}
+
+// Directories given on the command line win over those the profile saved; its other choices still apply.
+TEST_F(UnattendedRun, DirectoriesOnTheCommandLineWinOverTheProfiles) {
+    store(mirrorProfile("Nightly",
+                        "dirR1=" + tree_.path("empty1") + "\r\ndirR2=" + tree_.path("empty2") + "\r\n"));
+    const std::vector<std::string> before = treeOf(tree_.path("r1"));
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "nightly"), 0);
     EXPECT_EQ(treeOf(tree_.path("r2")), before);
     EXPECT_TRUE(listNames(tree_.path("empty2")).empty());
+    // Only -r2 given: R1 comes from the profile, and the plan names only files of the directories in force.
+    ASSERT_EQ(
+        run(program_, {"-r2", tree_.path("out"), "-p", "nightly", "-c", "-bat", tree_.path("out"), "-q"}), 0);
+    EXPECT_EQ(script(2).find(tree_.path("r1")), std::string::npos) << script(2);
+    EXPECT_EQ(script(3).find(tree_.path("r2")), std::string::npos) << script(3);
+}
+
+// Arguments are read as written, before the toolkit takes the options it knows for itself.
+TEST_F(UnattendedRun, ToolkitOptionNamesAreValuesOfTheProgramsOptions) {
+    EXPECT_EQ(run(program_, {"-r1", "-reverse", "-r2", tree_.path("r2"), "-c", "-logbad",
+                             tree_.path("bad.log"), "-x", "-q"}),
+              1);
+    EXPECT_NE(
+        readFile(tree_.path("bad.log")).find("Répertoire R1 introuvable -> Recherche annulée \"-reverse\""),
+        std::string::npos)
+        << readFile(tree_.path("bad.log"));
+}
+
+// "Copier F1 dans RE" with RE saved as a relative path: the run stops before planning, with one failure line.
+TEST_F(UnattendedRun, ARelativeTargetDirectoryPlansAndExecutesNothingAndFails) {
+    store(mirrorProfile("Extra", "dirR1=" + tree_.path("r1") + "\r\ndirR2=" + tree_.path("r2") +
+                                     "\r\ndirEB=repE\r\nEB=1\r\n"));
+    const std::vector<std::string> r1 = treeOf(tree_.path("r1"));
+    const std::vector<std::string> r2 = treeOf(tree_.path("r2"));
+    EXPECT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Extra"), 1);
+    EXPECT_EQ(treeOf(tree_.path("r1")), r1);
+    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+    // Nothing ran: the logs hold their opening text and, among the failures, the one line.
+    const std::string bad = readFile(tree_.path("bad.log"));
+    const std::string line = "Répertoire EB : chemin absolu attendu -> Recherche annulée \"repE\"";
+    EXPECT_NE(bad.find(line), std::string::npos) << bad;
+    EXPECT_EQ(bad.find(line), bad.rfind(line)) << bad;
+    EXPECT_EQ(readFile(tree_.path("ok.log")).find(tree_.root()), std::string::npos);
+    EXPECT_FALSE(exists(tree_.path("out/actions2.sh")));
+    EXPECT_FALSE(exists(tree_.path("bin/repE")));
 }
 
 TEST_F(UnattendedRun, WithoutComputeTheScriptsAreEmptyAndNoLogIsSaved) {

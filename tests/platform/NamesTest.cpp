@@ -3,6 +3,8 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
+#include "platform/posix/TemporaryFile.h"
+#include "tests/support/TempTree.h"
 
 namespace {
 
@@ -112,3 +114,24 @@ TEST(SameName, ComparesExactBytesAndHashAgrees) {
 }
 
 }  // namespace
+
+TEST(TemporaryNames, TheNamesOurTemporaryFilesGetAndNoOther) {
+    const struct {
+        const char* name;
+        bool ours;
+    } cases[] = {
+        {".fopa-Ab12Cd.tmp", true},   {".fopa-000000.tmp", true},
+        {".fopa-Ab12C.tmp", false},   {".fopa-Ab12Cde.tmp", false},
+        {".fopa-Ab_2Cd.tmp", false},  {"fopa-Ab12Cd.tmp", false},
+        {".fopa-Ab12Cd.tmp~", false}, {".FOPA-Ab12Cd.tmp", false},
+        {".fopa-Ab12Cd.TMP", false},  {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::isOurTemporaryName(c.name), c.ours) << c.name;
+
+    // The names a copy takes while it waits hidden beside its target (where it cannot stay unnamed).
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = platform::posix::randomTemporaryName();
+        EXPECT_TRUE(platform::isOurTemporaryName(name)) << name;
+    }
+}

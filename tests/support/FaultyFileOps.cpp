@@ -76,6 +76,12 @@ OsError FaultyFileOps::RemoveDir(const Place& path) {
     return run(Op::RemoveDir, [&] { return inner_.RemoveDir(path); });
 }
 
+// The removal walk's way of removing a directory counts as RemoveDir.
+OsError FaultyFileOps::RemoveEmptyChild(const platform::Directory& parent, const std::string& name,
+                                        const std::string& path) {
+    return run(Op::RemoveDir, [&] { return inner_.RemoveEmptyChild(parent, name, path); });
+}
+
 OsError FaultyFileOps::DeleteFile(const Place& path) {
     return run(Op::DeleteFile, [&] { return inner_.DeleteFile(path); });
 }

@@ -48,6 +48,8 @@ public:
     bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
     platform::OsError CreateDir(const platform::Place& path) override;
     platform::OsError RemoveDir(const platform::Place& path) override;
+    platform::OsError RemoveEmptyChild(const platform::Directory& parent, const std::string& name,
+                                       const std::string& path) override;
     platform::OsError DeleteFile(const platform::Place& path) override;
     bool FileIsReadOnly(const platform::Place& path) override { return inner_.FileIsReadOnly(path); }
     platform::OsError MoveFile(const platform::Place& source, const platform::Place& target) override;

@@ -1,0 +1,83 @@
+// The journal of a run: one line per action it completed, appended and handed to the system as the action
+// ends, so that a run cut short by a crash still leaves the record of what it did. Undo reads it back.
+//
+// Each run gets its own file in the journal directory; names sort in the order the runs started. A line
+// holds its fields separated by tabs (tabs, line ends and backslashes inside a path are escaped) and ends
+// with a checksum of the rest: a line cut by a crash, or damaged, is recognised and left out, never misread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/Trash.h"
+
+namespace fopa {
+
+// What undo needs of one completed action.
+struct JournalRecord {
+    enum class Kind { MakeDir, RemoveDir, Copy, Delete, Move, MoveByCopy };
+
+    Kind kind = Kind::Copy;
+    std::string src;
+    std::string dst;        // copies and moves
+    std::int64_t size = 0;  // the resulting file (dst; src for a deletion), as the run left it
+    std::int64_t mtimeNs = 0;
+    std::uint32_t mode = 0;        // a removed directory's permission bits
+    platform::TrashEntry trashed;  // the file a deletion or replacement sent to the trash, if any
+    bool replaced = false;         // a copy or move that replaced an existing target (trashed or not)
+
+    bool operator==(const JournalRecord&) const = default;
+};
+
+// $XDG_STATE_HOME/folderpact, by default ~/.local/state/folderpact.
+std::string journalDirectory();
+
+// A run's journal being written. The file is created with the first record, so a run that did nothing
+// leaves no journal behind.
+class JournalWriter {
+public:
+    explicit JournalWriter(std::string directory);
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    // Writes one record with a single write; kOk or the reason it could not be written.
+    platform::OsError append(const JournalRecord& record);
+    // The journal's file, empty until the first record.
+    const std::string& path() const { return path_; }
+
+private:
+    platform::OsError open();
+
+    std::string directory_;
+    std::string path_;
+    int fd_ = -1;
+};
+
+// A journal read back.
+struct JournalRun {
+    std::string path;
+    std::vector<JournalRecord> records;  // in the order of the run
+    std::vector<bool> recordUndone;      // per record: undone by an earlier, interrupted undo
+    bool undone = false;                 // an undo of the whole run has ended
+    std::vector<int> unreadableLines;    // damaged lines before the last one (1-based)
+};
+
+// Reads a journal; nullopt when the file cannot be read or is not a journal.
+std::optional<JournalRun> readJournal(const std::string& path);
+
+// The newest journal of `directory` whose run was not undone.
+std::optional<JournalRun> latestRunNotUndone(const std::string& directory);
+
+// Appends to a journal that one of its records (by index) was undone, or that the whole undo has ended.
+platform::OsError markRecordUndone(const std::string& path, std::size_t index);
+platform::OsError markRunUndone(const std::string& path);
+
+// The escaping of a field, exposed for the tests of the format.
+std::string escapeField(const std::string& text);
+std::optional<std::string> unescapeField(const std::string& text);
+
+}  // namespace fopa

@@ -1,0 +1,36 @@
+// A file that only grows: each append is one write handed to the system at once, so a process that dies
+// after it leaves the bytes in the file (a journal kept as the work goes).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+class AppendFile {
+public:
+    AppendFile() = default;
+    ~AppendFile();
+    AppendFile(AppendFile&& other) noexcept;
+    AppendFile& operator=(AppendFile&& other) noexcept;
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // Creates a file that must not exist yet (EEXIST otherwise), readable by its owner only, creating the
+    // missing directories above it (0700).
+    static OsError createNew(const std::string& path, AppendFile& file);
+    // Opens an existing file for appending.
+    static OsError openExisting(const std::string& path, AppendFile& file);
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Appends every byte; kOk or the write's error.
+    OsError append(std::string_view bytes);
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace platform

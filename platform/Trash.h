@@ -1,0 +1,82 @@
+// The desktop trash in the freedesktop.org layout: a file moved there keeps its bytes and inode (it is a
+// rename within its volume, never a copy), and a NAME.trashinfo beside it tells the file manager where it
+// came from, so the user can see and restore it there too. Where a volume offers no usable trash the
+// operation fails: a file is never deleted for good in its place.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+// Our own reasons, beside the errno values.
+inline constexpr OsError kErrNoTrash = -20;         // the volume has no trash this user may use
+inline constexpr OsError kErrTrashEntryGone = -21;  // the file is no longer in the trash
+
+// A file in a trash: `dir` is the trash directory (holding files/ and info/), `name` its name in files/.
+struct TrashEntry {
+    std::string dir;
+    std::string name;
+
+    std::string filePath() const { return dir + "/files/" + name; }
+    std::string infoPath() const { return dir + "/info/" + name + ".trashinfo"; }
+    bool empty() const { return dir.empty(); }
+    bool operator==(const TrashEntry&) const = default;
+};
+
+// The texts of our own trash reasons; other values go to errorText.
+std::string trashErrorText(OsError error);
+
+// The trash directory of the volume that holds `path` (a file or directory that exists): the home trash
+// ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash) when it lies on the same mount, else
+// $topdir/.Trash/$uid when $topdir/.Trash is a sticky directory that is not a link, else $topdir/.Trash-$uid.
+// The directories are created as needed (0700). kErrNoTrash, or the error that stopped the creation.
+OsError trashDirectoryFor(const std::string& path, std::string& trashDir);
+
+// Moves the file at `path` (not following a link at its last component) to the trash of its volume. The
+// .trashinfo is written first, exclusively, which reserves the name; then the file is renamed into files/.
+// On failure nothing is left in the trash and the file stays where it was.
+OsError moveToTrash(const std::string& path, TrashEntry& entry);
+
+// The first half of a replacement that never leaves the name empty: the file at `path` gets a second name in
+// the trash (a hard link, with its .trashinfo) while it stays in place; the caller then renames the new file
+// over `path` and, if that fails, calls dropTrashLink. File systems without hard links give EPERM or
+// EXDEV: the caller may then fall back to moveToTrash.
+OsError linkIntoTrash(const std::string& path, TrashEntry& entry);
+
+// Takes back an entry of linkIntoTrash whose file is still at its place: removes the link and the .trashinfo.
+void dropTrashLink(const TrashEntry& entry);
+
+// Renames the entry's file back to `path`, which must be free (EEXIST otherwise: nothing is overwritten),
+// then removes its .trashinfo. kErrTrashEntryGone when the file is no longer in the trash.
+OsError restoreFromTrash(const TrashEntry& entry, const std::string& path);
+// The same, over the file at `path`, which the caller has checked is the one it means to take back (a copy
+// that replaced the entry's file): the two names swap in one rename, so the place is never empty.
+OsError restoreFromTrashOver(const TrashEntry& entry, const std::string& path);
+
+// The Path= value of a .trashinfo: every byte but letters, digits, '/' and "-._~" as %XX.
+std::string percentEncodePath(std::string_view path);
+std::string percentDecodePath(std::string_view encoded);
+
+// The state of a file as a journal records it, not following a link at the last component.
+struct FileState {
+    bool isDirectory = false;
+    bool isRegular = false;
+    std::int64_t size = 0;
+    std::int64_t mtimeNs = 0;  // modification time, nanoseconds since the epoch
+    std::uint32_t mode = 0;    // permission bits
+};
+std::optional<FileState> fileState(const std::string& path);
+
+// Removes a regular file whatever its permission bits (the undo of a copy it made). Refuses other kinds.
+OsError removeRegularFile(const std::string& path);
+
+// Creates a directory with the given permission bits (exactly, whatever the umask) and modification time.
+OsError createDirectoryAs(const std::string& path, std::uint32_t mode, std::int64_t mtimeNs);
+
+}  // namespace platform

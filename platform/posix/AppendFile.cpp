@@ -1,0 +1,62 @@
+#include "platform/AppendFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/posix/TemporaryFile.h"
+
+namespace platform {
+
+namespace {
+
+void makeParents(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0700);
+}
+
+OsError openWith(const std::string& path, int flags, int& fd) {
+    fd = ::open(path.c_str(), flags | O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return fd < 0 ? errno : kOk;
+}
+
+}  // namespace
+
+AppendFile::~AppendFile() {
+    close();
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+OsError AppendFile::createNew(const std::string& path, AppendFile& file) {
+    makeParents(path);
+    file.close();
+    return openWith(path, O_CREAT | O_EXCL, file.fd_);
+}
+
+OsError AppendFile::openExisting(const std::string& path, AppendFile& file) {
+    file.close();
+    return openWith(path, 0, file.fd_);
+}
+
+OsError AppendFile::append(std::string_view bytes) {
+    if (fd_ < 0) return EBADF;
+    return posix::writeAll(fd_, bytes.data(), bytes.size());
+}
+
+void AppendFile::close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+}  // namespace platform

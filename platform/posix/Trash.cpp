@@ -1,0 +1,428 @@
+// The freedesktop.org trash on POSIX. Everything works on directory descriptors: the file is renamed (or
+// linked) from its parent's descriptor into the trash's files/ descriptor, so that no step copies data and
+// the trash directories a volume holds are checked once they are open, not by a path that could change.
+#include "platform/Trash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/posix/Fd.h"
+#include "platform/posix/PathAt.h"
+#include "platform/posix/TemporaryFile.h"
+
+namespace platform {
+
+namespace {
+
+using posix::Fd;
+using posix::PathAt;
+
+constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr std::size_t kNameMax = 255;
+constexpr int kMaxCandidates = 100000;
+
+// Where a rename can go without a copy: the same mount (bind mounts of one file system differ here), or the
+// same device when the kernel does not tell mounts apart.
+struct Volume {
+    std::uint64_t device = 0;
+    std::uint64_t mount = 0;
+    bool hasMount = false;
+
+    bool sameAs(const Volume& other) const {
+        return device == other.device && (!hasMount || !other.hasMount || mount == other.mount);
+    }
+};
+
+struct Entry {
+    Volume volume;
+    std::uint64_t inode = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+};
+
+std::optional<Entry> entryAt(int dir, const char* name, int flags) {
+    struct statx st;
+    if (statx(dir, name, flags | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID, &st) != 0) return {};
+    Entry entry;
+    entry.volume.device = (std::uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor;
+    entry.volume.hasMount = (st.stx_mask & STATX_MNT_ID) != 0;
+    entry.volume.mount = entry.volume.hasMount ? st.stx_mnt_id : 0;
+    entry.inode = st.stx_ino;
+    entry.mode = st.stx_mode;
+    entry.owner = st.stx_uid;
+    return entry;
+}
+
+std::optional<Entry> entryOf(int dir) {
+    return entryAt(dir, "", AT_EMPTY_PATH);
+}
+
+bool isRealDirectory(const std::optional<Entry>& entry) {
+    return entry && S_ISDIR(entry->mode);
+}
+
+std::string pathOfDescriptor(int fd) {
+    std::string buffer(4096, '\0');
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    for (;;) {
+        const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
+        if (length < 0) return {};
+        if (static_cast<std::size_t>(length) < buffer.size()) return buffer.substr(0, length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// A sub-directory of `dir` that is ours to use: created 0700 when missing, then opened without following a
+// link and accepted only as a directory owned by us (nobody else may plant files in our trash).
+Fd ownDirectory(int dir, const char* name) {
+    if (mkdirat(dir, name, 0700) != 0 && errno != EEXIST) return Fd();
+    Fd child(openat(dir, name, kDirFlags | O_NOFOLLOW));
+    if (!child) return Fd();
+    const auto entry = entryOf(child.get());
+    if (!isRealDirectory(entry) || entry->owner != geteuid()) return Fd();
+    return child;
+}
+
+// files/ and info/ of a trash directory.
+struct TrashDirs {
+    std::string path;
+    Fd files;
+    Fd info;
+};
+
+bool openTrashDirs(Fd trash, std::string path, TrashDirs& dirs) {
+    if (!trash) return false;
+    dirs.files = ownDirectory(trash.get(), "files");
+    dirs.info = ownDirectory(trash.get(), "info");
+    dirs.path = std::move(path);
+    return dirs.files && dirs.info;
+}
+
+std::string homeTrashPath() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/Trash";
+    return homeDir() + "/.local/share/Trash";
+}
+
+// The deepest existing ancestor of `path` (the path itself when it exists), opened.
+Fd deepestExisting(std::string path) {
+    for (;;) {
+        Fd dir(posix::openDirectoryPath(path));
+        if (dir || path.empty() || path == "/") return dir;
+        const std::size_t slash = path.rfind('/');
+        path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    }
+}
+
+// Creates every missing directory of `path` (0700 for the ones we make), then opens it.
+Fd makeDirectories(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0700);
+    mkdir(path.c_str(), 0700);
+    return Fd(posix::openDirectoryPath(path));
+}
+
+bool homeTrash(const Volume& volume, TrashDirs& dirs) {
+    const std::string path = homeTrashPath();
+    const Fd existing = deepestExisting(path);
+    if (!existing) return false;
+    const auto where = entryOf(existing.get());
+    if (!where || !where->volume.sameAs(volume)) return false;
+    return openTrashDirs(makeDirectories(path), path, dirs);
+}
+
+// The top directory of the mount that holds `dir`: the last directory reached by ".." on the same volume.
+Fd topDirectory(int dir, const Volume& volume) {
+    Fd current(openat(dir, ".", kDirFlags));
+    for (;;) {
+        if (!current) return current;
+        const auto here = entryOf(current.get());
+        const auto parent = entryAt(current.get(), "..", AT_SYMLINK_NOFOLLOW);
+        if (!here || !parent) return Fd();
+        if (!parent->volume.sameAs(volume) || parent->inode == here->inode) return current;
+        current = Fd(openat(current.get(), "..", kDirFlags));
+    }
+}
+
+bool volumeTrash(int parentDir, const Volume& volume, TrashDirs& dirs) {
+    const Fd top = topDirectory(parentDir, volume);
+    if (!top) return false;
+    std::string topPath = pathOfDescriptor(top.get());
+    if (topPath.empty() || topPath[0] != '/') return false;
+    if (topPath == "/") topPath.clear();
+    const std::string uid = std::to_string(geteuid());
+    // $topdir/.Trash, shared by all users, is usable only as a sticky directory that is not a link: anyone
+    // may create a name there, the sticky bit keeps them from removing ours.
+    const auto shared = entryAt(top.get(), ".Trash", AT_SYMLINK_NOFOLLOW);
+    if (isRealDirectory(shared) && (shared->mode & S_ISVTX)) {
+        const Fd sharedDir(openat(top.get(), ".Trash", kDirFlags | O_NOFOLLOW));
+        if (sharedDir &&
+            openTrashDirs(ownDirectory(sharedDir.get(), uid.c_str()), topPath + "/.Trash/" + uid, dirs))
+            return true;
+    }
+    const std::string own = ".Trash-" + uid;
+    return openTrashDirs(ownDirectory(top.get(), own.c_str()), topPath + "/" + own, dirs);
+}
+
+OsError findTrash(int parentDir, const Volume& volume, TrashDirs& dirs) {
+    if (homeTrash(volume, dirs) || volumeTrash(parentDir, volume, dirs)) return kOk;
+    return kErrNoTrash;
+}
+
+// ---- Names and the .trashinfo ----
+
+// Cuts a name so that NAME.trashinfo fits, never in the middle of a UTF-8 sequence.
+std::string fittingName(const std::string& name) {
+    const std::size_t room = kNameMax - std::string_view(".trashinfo").size() - 8;  // 8: the counter
+    if (name.size() <= room) return name;
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
+// "photo.jpg", then "photo.2.jpg", "photo.3.jpg"...: the extension stays last so the file keeps its type.
+std::string candidateName(const std::string& base, int n) {
+    if (n == 1) return base;
+    const std::size_t dot = base.rfind('.');
+    const std::string counter = "." + std::to_string(n);
+    if (dot == std::string::npos || dot == 0) return base + counter;
+    return base.substr(0, dot) + counter + base.substr(dot);
+}
+
+std::string deletionDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char* cwd = getcwd(nullptr, 0);
+    std::string absolute = cwd ? std::string(cwd) + "/" + path : path;
+    std::free(cwd);
+    return absolute;
+}
+
+std::string trashInfo(const std::string& originalPath) {
+    return "[Trash Info]\nPath=" + percentEncodePath(absolutePath(originalPath)) +
+           "\nDeletionDate=" + deletionDate() + "\n";
+}
+
+// Writes NAME.trashinfo exclusively: kOk reserves the name, EEXIST means it is taken.
+OsError writeInfo(int infoDir, const std::string& name, const std::string& content) {
+    const std::string infoName = name + ".trashinfo";
+    Fd file(openat(infoDir, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file) return errno;
+    OsError error = posix::writeAll(file.get(), content.data(), content.size());
+    const OsError closed = file.closeChecked();  // delayed write errors show up here
+    if (error == kOk) error = closed;
+    if (error != kOk) unlinkat(infoDir, infoName.c_str(), 0);
+    return error;
+}
+
+void removeInfo(int infoDir, const std::string& name) {
+    unlinkat(infoDir, (name + ".trashinfo").c_str(), 0);
+}
+
+OsError renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+    if (renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return kOk;
+    const OsError error = errno;
+    if (error != EINVAL && error != ENOSYS) return error;
+    // A file system without RENAME_NOREPLACE: a hard link cannot replace anything either.
+    if (linkat(fromDir, from, toDir, to, 0) != 0) return errno;
+    if (unlinkat(fromDir, from, 0) != 0) {
+        const OsError unlinkError = errno;
+        unlinkat(toDir, to, 0);
+        return unlinkError;
+    }
+    return kOk;
+}
+
+enum class Placing { Rename, Link };
+
+// Reserves a name with its .trashinfo, then puts the file under it; a name whose files/ entry is taken (a
+// file left without its .trashinfo) is given up for the next one.
+OsError placeInTrash(const std::string& path, Placing placing, TrashEntry& entry) {
+    entry = {};
+    const PathAt at(path, PathAt::Parent::Always);
+    if (at.error() != kOk) return at.error();
+    const auto file = entryAt(at.dir(), at.leaf(), AT_SYMLINK_NOFOLLOW);
+    if (!file) return errno;
+    if (S_ISDIR(file->mode)) return EISDIR;
+    if (!S_ISREG(file->mode) && !S_ISLNK(file->mode)) return kErrNotRegular;
+    TrashDirs dirs;
+    if (const OsError error = findTrash(at.dir(), file->volume, dirs); error != kOk) return error;
+    const std::string base = fittingName(at.leaf());
+    const std::string info = trashInfo(path);
+    for (int n = 1; n <= kMaxCandidates; ++n) {
+        const std::string name = candidateName(base, n);
+        const OsError reserved = writeInfo(dirs.info.get(), name, info);
+        if (reserved == EEXIST) continue;
+        if (reserved != kOk) return reserved;
+        const OsError placed = placing == Placing::Rename
+                                   ? renameNoReplace(at.dir(), at.leaf(), dirs.files.get(), name.c_str())
+                               : linkat(at.dir(), at.leaf(), dirs.files.get(), name.c_str(), 0) == 0 ? kOk
+                                                                                                     : errno;
+        if (placed == kOk) {
+            entry = {dirs.path, name};
+            return kOk;
+        }
+        removeInfo(dirs.info.get(), name);
+        if (placed != EEXIST) return placed == EXDEV ? kErrNoTrash : placed;
+    }
+    return EEXIST;
+}
+
+}  // namespace
+
+std::string trashErrorText(OsError error) {
+    if (error == kErrNoTrash) return "Aucune corbeille utilisable sur ce volume";
+    if (error == kErrTrashEntryGone) return "Le fichier n'est plus dans la corbeille";
+    return errorText(error);
+}
+
+OsError trashDirectoryFor(const std::string& path, std::string& trashDir) {
+    trashDir.clear();
+    const PathAt at(path, PathAt::Parent::Always);
+    if (at.error() != kOk) return at.error();
+    const auto file = entryAt(at.dir(), at.leaf(), AT_SYMLINK_NOFOLLOW);
+    if (!file) return errno;
+    TrashDirs dirs;
+    const OsError error = findTrash(at.dir(), file->volume, dirs);
+    if (error == kOk) trashDir = dirs.path;
+    return error;
+}
+
+OsError moveToTrash(const std::string& path, TrashEntry& entry) {
+    return placeInTrash(path, Placing::Rename, entry);
+}
+
+OsError linkIntoTrash(const std::string& path, TrashEntry& entry) {
+    return placeInTrash(path, Placing::Link, entry);
+}
+
+void dropTrashLink(const TrashEntry& entry) {
+    const PathAt file(entry.filePath(), PathAt::Parent::Always);
+    struct stat st;
+    // Only a second name goes: if the file has no other name left, it stays in the trash rather than be lost.
+    if (file.error() != kOk || fstatat(file.dir(), file.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        st.st_nlink < 2)
+        return;
+    if (unlinkat(file.dir(), file.leaf(), 0) != 0) return;
+    const PathAt info(entry.infoPath(), PathAt::Parent::Always);
+    if (info.error() == kOk) unlinkat(info.dir(), info.leaf(), 0);
+}
+
+namespace {
+
+OsError restore(const TrashEntry& entry, const std::string& path, bool over) {
+    const PathAt file(entry.filePath(), PathAt::Parent::Always);
+    if (file.error() != kOk) return file.error() == ENOENT ? kErrTrashEntryGone : file.error();
+    if (!entryAt(file.dir(), file.leaf(), AT_SYMLINK_NOFOLLOW))
+        return errno == ENOENT ? kErrTrashEntryGone : errno;
+    const PathAt to(path, PathAt::Parent::Always);
+    if (to.error() != kOk) return to.error();
+    const OsError error = over ? (renameat(file.dir(), file.leaf(), to.dir(), to.leaf()) == 0 ? kOk : errno)
+                               : renameNoReplace(file.dir(), file.leaf(), to.dir(), to.leaf());
+    if (error != kOk) return error;
+    const PathAt info(entry.infoPath(), PathAt::Parent::Always);
+    if (info.error() == kOk) unlinkat(info.dir(), info.leaf(), 0);
+    return kOk;
+}
+
+}  // namespace
+
+OsError restoreFromTrash(const TrashEntry& entry, const std::string& path) {
+    return restore(entry, path, false);
+}
+
+OsError restoreFromTrashOver(const TrashEntry& entry, const std::string& path) {
+    return restore(entry, path, true);
+}
+
+std::string percentEncodePath(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') ||
+                           std::string_view("/-._~").find(c) != std::string_view::npos;
+        if (plain) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+std::string percentDecodePath(std::string_view encoded) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size() && digit(encoded[i + 1]) >= 0 &&
+            digit(encoded[i + 2]) >= 0) {
+            out += static_cast<char>(digit(encoded[i + 1]) * 16 + digit(encoded[i + 2]));
+            i += 2;
+        } else {
+            out += encoded[i];
+        }
+    }
+    return out;
+}
+
+std::optional<FileState> fileState(const std::string& path) {
+    const PathAt at(path);
+    struct stat st;
+    if (at.error() != kOk || fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    FileState state;
+    state.isDirectory = S_ISDIR(st.st_mode);
+    state.isRegular = S_ISREG(st.st_mode);
+    state.size = st.st_size;
+    state.mtimeNs = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    state.mode = st.st_mode & 07777;
+    return state;
+}
+
+OsError removeRegularFile(const std::string& path) {
+    const PathAt at(path);
+    struct stat st;
+    if (at.error() != kOk) return at.error();
+    if (fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegular;
+    return unlinkat(at.dir(), at.leaf(), 0) == 0 ? kOk : errno;
+}
+
+OsError createDirectoryAs(const std::string& path, std::uint32_t mode, std::int64_t mtimeNs) {
+    const PathAt at(path);
+    if (at.error() != kOk) return at.error();
+    if (mkdirat(at.dir(), at.leaf(), 0700) != 0) return errno;
+    // The umask would narrow the bits; fchmodat gives them exactly. A failure here leaves a directory that
+    // exists but has other bits: reported, since the tree is then not what it was.
+    if (fchmodat(at.dir(), at.leaf(), mode & 07777, 0) != 0) return errno;
+    const timespec times[2] = {{0, UTIME_OMIT}, {mtimeNs / 1000000000, mtimeNs % 1000000000}};
+    if (mtimeNs > 0 && utimensat(at.dir(), at.leaf(), times, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    return kOk;
+}
+
+}  // namespace platform

@@ -1,0 +1,325 @@
+// The desktop trash: where a file goes on each kind of volume, what its .trashinfo says, and that no failure
+// ever loses the file (it stays in place or is whole in the trash).
+#include "platform/Trash.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "tests/support/TempTree.h"
+#include "tests/support/TrashSupport.h"
+
+namespace {
+
+using namespace platform;
+using fopa::test::exists;
+using fopa::test::listNames;
+using fopa::test::PrivateVolume;
+using fopa::test::readFile;
+using fopa::test::runUnprivileged;
+using fopa::test::ScopedEnv;
+using fopa::test::TempTree;
+using fopa::test::TestHome;
+using Names = std::vector<std::string>;
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+const std::string kUid = std::to_string(geteuid());
+
+// The .trashinfo's three lines, and the original path its Path= gives back.
+void expectTrashInfo(const TrashEntry& entry, const std::string& originalPath) {
+    const std::string info = readFile(entry.infoPath());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        info, match,
+        std::regex(
+            "\\[Trash Info\\]\nPath=([^\n]*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")))
+        << info;
+    EXPECT_EQ(percentDecodePath(match[1].str()), originalPath);
+    for (const char c : match[1].str())  // nothing but letters, digits, "/-._~" and escapes
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) ||
+                    std::string("/-._~%").find(c) != std::string::npos)
+            << match[1].str();
+}
+
+TEST(TrashTest, AFileOnTheHomeVolumeIsRenamedIntoTheHomeTrashWithItsInfo) {
+    // With XDG_DATA_HOME set and without it: the default is ~/.local/share/Trash.
+    for (const bool withDataHome : {true, false}) {
+        SCOPED_TRACE(withDataHome ? "XDG_DATA_HOME" : "default");
+        TestHome home;
+        if (!withDataHome) home.env.unset("XDG_DATA_HOME");
+        const std::string trash = withDataHome ? home.trashDir() : home.tree.path("home/.local/share/Trash");
+        TempTree tree;
+        const std::string name = "a b%é\t.txt";
+        const std::string path = tree.file("dir/" + name, "content", 1000000000);
+        const ino_t inode = statOf(path).st_ino;
+
+        TrashEntry entry;
+        ASSERT_EQ(moveToTrash(path, entry), kOk);
+        EXPECT_EQ(entry.dir, trash);
+        EXPECT_EQ(entry.name, name);
+        EXPECT_FALSE(exists(path));
+        EXPECT_EQ(readFile(entry.filePath()), "content");
+        EXPECT_EQ(statOf(entry.filePath()).st_ino, inode);  // renamed, not copied
+        EXPECT_EQ(statOf(entry.filePath()).st_mtime, 1000000000);
+        expectTrashInfo(entry, path);
+        EXPECT_EQ(statOf(trash).st_mode & 0777, 0700u);
+    }
+}
+
+TEST(TrashTest, NamesThatClashGetACounterBeforeTheExtension) {
+    TestHome home;
+    TempTree tree;
+    // A file left in files/ without its .trashinfo keeps its name too.
+    tree.dir("x");
+    std::string trashDir;
+    ASSERT_EQ(trashDirectoryFor(tree.path("x"), trashDir), kOk);
+    const std::string orphan = trashDir + "/files/same.3.txt";
+    {
+        std::FILE* file = std::fopen(orphan.c_str(), "w");
+        std::fputs("orphan", file);
+        std::fclose(file);
+    }
+    Names names;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = tree.file("d" + std::to_string(i) + "/same.txt", std::to_string(i));
+        TrashEntry entry;
+        ASSERT_EQ(moveToTrash(path, entry), kOk);
+        EXPECT_EQ(readFile(entry.filePath()), std::to_string(i));
+        expectTrashInfo(entry, path);
+        names.push_back(entry.name);
+    }
+    EXPECT_EQ(names, (Names{"same.txt", "same.2.txt", "same.4.txt"}));
+    EXPECT_EQ(readFile(orphan), "orphan");
+    const std::string noExtension = tree.file("e/README", "r");
+    TrashEntry first, second;
+    ASSERT_EQ(moveToTrash(noExtension, first), kOk);
+    ASSERT_EQ(moveToTrash(tree.file("f/README", "r2"), second), kOk);
+    EXPECT_EQ(second.name, "README.2");
+}
+
+TEST(TrashTest, ALongNameIsShortenedSoItsInfoFitsWithoutCuttingACharacter) {
+    TestHome home;
+    TempTree tree;
+    std::string name;
+    while (name.size() < 250)
+        name += "é";  // two bytes each
+    const std::string path = tree.file(name, "long");
+    TrashEntry entry;
+    ASSERT_EQ(moveToTrash(path, entry), kOk);
+    EXPECT_LE(entry.name.size() + std::string(".trashinfo").size(), 255u);
+    EXPECT_EQ(entry.name.size() % 2, 0u);
+    EXPECT_EQ(readFile(entry.filePath()), "long");
+    expectTrashInfo(entry, path);
+}
+
+TEST(TrashTest, DirectoriesMissingFilesAndOtherKindsAreRefusedAndLeftAlone) {
+    TestHome home;
+    TempTree tree;
+    tree.dir("dir");
+    mkfifo(tree.path("fifo").c_str(), 0600);
+    TrashEntry entry;
+    EXPECT_EQ(moveToTrash(tree.path("dir"), entry), EISDIR);
+    EXPECT_EQ(moveToTrash(tree.path("missing"), entry), ENOENT);
+    EXPECT_EQ(moveToTrash(tree.path("fifo"), entry), kErrNotRegular);
+    EXPECT_TRUE(entry.empty());
+    EXPECT_TRUE(exists(tree.path("dir")) && exists(tree.path("fifo")));
+    // A link goes to the trash as a link: what it points to stays.
+    tree.file("target", "t");
+    symlink("target", tree.path("link").c_str());
+    ASSERT_EQ(moveToTrash(tree.path("link"), entry), kOk);
+    EXPECT_TRUE(S_ISLNK(statOf(entry.filePath()).st_mode));
+    EXPECT_EQ(readFile(tree.path("target")), "t");
+}
+
+TEST(TrashTest, RestoreRefusesAnOccupiedPlaceAndAnEntryThatIsGone) {
+    TestHome home;
+    TempTree tree;
+    const std::string path = tree.file("f", "old", 1200000000);
+    TrashEntry entry;
+    ASSERT_EQ(moveToTrash(path, entry), kOk);
+
+    tree.file("f", "new");
+    EXPECT_EQ(restoreFromTrash(entry, path), EEXIST);
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(readFile(entry.filePath()), "old");
+
+    unlink(path.c_str());
+    ASSERT_EQ(restoreFromTrash(entry, path), kOk);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(statOf(path).st_mtime, 1200000000);
+    EXPECT_FALSE(exists(entry.filePath()));
+    EXPECT_FALSE(exists(entry.infoPath()));
+    EXPECT_EQ(restoreFromTrash(entry, path), kErrTrashEntryGone);
+    EXPECT_EQ(readFile(path), "old");
+}
+
+TEST(TrashTest, RestoreOverSwapsTheCopyForTheTrashedFile) {
+    TestHome home;
+    TempTree tree;
+    const std::string path = tree.file("f", "old");
+    TrashEntry entry;
+    ASSERT_EQ(linkIntoTrash(path, entry), kOk);
+    tree.file("f.new", "copy");
+    ASSERT_EQ(rename(tree.path("f.new").c_str(), path.c_str()), 0);
+    ASSERT_EQ(restoreFromTrashOver(entry, path), kOk);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(listNames(entry.dir + "/files"), Names{});
+    EXPECT_EQ(listNames(entry.dir + "/info"), Names{});
+}
+
+TEST(TrashTest, ALinkIntoTheTrashKeepsTheFileInPlaceUntilDropped) {
+    TestHome home;
+    TempTree tree;
+    const std::string path = tree.file("f", "bytes");
+    TrashEntry entry;
+    ASSERT_EQ(linkIntoTrash(path, entry), kOk);
+    EXPECT_EQ(readFile(path), "bytes");
+    EXPECT_EQ(statOf(entry.filePath()).st_ino, statOf(path).st_ino);
+    expectTrashInfo(entry, path);
+    dropTrashLink(entry);
+    EXPECT_FALSE(exists(entry.filePath()));
+    EXPECT_FALSE(exists(entry.infoPath()));
+    EXPECT_EQ(readFile(path), "bytes");
+
+    // Once the file is gone from its place the trash holds its only name: dropping must not remove it.
+    ASSERT_EQ(linkIntoTrash(path, entry), kOk);
+    unlink(path.c_str());
+    dropTrashLink(entry);
+    EXPECT_EQ(readFile(entry.filePath()), "bytes");
+}
+
+// ---- Another volume ----
+
+struct VolumeCase {
+    const char* name;
+    std::function<void(const std::string& top)> prepare;
+    const char* expectedTrash;  // below the top directory; nullptr: no usable trash
+};
+
+const VolumeCase kVolumeCases[] = {
+    {"nothing yet: .Trash-$uid is created", [](const std::string&) {}, ".Trash-$uid"},
+    {"a sticky .Trash: .Trash/$uid",
+     [](const std::string& top) {
+         mkdir((top + "/.Trash").c_str(), 0777);
+         chmod((top + "/.Trash").c_str(), 01777);
+     },
+     ".Trash/$uid"},
+    {"a .Trash without the sticky bit is not used",
+     [](const std::string& top) { mkdir((top + "/.Trash").c_str(), 0777); }, ".Trash-$uid"},
+    {"a .Trash that is a link is not followed",
+     [](const std::string& top) {
+         mkdir((top + "/elsewhere").c_str(), 0777);
+         chmod((top + "/elsewhere").c_str(), 01777);
+         symlink("elsewhere", (top + "/.Trash").c_str());
+     },
+     ".Trash-$uid"},
+    {"a .Trash-$uid that is a link: no trash",
+     [](const std::string& top) {
+         mkdir((top + "/elsewhere").c_str(), 0700);
+         symlink("elsewhere", (top + "/.Trash-" + kUid).c_str());
+     },
+     nullptr},
+    {"a .Trash-$uid owned by someone else: no trash",
+     [](const std::string& top) {
+         mkdir((top + "/.Trash-" + kUid).c_str(), 0700);
+         chown((top + "/.Trash-" + kUid).c_str(), 65534, 65534);
+     },
+     nullptr},
+    {"a file where .Trash-$uid/files should be: no trash",
+     [](const std::string& top) {
+         mkdir((top + "/.Trash-" + kUid).c_str(), 0700);
+         std::fclose(std::fopen((top + "/.Trash-" + kUid + "/files").c_str(), "w"));
+     },
+     nullptr},
+};
+
+std::string expand(std::string text) {
+    const std::size_t at = text.find("$uid");
+    if (at != std::string::npos) text.replace(at, 4, kUid);
+    return text;
+}
+
+TEST(TrashTest, OnAnotherVolumeTheTrashIsInItsTopDirectoryAfterItsChecks) {
+    for (const VolumeCase& c : kVolumeCases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        PrivateVolume volume;
+        if (volume.root().empty()) GTEST_SKIP() << "no private mount here: another volume cannot be made";
+        c.prepare(volume.root());
+        mkdir((volume.root() + "/deep").c_str(), 0755);
+        mkdir((volume.root() + "/deep/er").c_str(), 0755);
+        const std::string path = volume.root() + "/deep/er/f.txt";
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        std::fputs("on the volume", file);
+        std::fclose(file);
+
+        TrashEntry entry;
+        const OsError error = moveToTrash(path, entry);
+        if (!c.expectedTrash) {
+            EXPECT_EQ(error, kErrNoTrash);
+            EXPECT_EQ(readFile(path), "on the volume");
+            EXPECT_EQ(listNames(home.tree.path("home/data")), Names{});  // nothing went to the home trash
+            continue;
+        }
+        ASSERT_EQ(error, kOk);
+        EXPECT_EQ(entry.dir, volume.root() + "/" + expand(c.expectedTrash));
+        EXPECT_EQ(readFile(entry.filePath()), "on the volume");
+        EXPECT_FALSE(exists(path));
+        expectTrashInfo(entry, path);
+        EXPECT_EQ(statOf(entry.dir).st_mode & 07777, 0700u);
+        ASSERT_EQ(restoreFromTrash(entry, path), kOk);
+        EXPECT_EQ(readFile(path), "on the volume");
+    }
+}
+
+TEST(TrashTest, AVolumeWhereTheUserCannotMakeATrashFailsAndKeepsTheFile) {
+    TestHome home;
+    PrivateVolume volume;
+    if (volume.root().empty()) GTEST_SKIP() << "no private mount here: another volume cannot be made";
+    // The top directory belongs to root; the user owns only the directory of the file.
+    const std::string above = volume.root().substr(0, volume.root().rfind('/'));
+    chmod(above.c_str(), 0711);
+    const std::string dir = volume.root() + "/mine";
+    mkdir(dir.c_str(), 0755);
+    chown(dir.c_str(), 65534, 65534);
+    const std::string path = dir + "/f";
+    const int result = runUnprivileged([&] {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        if (!file) return 10;
+        std::fputs("keep", file);
+        std::fclose(file);
+        TrashEntry entry;
+        if (moveToTrash(path, entry) != kErrNoTrash) return 11;
+        return readFile(path) == "keep" ? 0 : 12;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(listNames(volume.root()), Names{"mine"});
+}
+
+TEST(TrashTest, PathsArePercentEncodedAndDecodedBack) {
+    const struct {
+        const char* path;
+        const char* encoded;
+    } cases[] = {
+        {"/plain/a-b_c.d~e", "/plain/a-b_c.d~e"},
+        {"/with space/100%", "/with%20space/100%25"},
+        {"/é/\t\n#?", "/%C3%A9/%09%0A%23%3F"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(percentEncodePath(c.path), c.encoded);
+        EXPECT_EQ(percentDecodePath(c.encoded), c.path);
+    }
+    EXPECT_EQ(percentDecodePath("%zz%4"), "%zz%4");  // not an escape: kept as it is
+}
+
+}  // namespace
