@@ -184,6 +184,10 @@ std::optional<FileId> fileId(const std::string& path);
 OsError readWholeFile(const std::string& path,
                       const std::function<void(const unsigned char*, std::size_t)>& sink);
 
+// Reads the first `limit` bytes of a regular file into `bytes` (fewer when the file is shorter). kOk, or the
+// error that stopped the read.
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes);
+
 // Device of the path, or of its deepest existing ancestor when it does not exist yet.
 std::optional<std::uint64_t> deviceOf(const std::string& path);
 
