@@ -8,6 +8,7 @@ packages=(
     hyperfine rsync openssl xvfb xauth
     jdupes rdfind fdupes
     qt6-translations-l10n locales libc-l10n desktop-file-utils appstream dpkg-dev
+    btrfs-progs strace
 )
 missing=()
 for p in "${packages[@]}"; do
