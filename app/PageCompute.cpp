@@ -9,7 +9,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "app/Texts.h"
+#include "pages/Texts.h"
 #include "widgets/LineView.h"
 #include "widgets/RadioGroup.h"
 
@@ -25,18 +25,18 @@ void TF::buildComputePage() {
     buildRecapPage();
     buildPlannedPage();
 
-    cbRepScroll_ =
-        ui::checkBox(page, QStringLiteral("cbRepScroll"),
-                     QStringLiteral("Répertoires : Défiler Automatiquement"), true, {8, 442, 280, 20});
+    cbRepScroll_ = ui::checkBox(page, QStringLiteral("cbRepScroll"),
+                                QStringLiteral("Répertoires : Défiler Automatiquement"),
+                                ui::initiallyChecked("cbRepScroll"), {8, 442, 280, 20});
     cbNRFRep_ = ui::checkBox(page, QStringLiteral("cbNRFRep"),
-                             QStringLiteral("Répertoires : Filtrer les actions \"Ne rien faire\""), true,
-                             {8, 464, 280, 20});
-    cbFicScroll_ =
-        ui::checkBox(page, QStringLiteral("cbFicScroll"),
-                     QStringLiteral("Fichiers : Défiler Automatiquement"), true, {292, 442, 256, 20});
+                             QStringLiteral("Répertoires : Filtrer les actions \"Ne rien faire\""),
+                             ui::initiallyChecked("cbNRFRep"), {8, 464, 280, 20});
+    cbFicScroll_ = ui::checkBox(page, QStringLiteral("cbFicScroll"),
+                                QStringLiteral("Fichiers : Défiler Automatiquement"),
+                                ui::initiallyChecked("cbFicScroll"), {292, 442, 256, 20});
     cbNRFFic_ = ui::checkBox(page, QStringLiteral("cbNRFFic"),
-                             QStringLiteral("Fichiers : Filtrer les actions \"Ne rien faire\""), true,
-                             {292, 464, 256, 20});
+                             QStringLiteral("Fichiers : Filtrer les actions \"Ne rien faire\""),
+                             ui::initiallyChecked("cbNRFFic"), {292, 464, 256, 20});
     btRechRepFic_ = ui::button(page, QStringLiteral("btRechRepFic"), QStringLiteral("Lancer Recherche"),
                                {552, 440, 131, 32});
     // Each search alone, under the combined one.

@@ -18,23 +18,21 @@
 
 namespace {
 
-using fopa::profiles::ProfileControls;
-
-// Every control of a profile, with plausible values; setting them only stores them.
-class Controls final : public ProfileControls {
+// Every control of a profile, with plausible values; setting them only stores them. No question is asked of a
+// profile saved with its directories.
+class Controls final : public fopa::Controls, public fopa::Questions {
 public:
-    bool checked(std::string_view box) const override { return box == "cbExportRep" || box == "cbExportALL"; }
-    std::string text(std::string_view edit) const override { return "/home/user/" + std::string(edit); }
-    int itemIndex(std::string_view) const override { return 1; }
-    int itemCount(std::string_view) const override { return 8; }
-    void setChecked(std::string_view box, bool value) override { set_[std::string(box)] = value ? "1" : "0"; }
-    void setText(std::string_view edit, const std::string& value) override {
-        set_[std::string(edit)] = value;
-    }
-    void setItemIndex(std::string_view group, int index) override {
-        set_[std::string(group)] = std::to_string(index);
-    }
-    std::optional<std::string> inputBox(std::string_view, std::string_view, std::string_view) override {
+    bool checked(const std::string& box) const override { return box == "cbExportRep" || box == "cbExportALL"; }
+    std::string text(const std::string& edit) const override { return "/home/user/" + edit; }
+    int itemIndex(const std::string&) const override { return 1; }
+    int itemCount(const std::string&) const override { return 8; }
+    void setChecked(const std::string& box, bool value) override { set_[box] = value ? "1" : "0"; }
+    void setText(const std::string& edit, const std::string& value) override { set_[edit] = value; }
+    void setItemIndex(const std::string& group, int index) override { set_[group] = std::to_string(index); }
+    void message(const std::string&) override {}
+    bool confirm(const std::string&, const std::string&) override { return false; }
+    fopa::Answer failurePrompt(const std::string&) override { return fopa::Answer::No; }
+    std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&) override {
         return std::nullopt;
     }
     std::size_t setCount() const { return set_.size(); }
@@ -59,7 +57,7 @@ std::string makeStore(long n, const char* tag) {
         for (const auto& row : fopa::profiles::rows()) {
             std::string value;
             if (row.kind == fopa::profiles::Kind::Text)
-                value = controls.text(row.control);
+                value = controls.text(std::string(row.control));
             else if (row.kind == fopa::profiles::Kind::Int)
                 value = "1";
             else
@@ -101,7 +99,7 @@ void Load(benchmark::State& state) {
     const Store store(n);
     Controls controls;
     for (auto _ : state) {
-        const std::string failure = fopa::profiles::loadProfile(store.path, profileName(n / 2), controls);
+        const std::string failure = fopa::profiles::loadProfile(store.path, profileName(n / 2), controls, controls);
         if (!failure.empty()) state.SkipWithError(failure.c_str());
     }
     sizeCounters(state, n);

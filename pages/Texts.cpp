@@ -1,4 +1,4 @@
-#include "app/Texts.h"
+#include "pages/Texts.h"
 
 namespace fopa::texts {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Texts.h"
+#include "pages/Texts.h"
 
 namespace fopa::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/Paths.h"
+#include "pages/Paths.h"
 
 #include "platform/Platform.h"
 
