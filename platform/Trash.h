@@ -73,6 +73,13 @@ struct FileState {
 };
 std::optional<FileState> fileState(const std::string& path);
 
+// What the file operations of one action did that its undo needs, as the trashing operations saw it.
+struct ActionEffects {
+    TrashEntry trashed;                // the file the action deleted or replaced, now in the trash
+    bool replaced = false;             // an existing target was replaced (trashed or not)
+    std::optional<FileState> removed;  // a deleted file or a removed directory as it was just before
+};
+
 // Removes a regular file whatever its permission bits (the undo of a copy it made). Refuses other kinds.
 OsError removeRegularFile(const std::string& path);
 
