@@ -8,10 +8,19 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "pages/Catalogue.h"
 #include "widgets/DirField.h"
 #include "widgets/LineView.h"
 
 namespace ui {
+
+bool initiallyChecked(std::string_view name) {
+    return fopa::catalogue::initiallyChecked(fopa::catalogue::named(name));
+}
+
+QString initialText(std::string_view name) {
+    return qs(fopa::catalogue::initialText(fopa::catalogue::named(name)));
+}
 
 namespace {
 

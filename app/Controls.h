@@ -36,6 +36,10 @@ QStringList lines(const std::array<std::string_view, N>& texts) {
     return result;
 }
 
+// The initial state of a control of the catalogue (pages/Catalogue): what the window builds it with.
+bool initiallyChecked(std::string_view name);
+QString initialText(std::string_view name);
+
 // A Windows colour value: red in the low byte, blue in the high byte.
 QColor windowsColour(std::uint32_t value);
 

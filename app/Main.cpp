@@ -15,14 +15,14 @@
 #include <chrono>
 
 #include "app/Controls.h"
-#include "app/Paths.h"
 #include "app/Pictures.h"
 #include "app/Profiles.h"
-#include "app/Texts.h"
-#include "app/WindowChoices.h"
+#include "app/WindowControls.h"
 #include "app/WindowExecReport.h"
 #include "app/WindowPlanView.h"
 #include "app/WindowQuestions.h"
+#include "pages/Paths.h"
+#include "pages/Texts.h"
 #include "widgets/Dialogs.h"
 #include "widgets/DirField.h"
 
@@ -34,13 +34,10 @@ TF::TF(QWidget* parent)
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
-    questions_ = std::make_unique<WindowQuestions>(*this, [this](const std::string& line) {
-        unattendedLines_.push_back(line);
-        addFailureLine(line);
-    });
     buildPictures();
     buildToolBar();
     buildPageControl();
+    buildEngine();
     wireDirFields();
     wireWorkingSides();
     wireChoiceModel();
@@ -52,13 +49,41 @@ TF::TF(QWidget* parent)
     // A close asked while busy is done once the operation has unwound.
     connect(&busy_, &Busy::becameIdle, this, &TF::finishPendingClose, Qt::QueuedConnection);
     FormCreate();
-    choices_ = std::make_unique<WindowChoices>(*this);
     wireSearches();
     wireExecution();
 }
 
-TF::~TF() {
-    fopa::freeAll(state_);
+TF::~TF() = default;
+
+// The ports read and show the controls just built; the engine owns the program's state.
+void TF::buildEngine() {
+    controls_ = std::make_unique<WindowControls>(*this);
+    questions_ = std::make_unique<WindowQuestions>(*this);
+    planView_ = std::make_unique<WindowPlanView>(*this, pump_);
+    progress_ = std::make_unique<WindowProgress>(*this);
+    execReport_ = std::make_unique<WindowExecReport>(*this);
+    actionPagesView_ = std::make_unique<WindowActionPages>(*this);
+    session_ =
+        std::make_unique<fopa::Session>(fopa::Session::Ports{*controls_, *questions_, *planView_, *progress_,
+                                                             *execReport_, *actionPagesView_, *this, pump_},
+                                        inStoreDir("fopa.ini"));
+}
+
+namespace {
+
+// A running work, marked in the busy state until the engine lets it go.
+class BusyHold final : public fopa::Hold {
+public:
+    explicit BusyHold(Busy::Scope scope) : scope_(std::move(scope)) {}
+
+private:
+    Busy::Scope scope_;
+};
+
+}  // namespace
+
+std::unique_ptr<fopa::Hold> TF::hold(Work work) {
+    return std::make_unique<BusyHold>(busy_.begin(work));
 }
 
 // The buttons that start a long operation; each is held while a conflicting one runs.
@@ -88,7 +113,6 @@ void TF::registerTriggers() {
 void TF::FormCreate() {
     random_.seed(
         static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
-    flags_ = {};
     // Pages change only through the tool bar and through code.
     PageControl0_->tabBar()->hide();
     showActivePages();
@@ -98,7 +122,6 @@ void TF::FormCreate() {
     refreshValidityIndicators();
     setDefaultFilePaths();
     fillBackgrounds();
-    state_ = fopa::ProgramState{};
     pbRes_->setRange(0, 100);
     pbRes_->setValue(0);
     listProfiles();
@@ -137,11 +160,11 @@ void TF::refreshValidityIndicators() {
 }
 
 void TF::setDefaultFilePaths() {
-    edLogOk_->setText(ui::qs(inExecutableDir("ok.log")));
-    edLogBAD_->setText(ui::qs(inExecutableDir("bad.log")));
+    edLogOk_->setText(ui::initialText("edLogOk"));
+    edLogBAD_->setText(ui::initialText("edLogBAD"));
     // This build writes POSIX shell scripts by default.
     for (std::size_t i = 0; i < actionPages_.size(); ++i)
-        actionPages_[i].script->setText(ui::qs(inExecutableDir("actions" + std::to_string(i + 1) + ".sh")));
+        actionPages_[i].script->setText(ui::initialText("edBAT" + std::to_string(i + 1)));
 }
 
 void TF::fillBackgrounds() {
@@ -161,7 +184,7 @@ void TF::fillBackgrounds() {
 }
 
 void TF::listProfiles() {
-    const QStringList names = storedProfiles(profileStore_);
+    const QStringList names = storedProfiles(session_->profileStore());
     cbProfil_->clear();
     cbProfil_->addItems(names);
     cbProfil_->setCurrentIndex(names.isEmpty() ? -1 : 0);

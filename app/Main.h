@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "app/Busy.h"
-#include "app/RuleGroups.h"
 #include "app/WindowPump.h"
 #include "core/Func.h"
 #include "pages/CommandLine.h"
+#include "pages/RuleGroups.h"
+#include "pages/Session.h"
 #include "pages/TabAbout.h"
 #include "pages/TabAction.h"
 #include "pages/TabMain.h"
@@ -33,7 +34,7 @@ class ClickableImage;
 class DirField;
 class LineView;
 class RadioGroup;
-class WindowChoices;
+class WindowControls;
 class WindowActionPages;
 class WindowExecReport;
 class WindowPlanView;
@@ -98,7 +99,8 @@ struct ActionPage {
     QPushButton* exportScript = nullptr;  // btBATEditn
 };
 
-class TF : public QWidget {
+// The window is the engine's screen: the hooks of fopa::Screen show what a sequence of work does.
+class TF : public QWidget, public fopa::Screen {
     Q_OBJECT
 public:
     explicit TF(QWidget* parent = nullptr);
@@ -156,6 +158,7 @@ public slots:
     void cbDblRepDiffClick();
     void cbDblTailleClick();
     void cbDblMD5Click();
+    void applyInterlocks(const char* box);
 
     // Listings: a side's inventory saved to disk, or replaced by one read back.
     void btExportR1Click();
@@ -171,17 +174,18 @@ public slots:
 public:
     // What the logic reads and what the later steps of a run need.
     const fopa::Choices& choices() const;
-    const fopa::ProgramState& programState() const { return state_; }
-    const fopa::SideScan& sideScan(fopa::Side side) const { return scans_[sideIndex(side)]; }
+    const fopa::ProgramState& programState() const { return session_->state(); }
+    const fopa::SideScan& sideScan(fopa::Side side) const { return session_->sideScan(side); }
+    fopa::Session& session() { return *session_; }
     Busy& busy() { return busy_; }
 
     // The store beside the executable; tests point the window at one of their own (the list follows).
-    const std::string& profileStore() const { return profileStore_; }
+    const std::string& profileStore() const { return session_->profileStore(); }
     void setProfileStore(std::string path);
     // The command-line arguments without the program's path, parsed at the first show.
     void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     // Failure lines the runs wrote to memoResBAD; an unattended run exits 1 when its own wrote any.
-    int failureLines() const { return failureLines_; }
+    int failureLines() const { return session_->failureLines(); }
     // The exit status the last run asked for, when it asked the application to end.
     std::optional<int> requestedExit() const { return requestedExit_; }
     const fopa::AboutAnimation& aboutAnimation() const { return about_; }
@@ -212,22 +216,36 @@ public:
     void exportScript2();
     void exportScript3();
     // refreshDirActions and refreshFileActions.
-    const fopa::RefreshFlags& refreshFlags() const { return refreshActions_; }
-    // The file operations of execution; tests put a fault seam here.
-    void setFileOps(platform::FileOps& ops) { fileOps_ = &ops; }
+    const fopa::RefreshFlags& refreshFlags() const { return session_->refreshFlags(); }
+    // The file operations of scans, execution and removal; tests put a fault seam here.
+    void setFileOps(platform::FileOps& ops) { session_->setFileOps(ops); }
+
+    // ---- fopa::Screen: what the window shows of the engine's sequences
+    std::unique_ptr<fopa::Hold> hold(Work work) override;
+    bool leaving() const override { return closeWhenIdle_ || quitWhenIdle_; }
+    void showPage(fopa::Page page) override { showToolPage(int(page)); }
+    void scanStarted(fopa::Side side) override;
+    void scanEnded(fopa::Side side, const fopa::SideScan& scan, const fopa::Inventory& inventory) override;
+    void sameDirectory(bool same) override;
+    void listingImported(fopa::Side side, const fopa::ListingHeader& header,
+                         const fopa::Inventory& inventory) override;
+    void listingExportStarted() override;
+    void listingExportEnded() override;
+    void searchStarted(fopa::SearchKind kind) override;
+    void searchEnded(fopa::SearchKind kind) override;
+    void executionStarted(int list) override;
+    void executionEnded(int list) override;
+    void resultsCleared(bool successesOnly) override;
+    void removalStarted() override;
+    void profileLoaded() override;
 
 private:
     void wireSearches();
     void wireExecution();
-    void executeOneList(int list);
-    void finishExecution();
-    void exportScriptOf(int list, bool askedByCommandLine);
-    void exportLogOf(const LineView& memo, const QLineEdit& file);
+    QPushButton* searchButton(fopa::SearchKind kind) const;
 
     QPushButton* btRechDir_ = nullptr;
     QPushButton* btRechFic_ = nullptr;
-    fopa::RefreshFlags refreshActions_;
-    platform::FileOps* fileOps_ = &platform::systemFileOps();
     std::unique_ptr<WindowPlanView> planView_;
     std::unique_ptr<WindowProgress> progress_;
     std::unique_ptr<WindowExecReport> execReport_;
@@ -258,6 +276,7 @@ private:
 
     // Construction of the controls, page by page (Page*.cpp).
     void buildPictures();
+    void buildEngine();
     void buildToolBar();
     void buildPageControl();
     void buildPageHeader(QWidget* page, int number, const QString& description);
@@ -311,69 +330,37 @@ private:
     // One scan, in a fixed order (the steps are those of pages/TabMain).
     static std::size_t sideIndex(fopa::Side side) { return side == fopa::Side::R1 ? 0 : 1; }
     static Work scanWork(fopa::Side side) { return side == fopa::Side::R1 ? Work::ScanR1 : Work::ScanR2; }
-    void scan(fopa::Side side);
     void scanIfFree(fopa::Side side);
     void clearListing(WorkingSide& side);
-    std::string writeBackDirectory(WorkingSide& side);
-    void showListing(fopa::Side side);
-    void updateSameDirectory();
-    void tellUnlessLeaving(const std::string& message);
+    void showListing(fopa::Side side, const fopa::Inventory& inventory);
     void finishPendingClose();
 
     // Profiles and the automation (MainProfiles.cpp, MainCommandLine.cpp).
     void wireProfiles();
-    QString selectedProfile() const;
-    bool importProfile();
-    void applySetting(const fopa::cmdline::Setting& setting);
     void runAutomationOnce();
-    bool scanBothSides();
-    // Scans again, as its OK button would, each side whose directory text is not the root its inventory was
-    // scanned or imported from; false when such a scan failed, and the search must not plan.
-    bool rescanStaleSides();
-    void keepUnattendedLines(std::size_t answeredBefore);
-    bool scansUsable();
-    void saveLogs();
-    void exportScripts();
-    void addFailureLine(const std::string& line);
     void endApplication(int status);
     // False, with a message (or a failure line for an automated run), when the search would write into a
     // target directory that holds no absolute path.
-    bool targetsAbsolute(fopa::SearchKind kind, bool asFailureLine = false);
 
     // Listings (MainListing.cpp).
     void exportListingOf(fopa::Side side);
     void importListingOf(fopa::Side side);
-    void showImported(fopa::Side side, const fopa::ListingHeader& header);
 
-    // Program-wide lists and helpers of the logic.
-    fopa::ProgramState state_;
-    std::array<fopa::SideScan, 2> scans_;
+    // The engine and the ports through which it reads and shows the window.
     WindowPump pump_;
     Busy busy_;
-    std::unique_ptr<WindowChoices> choices_;
-    // Dialogs, or the unattended answers during a run with -q.
+    std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<WindowQuestions> questions_;
-    // The lines the unattended answers wrote during the current run, kept across the clearing of the memo
-    // that execution starts with.
-    std::vector<std::string> unattendedLines_;
+    std::unique_ptr<fopa::Session> session_;
     // A close or quit asked while busy, done once the operation ends.
     bool closeWhenIdle_ = false;
     bool quitWhenIdle_ = false;
     std::mt19937 random_;  // the about animation draws from it
 
-    std::string profileStore_;
     std::vector<std::string> arguments_;
     bool shown_ = false;
     bool automationStarted_ = false;
-    int failureLines_ = 0;
     std::optional<int> requestedExit_;
-
-    // The eleven automation flags (isArgs … isCompute), all false until the command line sets them.
-    fopa::cmdline::Flags flags_;
-    // The -r1 and -r2 settings, applied again after the profile's load.
-    std::vector<fopa::cmdline::Setting> commandLineDirs_;
-    // -p was given: the run loads that profile (a run without it keeps the controls as they are).
-    bool profileNamed_ = false;
 
     // Frame.
     QWidget* ToolBar1_ = nullptr;

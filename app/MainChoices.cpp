@@ -5,7 +5,8 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "app/WindowChoices.h"
+#include "app/WindowControls.h"
+#include "pages/Catalogue.h"
 #include "widgets/RadioGroup.h"
 
 void TF::wireChoiceModel() {
@@ -23,7 +24,7 @@ void TF::wireChoiceModel() {
 }
 
 const fopa::Choices& TF::choices() const {
-    return *choices_;
+    return *controls_;
 }
 
 void TF::rgClick(std::size_t group) {
@@ -38,27 +39,28 @@ void TF::refreshRecaps() {
         rgClick(i);
 }
 
+// The rules are the catalogue's, the same for the console's controls.
+void TF::applyInterlocks(const char* box) {
+    const bool state = controls_->checked(box);
+    for (const fopa::catalogue::Interlock& rule : fopa::catalogue::interlocks())
+        if (rule.box == box && rule.when == state) controls_->setChecked(std::string(rule.other), rule.then);
+}
+
 void TF::cbDblNomClick() {
-    if (cbDblNom_->isChecked()) cbDblNomDiff_->setChecked(false);
+    applyInterlocks("cbDblNom");
 }
-
 void TF::cbDblNomDiffClick() {
-    if (cbDblNomDiff_->isChecked()) cbDblNom_->setChecked(false);
+    applyInterlocks("cbDblNomDiff");
 }
-
 void TF::cbDblRepClick() {
-    if (cbDblRep_->isChecked()) cbDblRepDiff_->setChecked(false);
+    applyInterlocks("cbDblRep");
 }
-
 void TF::cbDblRepDiffClick() {
-    if (cbDblRepDiff_->isChecked()) cbDblRep_->setChecked(false);
+    applyInterlocks("cbDblRepDiff");
 }
-
-// A digest is compared only between files of the same size.
 void TF::cbDblTailleClick() {
-    if (!cbDblTaille_->isChecked()) cbDblMD5_->setChecked(false);
+    applyInterlocks("cbDblTaille");
 }
-
 void TF::cbDblMD5Click() {
-    if (cbDblMD5_->isChecked()) cbDblTaille_->setChecked(true);
+    applyInterlocks("cbDblMD5");
 }

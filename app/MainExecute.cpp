@@ -12,23 +12,12 @@
 #include "app/Main.h"
 #include "app/WindowExecReport.h"
 #include "app/WindowPlanView.h"
-#include "app/WindowQuestions.h"
-#include "pages/Scripts.h"
-#include "pages/TabAction.h"
-#include "widgets/Dialogs.h"
 #include "widgets/LineView.h"
 
 namespace {
 
 constexpr std::size_t kResultsPage = 5;  // TS6
 constexpr std::size_t kActionsPage = 4;  // TS5
-
-// A script named *.bat or *.cmd is for the Windows interpreter; any other is this platform's own.
-fopa::ScriptFormat formatOf(const QString& file) {
-    const bool batch = file.endsWith(QLatin1String(".bat"), Qt::CaseInsensitive) ||
-                       file.endsWith(QLatin1String(".cmd"), Qt::CaseInsensitive);
-    return batch ? fopa::ScriptFormat::Batch : fopa::kNativeScriptFormat;
-}
 
 std::vector<std::string> linesOf(const LineView& memo) {
     std::vector<std::string> lines;
@@ -42,8 +31,6 @@ std::vector<std::string> linesOf(const LineView& memo) {
 }  // namespace
 
 void TF::wireExecution() {
-    execReport_ = std::make_unique<WindowExecReport>(*this, *questions_);
-    actionPagesView_ = std::make_unique<WindowActionPages>(*this);
     using Handler = void (TF::*)();
     // Execution, exports and the page fill start only when nothing conflicting runs: their buttons are held
     // meanwhile, and these guards catch the clicks that come by code.
@@ -75,57 +62,50 @@ void TF::wireExecution() {
 // ---- execution
 
 void TF::btBAT1Click() {
-    executeOneList(1);
+    session_->executeList(1);
 }
 void TF::btBAT2Click() {
-    executeOneList(2);
+    session_->executeList(2);
 }
 void TF::btBAT3Click() {
-    executeOneList(3);
+    session_->executeList(3);
 }
-
-// A single list runs where its results show; its lines add to those of earlier runs.
-void TF::executeOneList(int list) {
-    const Busy::Scope busy = busy_.begin(Work::Execute);
-    showToolPage(int(kResultsPage));
-    pbRes_->setValue(0);
-    static constexpr std::array<
-        bool (*)(const fopa::ActionLists&, platform::FileOps&, fopa::ExecReport&, fopa::Pump&), 3>
-        kRuns = {&fopa::runActList1, &fopa::runActList2, &fopa::runActList3};
-    kRuns[std::size_t(list - 1)](state_.actions, *fileOps_, *execReport_, pump_);
-    finishExecution();
-}
-
 void TF::btBatchAllClick() {
-    const Busy::Scope busy = busy_.begin(Work::Execute);
-    busy_.setEnabled(btBatchAll_, false);
-    PageControlUP();
-    tools_[kResultsPage]->setChecked(true);
-    pbRes_->setValue(0);
-    memoResOK_->clear();
-    memoResBAD_->clear();
-    fopa::runAll(state_.actions, *fileOps_, *execReport_, pump_);
-    finishExecution();
-    busy_.setEnabled(btBatchAll_, true);
+    session_->executeAll();
 }
 
-void TF::finishExecution() {
+// A single list runs where its results show, its lines added to those of earlier runs; "Tout Executer"
+// presses the results button and starts from empty memos.
+void TF::executionStarted(int list) {
+    if (list == 0) {
+        busy_.setEnabled(btBatchAll_, false);
+        PageControlUP();
+        tools_[kResultsPage]->setChecked(true);
+    } else {
+        showToolPage(int(kResultsPage));
+    }
+    pbRes_->setValue(0);
+}
+
+void TF::executionEnded(int list) {
     WindowProgress::fill(*pbRes_);
-    lbActionEnCours_->setText(ui::qs(fopa::kFinishedCaption));
+    if (list == 0) busy_.setEnabled(btBatchAll_, true);
+}
+
+void TF::resultsCleared(bool successesOnly) {
+    memoResOK_->clear();
+    if (!successesOnly) memoResBAD_->clear();
 }
 
 // ---- action pages
 
 void TF::TS5Show() {
     // A search rebuilding the lists would leave the pages half filled: the flags stay up for the next show.
-    if (!busy_.mayStart(Work::ExportScripts)) return;
-    const Busy::Scope busy = busy_.begin(Work::ExportScripts);
-    fopa::showActionPages(refreshActions_, state_.actions, *actionPagesView_, pump_);
+    if (busy_.mayStart(Work::ExportScripts)) session_->showActionPages();
 }
 
 void TF::btBATRefreshClick() {
-    const Busy::Scope busy = busy_.begin(Work::ExportScripts);
-    fopa::refreshActionPages(refreshActions_, state_.actions, *actionPagesView_, pump_);
+    session_->refreshActionPages();
 }
 
 // ---- command scripts
@@ -141,40 +121,21 @@ void TF::btBATEdit3Click() {
 }
 
 void TF::exportScript1() {
-    exportScriptOf(1, flags_.isBatAll || flags_.isBat1);
+    session_->exportScript(1);
 }
 void TF::exportScript2() {
-    exportScriptOf(2, flags_.isBatAll || flags_.isBat2);
+    session_->exportScript(2);
 }
 void TF::exportScript3() {
-    exportScriptOf(3, flags_.isBatAll || flags_.isBat3);
+    session_->exportScript(3);
 }
 
-// A failure is always told, naming the file and the reason; the confirmation only to a user who clicked.
-void TF::exportScriptOf(int list, bool askedByCommandLine) {
-    const Busy::Scope busy = busy_.begin(Work::ExportScripts);
-    const QString file = actionPages_[std::size_t(list - 1)].script->text();
-    using List = fopa::act* fopa::ActionLists::*;
-    static constexpr std::array<List, 3> kLists = {&fopa::ActionLists::actList1, &fopa::ActionLists::actList2,
-                                                   &fopa::ActionLists::actList3};
-    const fopa::ExportResult result = fopa::exportScript(list, state_.actions.*kLists[std::size_t(list - 1)],
-                                                         ui::str(file), formatOf(file));
-    if (!result.ok) ++failureLines_;  // an unattended run then ends with a failure status
-    if (!result.ok || !askedByCommandLine) questions_->message(result.message);
-}
-
-// ---- result logs
+// ---- result logs: what the memos show, as the user sees it
 
 void TF::btExportActOKClick() {
-    exportLogOf(*memoResOK_, *edLogOk_);
+    session_->exportLog(linesOf(*memoResOK_), ui::str(edLogOk_->text()));
 }
 
 void TF::btExportActFailClick() {
-    exportLogOf(*memoResBAD_, *edLogBAD_);
-}
-
-void TF::exportLogOf(const LineView& memo, const QLineEdit& file) {
-    const Busy::Scope busy = busy_.begin(Work::ExportLogs);
-    const fopa::ExportResult result = fopa::exportLog(linesOf(memo), ui::str(file.text()));
-    Dialogs::message(this, ui::qs(result.message));
+    session_->exportLog(linesOf(*memoResBAD_), ui::str(edLogBAD_->text()));
 }

@@ -7,9 +7,6 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "app/WindowQuestions.h"
-#include "platform/FileSystem.h"
-#include "widgets/Dialogs.h"
 #include "widgets/LineView.h"
 
 using fopa::Side;
@@ -33,10 +30,10 @@ void TF::wireWorkingSides() {
 }
 
 void TF::scanR1() {
-    scan(Side::R1);
+    session_->scan(Side::R1);
 }
 void TF::scanR2() {
-    scan(Side::R2);
+    session_->scan(Side::R2);
 }
 void TF::btOKR1Click() {
     scanIfFree(Side::R1);
@@ -65,45 +62,20 @@ void TF::btRefreshR2Click() {
 
 // A user's trigger: refused while something that would free or rebuild this side's inventory runs.
 void TF::scanIfFree(Side side) {
-    if (busy_.mayStart(scanWork(side))) scan(side);
+    if (busy_.mayStart(scanWork(side))) session_->scan(side);
 }
 
-void TF::scan(Side side) {
+// ---- what a scan shows
+
+void TF::scanStarted(Side side) {
+    clearListing(sides_[sideIndex(side)]);
+}
+
+void TF::scanEnded(Side side, const fopa::SideScan& scan, const fopa::Inventory& inventory) {
     WorkingSide& controls = sides_[sideIndex(side)];
-    fopa::SideScan& result = scans_[sideIndex(side)];
-    // Holds this side's scan button and the other triggers that would rebuild the same inventory.
-    const Busy::Scope busy = busy_.begin(scanWork(side));
-    clearListing(controls);
-    result = fopa::SideScan{};
-    fopa::freeSide(state_, side);
-    const std::string directory = writeBackDirectory(controls);
-    result = fopa::walkSide(state_, side, directory, ui::str(controls.filter->text()),
-                            controls.subDirs->isChecked(), pump_, platform::systemFileOps());
-    if (result.missing) tellUnlessLeaving(fopa::missingDirectoryMessage(directory));
-    controls.lastScanned->setText(ui::qs(fopa::lastScannedText(side, directory)));
-    if (controls.showListing->isChecked()) showListing(side);
+    controls.lastScanned->setText(ui::qs(fopa::lastScannedText(side, scan.directory)));
+    if (controls.showListing->isChecked()) showListing(side, inventory);
     busy_.setEnabled(controls.exportListing, true);
-    updateSameDirectory();
-    const std::string problems = fopa::scanProblemsMessage(side, result);
-    if (!problems.empty()) tellUnlessLeaving(problems);
-}
-
-bool TF::rescanStaleSides() {
-    bool usable = true;
-    for (const Side side : {Side::R1, Side::R2}) {
-        const std::string text =
-            fopa::withoutTrailingSeparator(ui::str(sides_[sideIndex(side)].path->text()));
-        // A side whose last scan failed is tried again too: an empty inventory must not stand for its tree.
-        if (text == scans_[sideIndex(side)].directory && !scans_[sideIndex(side)].failed()) continue;
-        scan(side);
-        if (scans_[sideIndex(side)].failed()) usable = false;
-    }
-    return usable;
-}
-
-// Once the user has asked to leave, the inventory is lost anyway: a message would only hold up the close.
-void TF::tellUnlessLeaving(const std::string& message) {
-    if (!closeWhenIdle_ && !quitWhenIdle_) questions_->message(message);
 }
 
 void TF::clearListing(WorkingSide& side) {
@@ -113,17 +85,8 @@ void TF::clearListing(WorkingSide& side) {
     side.fileListing->clear();
 }
 
-// The user sees the text that is scanned: a trailing separator is dropped from the edit itself.
-std::string TF::writeBackDirectory(WorkingSide& side) {
-    const std::string typed = ui::str(side.path->text());
-    const std::string directory = fopa::withoutTrailingSeparator(typed);
-    if (directory != typed) side.path->setText(ui::qs(directory));
-    return directory;
-}
-
-void TF::showListing(Side side) {
+void TF::showListing(Side side, const fopa::Inventory& inventory) {
     WorkingSide& controls = sides_[sideIndex(side)];
-    const fopa::Inventory& inventory = fopa::inventoryOf(state_, side);
     PageControl1_->setCurrentWidget(controls.listingPage);
     // The lists cannot change meanwhile: everything that would rebuild them is held by the scan.
     if (inventory.dirs) {
@@ -142,10 +105,7 @@ void TF::showListing(Side side) {
     }
 }
 
-// Only a scan (or a profile load) decides whether R1 and R2 are one directory; later edits do not.
-void TF::updateSameDirectory() {
-    const bool same =
-        fopa::sameWorkingDirectory(ui::str(sides_[0].path->text()), ui::str(sides_[1].path->text()));
+// The box is checked by the engine; only a scan enables it.
+void TF::sameDirectory(bool same) {
     cbR1R2id_->setEnabled(same);
-    cbR1R2id_->setChecked(same);
 }

@@ -8,7 +8,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "app/Texts.h"
+#include "pages/Texts.h"
 #include "widgets/LineView.h"
 
 void TF::buildActionsPage() {
@@ -59,8 +59,8 @@ void TF::buildResultsPage() {
     btExportActFail_ =
         ui::button(page, QStringLiteral("btExportActFail"), QStringLiteral("Exporter"), {537, 445, 146, 26});
     cbStopRun_ = ui::checkBox(page, QStringLiteral("cbStopRun"),
-                              QStringLiteral("Si une erreur survient, demander confirmation."), true,
-                              {8, 480, 400, 20});
+                              QStringLiteral("Si une erreur survient, demander confirmation."),
+                              ui::initiallyChecked("cbStopRun"), {8, 480, 400, 20});
     btBatchAll_ =
         ui::button(page, QStringLiteral("btBatchAll"), QStringLiteral("Tout Executer"), {537, 476, 146, 30});
 }

@@ -11,7 +11,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "app/Paths.h"
+#include "pages/Catalogue.h"
 #include "platform/Platform.h"
 #include "widgets/DirField.h"
 #include "widgets/RadioGroup.h"
@@ -19,21 +19,21 @@
 namespace {
 
 struct TargetEntry {
-    std::string_view group, promptName, defaultName, caption;
+    std::string_view group, promptName, caption;
 };
 
 // In the order the creation handler refreshes them; two per sub-page.
 constexpr std::array<TargetEntry, 10> kTargets = {{
-    {"AB", "RAB", "repAB", "  Répertoire RAB - Croix Rouge pour le créer  "},
-    {"AC", "RAC", "repAC", "  Répertoire RAC - Croix Rouge pour le créer  "},
-    {"BB", "RB", "repB", "  Répertoire RB - Croix Rouge pour le créer  "},
-    {"CB", "RC", "repC", "  Répertoire RC - Croix Rouge pour le créer  "},
-    {"DB", "RD", "repDB", "  Répertoire RDB - Croix Rouge pour le créer  "},
-    {"DC", "RDC", "repDC", "  Répertoire RDC - Croix Rouge pour le créer  "},
-    {"EB", "RE", "repE", "  Répertoire RE - Croix Rouge pour le créer  "},
-    {"FB", "RF", "repF", "  Répertoire RF - Croix Rouge pour le créer  "},
-    {"GB", "RGb", "repGb", " Répertoire RGb - Croix Rouge pour le créer  "},
-    {"GC", "RGc", "repGc", " Répertoire RGc - Croix Rouge pour le créer  "},
+    {"AB", "RAB", "  Répertoire RAB - Croix Rouge pour le créer  "},
+    {"AC", "RAC", "  Répertoire RAC - Croix Rouge pour le créer  "},
+    {"BB", "RB", "  Répertoire RB - Croix Rouge pour le créer  "},
+    {"CB", "RC", "  Répertoire RC - Croix Rouge pour le créer  "},
+    {"DB", "RD", "  Répertoire RDB - Croix Rouge pour le créer  "},
+    {"DC", "RDC", "  Répertoire RDC - Croix Rouge pour le créer  "},
+    {"EB", "RE", "  Répertoire RE - Croix Rouge pour le créer  "},
+    {"FB", "RF", "  Répertoire RF - Croix Rouge pour le créer  "},
+    {"GB", "RGb", " Répertoire RGb - Croix Rouge pour le créer  "},
+    {"GC", "RGc", " Répertoire RGc - Croix Rouge pour le créer  "},
 }};
 
 // Target boxes sit side by side at the foot of their sub-page; the rule groups fill the space above, each
@@ -178,7 +178,7 @@ RadioGroup* TF::makeRuleGroup(QWidget* page, std::size_t index, int x, int colum
     for (std::string_view item : text.items)
         items.append(ui::qs(item));
     radio->setItems(items);
-    radio->setItemIndex(0);
+    radio->setItemIndex(fopa::catalogue::initialIndex(fopa::catalogue::named(ui::str("rg" + code))));
     const int width = columns == 1 ? kGroupWidth : radio->sizeHint().width();
     radio->setGeometry(x + kGroupOffset, 0, width, radio->sizeHint().height());
 
@@ -274,9 +274,9 @@ void TF::buildCriteria() {
     const int top = gbDoublons_->contentsRect().top();
     int y = top;
     for (const auto& criterion : criteria) {
-        *criterion.box = ui::checkBox(gbDoublons_, QString::fromLatin1(criterion.name),
-                                      QString::fromUtf8(criterion.caption), criterion.checked,
-                                      {10, y, kHalfWidth - 20, kCriterionHeight});
+        *criterion.box = ui::checkBox(
+            gbDoublons_, QString::fromLatin1(criterion.name), QString::fromUtf8(criterion.caption),
+            ui::initiallyChecked(criterion.name), {10, y, kHalfWidth - 20, kCriterionHeight});
         y += kCriterionHeight;
     }
     gbDoublons_->resize(kHalfWidth, y + 6);
@@ -315,8 +315,8 @@ void TF::buildTargetDir(QWidget* page, std::size_t index, const QRect& geometry)
     target.group = entry.group;
     target.promptName = entry.promptName;
     target.box = ui::groupBox(page, "gbDossier" + group, ui::qs(entry.caption), geometry);
-    target.path =
-        ui::edit(target.box, "edDossier" + group, ui::qs(inHomeDir(entry.defaultName)), {10, 20, 284, 22});
+    target.path = ui::edit(target.box, "edDossier" + group, ui::initialText(ui::str("edDossier" + group)),
+                           {10, 20, 284, 22});
     target.indicator = ui::indicator(target.box, "imgR" + group, {300, 20});
     target.browse =
         ui::button(target.box, "btParcoursR" + group, QStringLiteral("Parcourir"), {134, 46, 78, 24});

@@ -9,7 +9,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "app/Texts.h"
+#include "pages/Texts.h"
 #include "widgets/LineView.h"
 #include "widgets/RadioGroup.h"
 
@@ -25,18 +25,18 @@ void TF::buildComputePage() {
     buildRecapPage();
     buildPlannedPage();
 
-    cbRepScroll_ =
-        ui::checkBox(page, QStringLiteral("cbRepScroll"),
-                     QStringLiteral("Répertoires : Défiler Automatiquement"), true, {8, 442, 280, 20});
+    cbRepScroll_ = ui::checkBox(page, QStringLiteral("cbRepScroll"),
+                                QStringLiteral("Répertoires : Défiler Automatiquement"),
+                                ui::initiallyChecked("cbRepScroll"), {8, 442, 280, 20});
     cbNRFRep_ = ui::checkBox(page, QStringLiteral("cbNRFRep"),
-                             QStringLiteral("Répertoires : Filtrer les actions \"Ne rien faire\""), true,
-                             {8, 464, 280, 20});
-    cbFicScroll_ =
-        ui::checkBox(page, QStringLiteral("cbFicScroll"),
-                     QStringLiteral("Fichiers : Défiler Automatiquement"), true, {292, 442, 256, 20});
+                             QStringLiteral("Répertoires : Filtrer les actions \"Ne rien faire\""),
+                             ui::initiallyChecked("cbNRFRep"), {8, 464, 280, 20});
+    cbFicScroll_ = ui::checkBox(page, QStringLiteral("cbFicScroll"),
+                                QStringLiteral("Fichiers : Défiler Automatiquement"),
+                                ui::initiallyChecked("cbFicScroll"), {292, 442, 256, 20});
     cbNRFFic_ = ui::checkBox(page, QStringLiteral("cbNRFFic"),
-                             QStringLiteral("Fichiers : Filtrer les actions \"Ne rien faire\""), true,
-                             {292, 464, 256, 20});
+                             QStringLiteral("Fichiers : Filtrer les actions \"Ne rien faire\""),
+                             ui::initiallyChecked("cbNRFFic"), {292, 464, 256, 20});
     btRechRepFic_ = ui::button(page, QStringLiteral("btRechRepFic"), QStringLiteral("Lancer Recherche"),
                                {552, 440, 131, 32});
     // Each search alone, under the combined one.
@@ -115,6 +115,9 @@ void TF::buildPlannedPage() {
         ui::memo(TS42_, QStringLiteral("reRep"), ui::lines(fopa::texts::kPlannedDirLines), {4, 4, 671, 150});
     reFic_ = ui::memo(TS42_, QStringLiteral("reFic"), ui::lines(fopa::texts::kPlannedFileLines),
                       {4, 180, 671, 150});
+    // A search that plans nothing says so instead of leaving a blank view.
+    for (LineView* view : {reRep_, reFic_})
+        view->setPlaceholderText(QStringLiteral("Aucune action"));
     // The directory passes A to C under the directory view, the file passes D to G under the file view.
     static const std::array<const char*, 7> kBars = {"pbA", "pbB", "pbC", "pbD", "pbE", "pbF", "pbG"};
     for (int i = 0; i < 3; ++i)

@@ -11,9 +11,8 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "app/Paths.h"
 #include "app/Pictures.h"
-#include "app/Texts.h"
+#include "pages/Texts.h"
 #include "widgets/DirField.h"
 #include "widgets/LineView.h"
 
@@ -56,19 +55,20 @@ void TF::buildWorkingSide(WorkingSide& side, int number, const QRect& geometry) 
     side.background = ui::picture(side.box, "imgBack" + n, side.box->contentsRect());
     ui::label(side.box, "LblRep" + n, QStringLiteral("Dossier - Croix Rouge pour le créer"),
               {10, 20, 300, 16});
-    side.path = ui::edit(side.box, "edDossier" + n, ui::qs(inHomeDir("rep" + std::to_string(number))),
-                         {10, 38, 284, 22});
+    side.path =
+        ui::edit(side.box, "edDossier" + n, ui::initialText(ui::str("edDossier" + n)), {10, 38, 284, 22});
     side.indicator = ui::indicator(side.box, "imgR" + n, {300, 38});
     side.scan = ui::button(side.box, "btOKR" + n, QStringLiteral("OK"), {10, 66, 50, 24});
     side.browse = ui::button(side.box, "btParcoursR" + n, QStringLiteral("Parcourir"), {64, 66, 78, 24});
     side.explore = ui::button(side.box, "btExploreR" + n, QStringLiteral("Explorer"), {146, 66, 78, 24});
     side.importListing = ui::button(side.box, "btImportR" + n, QStringLiteral("Importer"), {228, 66, 78, 24});
     ui::label(side.box, "LblFiltre" + n, QStringLiteral("Filtre :"), {10, 100, 40, 16});
-    side.filter = ui::edit(side.box, "EditFiltre" + n, QStringLiteral("*.*"), {52, 97, 100, 22});
-    side.subDirs = ui::checkBox(side.box, "CBSousDossier" + n, QStringLiteral("Inclure Sous Dossiers"), true,
-                                {10, 124, 160, 20});
-    side.showListing = ui::checkBox(side.box, "cbListingR" + n, QStringLiteral("Afficher Listing"), false,
-                                    {176, 124, 140, 20});
+    side.filter =
+        ui::edit(side.box, "EditFiltre" + n, ui::initialText(ui::str("EditFiltre" + n)), {52, 97, 100, 22});
+    side.subDirs = ui::checkBox(side.box, "CBSousDossier" + n, QStringLiteral("Inclure Sous Dossiers"),
+                                ui::initiallyChecked(ui::str("CBSousDossier" + n)), {10, 124, 160, 20});
+    side.showListing = ui::checkBox(side.box, "cbListingR" + n, QStringLiteral("Afficher Listing"),
+                                    ui::initiallyChecked(ui::str("cbListingR" + n)), {176, 124, 140, 20});
 }
 
 void TF::buildListingPage(WorkingSide& side, int number) {
@@ -99,9 +99,9 @@ void TF::buildProfileBox(QWidget* page) {
               {10, 20, 195, 16});
     edProfil_ = ui::edit(GB3_, QStringLiteral("edProfil"), QString(), {10, 38, 195, 22});
     cbExportRep_ = ui::checkBox(GB3_, QStringLiteral("cbExportRep"), QStringLiteral("Exporter Répertoires"),
-                                false, {10, 64, 195, 20});
+                                ui::initiallyChecked("cbExportRep"), {10, 64, 195, 20});
     cbExportALL_ = ui::checkBox(GB3_, QStringLiteral("cbExportALL"), QStringLiteral("Exporter Interface"),
-                                false, {10, 86, 195, 20});
+                                ui::initiallyChecked("cbExportALL"), {10, 86, 195, 20});
     // Enabled once a name is typed.
     btExportProfil_ =
         ui::button(GB3_, QStringLiteral("btExportProfil"), QStringLiteral("Exporter"), {10, 108, 95, 24});

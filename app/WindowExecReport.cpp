@@ -1,13 +1,11 @@
 #include "app/WindowExecReport.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
 
 #include "app/Controls.h"
 #include "app/WindowPlanView.h"
-#include "widgets/Dialogs.h"
 #include "widgets/LineView.h"
 
 namespace {
@@ -29,13 +27,11 @@ QString failurePromptText(const std::string& line) {
                "\t- Oui Pour Tout : vous continuez en passant toutes les erreurs.");
 }
 
-WindowExecReport::WindowExecReport(QWidget& window, fopa::Questions& questions)
-    : questions_(questions),
-      current_(named<QLabel>(window, QStringLiteral("lbActionEnCours"))),
+WindowExecReport::WindowExecReport(QWidget& window)
+    : current_(named<QLabel>(window, QStringLiteral("lbActionEnCours"))),
       successes_(named<LineView>(window, QStringLiteral("memoResOK"))),
       failures_(named<LineView>(window, QStringLiteral("memoResBAD"))),
-      bar_(named<QProgressBar>(window, QStringLiteral("pbRes"))),
-      stopOnError_(named<QCheckBox>(window, QStringLiteral("cbStopRun"))) {}
+      bar_(named<QProgressBar>(window, QStringLiteral("pbRes"))) {}
 
 void WindowExecReport::setCurrentAction(const std::string& caption) {
     current_->setText(ui::qs(caption));
@@ -47,10 +43,7 @@ void WindowExecReport::addSuccess(const std::string& line) {
 
 bool WindowExecReport::addFailure(const std::string& line) {
     failures_->appendLine(ui::qs(line));
-    if (!stopOnError_->isChecked()) return true;
-    const fopa::Answer answer = questions_.failurePrompt(line);
-    if (answer == fopa::Answer::YesToAll) stopOnError_->setChecked(false);
-    return answer != fopa::Answer::No;
+    return true;
 }
 
 void WindowExecReport::setProgressMaximum(std::int64_t maximum) {

@@ -8,7 +8,6 @@
 #include "core/Ports.h"
 #include "pages/TabAction.h"
 
-class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -18,12 +17,12 @@ class LineView;
 QString failurePromptText(const std::string& line);
 
 // Execution on the results page: the operation in progress in lbActionEnCours, one line in memoResOK per
-// success and in memoResBAD per failure, the copies on pbRes. While cbStopRun is checked, each failure asks
-// whether to go on; "Oui pour tout" unchecks it, so later failures, in this run and later ones, only log.
+// success and in memoResBAD per failure, the copies on pbRes. Whether to go on after a failure is the
+// engine's question (pages/Session): this report only shows.
 class WindowExecReport final : public fopa::ExecReport {
 public:
     // Finds the results page's controls below `window` by their names; the prompt is shown over `window`.
-    WindowExecReport(QWidget& window, fopa::Questions& questions);
+    explicit WindowExecReport(QWidget& window);
 
     void setCurrentAction(const std::string& caption) override;
     void addSuccess(const std::string& line) override;
@@ -32,12 +31,10 @@ public:
     void setProgressPosition(std::int64_t position) override;
 
 private:
-    fopa::Questions& questions_;
-    QLabel* current_;         // lbActionEnCours
-    LineView* successes_;     // memoResOK
-    LineView* failures_;      // memoResBAD
-    QProgressBar* bar_;       // pbRes
-    QCheckBox* stopOnError_;  // cbStopRun
+    QLabel* current_;      // lbActionEnCours
+    LineView* successes_;  // memoResOK
+    LineView* failures_;   // memoResBAD
+    QProgressBar* bar_;    // pbRes
 };
 
 // The three action pages: count labels lbAct1..lbAct3 and memos Memo1..Memo3.

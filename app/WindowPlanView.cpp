@@ -46,12 +46,13 @@ void WindowPlanView::showPlannedAction(const std::string& piece1, fopa::Colour c
     if (follow && view.lines->window()->focusWidget() != view.lines) view.lines->setFocus();
     view.lines->setFollowLast(follow);
 
+    // Each piece opens a column, so the verbs, paths and second parts of all lines line up.
     std::vector<LineRun> runs;
     runs.reserve(4);
     runs.push_back({ui::qs(piece1 + kJoin), colourOf(colour1), false});
-    runs.push_back({ui::qs(piece2 + kJoin), colourOf(colour2), true});
-    if (!piece3.empty()) runs.push_back({ui::qs(piece3), colourOf(colour3), false});
-    if (!piece4.empty()) runs.push_back({ui::qs(kJoin + piece4), colourOf(colour4), false});
+    runs.push_back({ui::qs(piece2 + kJoin), colourOf(colour2), true, true});
+    runs.push_back({ui::qs(piece3), colourOf(colour3), false, true});
+    if (!piece4.empty()) runs.push_back({ui::qs(kJoin + piece4), colourOf(colour4), false, true});
     // One append is the whole line: the view is laid out once for it.
     view.lines->appendLine(runs);
     pump_.pump();

@@ -1,21 +1,16 @@
-// The questions of the window: dialogs over the window, or, while an unattended run (-q) goes on, the
-// unattended answers, so no dialog waits for a user even when a display exists.
+// The questions of the engine as the window asks them: dialogs over the window (scriptable in tests, and
+// answered by the unattended rules when no display exists).
 #pragma once
 
 #include <string>
 
 #include "core/Ports.h"
-#include "pages/Unattended.h"
 
 class QWidget;
 
 class WindowQuestions final : public fopa::Questions {
 public:
-    // `log` receives the line of each question answered unattended (the run's failure log).
-    WindowQuestions(QWidget& window, fopa::UnattendedQuestions::Log log);
-
-    void setUnattended(bool unattended) { unattended_ = unattended; }
-    bool unattended() const { return unattended_; }
+    explicit WindowQuestions(QWidget& window) : window_(window) {}
 
     void message(const std::string& text) override;
     bool confirm(const std::string& text, const std::string& caption) override;
@@ -25,6 +20,4 @@ public:
 
 private:
     QWidget& window_;
-    fopa::UnattendedQuestions unattendedAnswers_;
-    bool unattended_ = false;
 };

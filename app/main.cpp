@@ -8,6 +8,7 @@
 #include "app/Main.h"
 #include "platform/Platform.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Translations.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     // "-r1 -reverse" names the directory "-reverse". Paths are bytes.
     std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication application(argc, argv);
+    installFrenchTranslations(application);
     // With neither a display nor options there is nothing to run and nobody to close the window.
     if (arguments.empty() && Dialogs::unattended()) {
         std::fputs("Folderpact: pas d'affichage et aucune option : rien à faire.\n", stderr);
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     // append it to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
     platform::raiseOpenFileLimit();
+    platform::createFileHomes(platform::fileHomes());
     TF window;
     window.setArguments(std::move(arguments));
     // Queued: a run during the first show ends the loop once it has started.

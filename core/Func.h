@@ -149,7 +149,16 @@ struct WalkReport {
     bool rootFailed = false;  // the root itself is missing or cannot be listed
     platform::OsError rootError = platform::kOk;
     std::vector<std::string> unreadableDirs;  // full paths of sub-directories that could not be listed
+    // The reason each of them gave when the walk met it, at the same index: looking again later could give
+    // another answer, or none once the fault has passed.
+    std::vector<platform::OsError> unreadableErrors;
     std::int64_t symlinksSkipped = 0;
+    std::int64_t temporariesSkipped = 0;  // our own temporary files, passed over
+
+    void addUnreadable(std::string path, platform::OsError error);
+    // The recorded reason of unreadableDirs[index]; kOk when none was recorded with it.
+    platform::OsError unreadableError(std::size_t index) const;
+    bool operator==(const WalkReport&) const = default;
 };
 
 enum WalkMode { kWalkRemoveEmpty = 0, kWalkR1 = 1, kWalkR2 = 2 };
@@ -165,7 +174,10 @@ struct WalkContext {
 };
 
 // Walks `directory` depth-first. Modes 1 and 2 record the entries matching `filter` (relative paths built
-// from `relPath`) into R1's or R2's inventory; mode 0 removes empty sub-directories, innermost first.
+// from `relPath`) into R1's or R2's inventory; mode 0 removes empty sub-directories, innermost first. Any
+// depth: the walk keeps its own stack of directories still to visit and at most two directories open (the
+// root and the one it stands in), finding its way back up through ".." checked against the directory it
+// left.
 void walkTree(WalkContext& ctx, int mode, std::string directory, const std::string& filter,
               const std::string& relPath, bool includeSubDirs, std::uint32_t mask);
 

@@ -24,17 +24,27 @@ public:
     void pump() override {}
 };
 
-// The choices of the user, read at the moment of each decision.
-class Choices {
+// Every control the logic or the profile store reads or sets, by its name in the catalogue of controls
+// (pages/Catalogue): item index of a rule group ("rgAA" ... "rgGC"), text of an edit ("edDossier1",
+// "edDossierAB", ...), checked state of a box ("cbR1R2id", "cbNRFRep", ...). The passes read them at the
+// moment of each decision. A name that is not in the catalogue, or names a control of another kind, is a
+// programming error: implementations throw std::logic_error rather than read a silent default.
+class Controls {
 public:
-    virtual ~Choices() = default;
-    // Item index of a rule group, by its name ("rgAA" ... "rgGC").
-    virtual int itemIndex(const std::string& group) const = 0;
-    // Text of a directory edit ("edDossier1", "edDossierAB", ...).
+    virtual ~Controls() = default;
+    virtual int itemIndex(const std::string& group) const = 0;  // -1: nothing selected
     virtual std::string text(const std::string& edit) const = 0;
-    // Checked state of a check box ("cbR1R2id", "cbNRFRep", ...).
     virtual bool checked(const std::string& box) const = 0;
+    // The setters run the control's own rules (interlocks, indicators), as a user's change would. A
+    // read-only view (the passes' test tables) may leave them: they then fail loudly.
+    virtual int itemCount(const std::string& group) const;
+    virtual void setItemIndex(const std::string& group, int index);
+    virtual void setText(const std::string& edit, const std::string& text);
+    virtual void setChecked(const std::string& box, bool checked);
 };
+
+// The name the passes were written with: they only read.
+using Choices = Controls;
 
 // 24-bit RGB colours of the planned-action lines.
 using Colour = std::uint32_t;

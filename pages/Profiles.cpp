@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pages/Paths.h"
 #include "platform/Ini.h"
 #include "platform/Platform.h"
 
@@ -103,39 +104,39 @@ bool written(const Row& row, bool withDirectories, bool withInterface) {
     return false;
 }
 
-std::string valueOf(const Row& row, const ProfileControls& controls) {
+std::string valueOf(const Row& row, const Controls& controls) {
     switch (row.kind) {
         case Kind::Bool:
-            return controls.checked(row.control) ? "1" : "0";
+            return controls.checked(std::string(row.control)) ? "1" : "0";
         case Kind::Text:
-            return controls.text(row.control);
+            return controls.text(std::string(row.control));
         case Kind::Int:
-            return std::to_string(controls.itemIndex(row.control));
+            return std::to_string(controls.itemIndex(std::string(row.control)));
     }
     return {};
 }
 
 // Sets one control from its row; a missing key or a value that is no number takes the row's default.
-void apply(const Row& row, const IniFile& file, std::string_view name, ProfileControls& controls) {
+void apply(const Row& row, const IniFile& file, std::string_view name, Controls& controls) {
     switch (row.kind) {
         case Kind::Bool:
-            controls.setChecked(row.control, file.readBool(name, row.key, row.checkedByDefault));
+            controls.setChecked(std::string(row.control), file.readBool(name, row.key, row.checkedByDefault));
             return;
         case Kind::Text:
-            controls.setText(row.control, file.readText(name, row.key, ""));
+            controls.setText(std::string(row.control), file.readText(name, row.key, ""));
             return;
         case Kind::Int: {
             // At or above the number of items selects the last one; below 0 selects none.
-            const int count = controls.itemCount(row.control);
+            const int count = controls.itemCount(std::string(row.control));
             const int stored = file.readInt(name, row.key, 0);
-            controls.setItemIndex(row.control, stored < 0 ? -1 : std::min(stored, count - 1));
+            controls.setItemIndex(std::string(row.control), stored < 0 ? -1 : std::min(stored, count - 1));
             return;
         }
     }
 }
 
 void applyRows(std::size_t first, std::size_t last, const IniFile& file, std::string_view name,
-               ProfileControls& controls) {
+               Controls& controls) {
     for (std::size_t i = first; i < last; ++i)
         apply(kRows[i], file, name, controls);
 }
@@ -147,18 +148,18 @@ const Row& targetRow(std::string_view group) {
 }
 
 // Without stored directories, each group whose choice needs its target is asked for it.
-void askTargets(ProfileControls& controls) {
+void askTargets(Controls& controls, Questions& questions) {
     for (const TargetQuestion& question : kTargetQuestions) {
         const std::string radio = "rg" + std::string(question.group);
         if (controls.itemIndex(radio) <= 0) continue;
         const std::string fallback = defaultTargetDir(question.group);
         const std::optional<std::string> answer =
-            controls.inputBox(question.caption, question.prompt, fallback);
-        controls.setText(targetRow(question.group).control, answer.value_or(fallback));
+            questions.inputBox(std::string(question.caption), std::string(question.prompt), fallback);
+        controls.setText(std::string(targetRow(question.group).control), answer.value_or(fallback));
     }
 }
 
-void setTargets(const IniFile& file, std::string_view name, ProfileControls& controls) {
+void setTargets(const IniFile& file, std::string_view name, Controls& controls) {
     for (const TargetQuestion& question : kTargetQuestions)
         apply(targetRow(question.group), file, name, controls);
 }
@@ -174,9 +175,7 @@ const std::array<TargetQuestion, 10>& targetQuestions() {
 }
 
 std::string defaultTargetDir(std::string_view group) {
-    std::string path = platform::homeDir();
-    if (path.empty() || path.back() != platform::kSep) path += platform::kSep;
-    return path + "rep" + std::string(group);
+    return inHomeDir("rep" + std::string(group));
 }
 
 std::string cannotWriteMessage(const std::string& store, int error) {
@@ -199,7 +198,7 @@ std::vector<std::string> storedNames(const std::string& store) {
     return platform::ini::sectionNames(store);
 }
 
-std::string saveProfile(const std::string& store, std::string_view name, const ProfileControls& controls) {
+std::string saveProfile(const std::string& store, std::string_view name, const Controls& controls) {
     if (!platform::ini::validSectionName(name)) return invalidNameMessage(name);
     const bool withDirectories = controls.checked("cbExportRep");
     const bool withInterface = controls.checked("cbExportALL");
@@ -222,7 +221,8 @@ std::string deleteProfile(const std::string& store, std::string_view name) {
     return {};
 }
 
-std::string loadProfile(const std::string& store, std::string_view name, ProfileControls& controls) {
+std::string loadProfile(const std::string& store, std::string_view name, Controls& controls,
+                        Questions& questions) {
     const IniFile file = IniFile::load(store);
     // A store that cannot be read says why, beside the usual message.
     if (file.loadError()) return std::string(kMissingProfile) + "\n" + platform::errorText(file.loadError());
@@ -236,7 +236,7 @@ std::string loadProfile(const std::string& store, std::string_view name, Profile
     if (withDirectories)
         setTargets(file, name, controls);
     else
-        askTargets(controls);
+        askTargets(controls, questions);
     return {};
 }
 

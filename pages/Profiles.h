@@ -1,6 +1,6 @@
 // Profiles: named sets of the user's choices kept in the store (one initialization-file section per
 // profile). The keys are a table of rows, each the state of one control; the window reads and sets its
-// controls through ProfileControls, so the whole save and load run below the window.
+// controls through the Controls port, so the whole save and load run below the window.
 #pragma once
 
 #include <array>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Ports.h"
 
 namespace fopa::profiles {
 
@@ -38,22 +40,6 @@ const std::array<TargetQuestion, 10>& targetQuestions();
 // The input box's fixed default for a group: the "rep<group>" directory of the user's home.
 std::string defaultTargetDir(std::string_view group);
 
-// The controls as a profile reads and sets them, by their names. Setting one runs its change handler.
-class ProfileControls {
-public:
-    virtual ~ProfileControls() = default;
-    virtual bool checked(std::string_view box) const = 0;
-    virtual std::string text(std::string_view edit) const = 0;
-    virtual int itemIndex(std::string_view group) const = 0;  // -1: nothing selected
-    virtual int itemCount(std::string_view group) const = 0;
-    virtual void setChecked(std::string_view box, bool checked) = 0;
-    virtual void setText(std::string_view edit, const std::string& text) = 0;
-    virtual void setItemIndex(std::string_view group, int index) = 0;
-    // The input box: the confirmed text, or nothing when cancelled.
-    virtual std::optional<std::string> inputBox(std::string_view caption, std::string_view prompt,
-                                                std::string_view defaultText) = 0;
-};
-
 // Each operation reads the store, works and writes it back whole; the empty text means success, anything
 // else is the message to show.
 
@@ -61,11 +47,13 @@ public:
 std::vector<std::string> storedNames(const std::string& store);
 // Writes the rows under `name`, by the states of cbExportRep and cbExportALL. A name or value the file
 // could not hold unchanged is refused before anything is written.
-std::string saveProfile(const std::string& store, std::string_view name, const ProfileControls& controls);
+std::string saveProfile(const std::string& store, std::string_view name, const Controls& controls);
 // Erases the section; a name that matches none erases nothing.
 std::string deleteProfile(const std::string& store, std::string_view name);
-// Sets the controls from the profile, in the order that makes the later row win an interlock.
-std::string loadProfile(const std::string& store, std::string_view name, ProfileControls& controls);
+// Sets the controls from the profile, in the order that makes the later row win an interlock. A profile saved
+// without its directories asks through `questions` for each target directory its choices need.
+std::string loadProfile(const std::string& store, std::string_view name, Controls& controls,
+                        Questions& questions);
 
 // The messages, for the window and the tests.
 inline constexpr std::string_view kMissingProfile = "Profil Inexistant ou Invalide !";

@@ -1,6 +1,9 @@
 #include "pages/Scripts.h"
 
+#include <cerrno>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "pages/TabAction.h"
 #include "platform/FileSystem.h"
@@ -10,33 +13,20 @@ namespace fopa {
 
 namespace {
 
-struct Command {
-    const char* batch;
-    const char* shell;
+// ---- The Windows interpreter's batch format ----
+
+struct BatchCommand {
+    const char* word;
     bool withTarget;
 };
 
-// Indexed by kind, ACT_MKDIR (0) to ACT_MOVE2 (5). Neither format has options on its batch commands: they
-// behave as the interpreter's defaults make them.
-constexpr Command kCommands[] = {
-    {"MKDIR", "mkdir --", false}, {"RMDIR", "rmdir --", false}, {"COPY", "cp -p --", true},
-    {"DEL", "rm --", false},      {"MOVE", "mv --", true},      {"MOVE", "mv --", true},
+// Indexed by kind, ACT_MKDIR (0) to ACT_MOVE2 (5). No options: the commands behave as the interpreter's
+// defaults make them, except that a move is guarded, since MOVE in a batch file replaces a target silently.
+constexpr BatchCommand kBatchCommands[] = {
+    {"MKDIR", false}, {"RMDIR", false}, {"COPY", true}, {"DEL", false}, {"MOVE", true}, {"MOVE", true},
 };
 
 const char* const kOemCodePage = "CP850";
-
-// Between single quotes sh takes every byte as it is, line breaks included; a quote closes the quoting,
-// is given escaped and opens it again.
-std::string shellQuoted(const std::string& path) {
-    std::string text = "'";
-    for (const char c : path) {
-        if (c == '\'')
-            text += "'\\''";
-        else
-            text += c;
-    }
-    return text + "'";
-}
 
 // The interpreter reads % as the start of a variable even between double quotes, and has no way to quote
 // a double quote or a line break inside a path: those paths cannot be written.
@@ -63,34 +53,285 @@ bool batchQuoted(const std::string& path, std::string& text, std::string& reason
     return true;
 }
 
-bool quotedPath(const std::string& path, ScriptFormat format, std::string& text, std::string& reason) {
-    if (format == ScriptFormat::Batch) return batchQuoted(path, text, reason);
-    text = shellQuoted(path);
-    return true;
-}
-
-// Appends one quoted path to the line; false (with the path and why) when it cannot be written exactly.
-bool appendPath(const std::string& path, ScriptFormat format, std::string& line, Script& script) {
-    std::string text;
-    if (!quotedPath(path, format, text, script.reason)) {
-        script.unwritablePath = path;
+bool batchLine(const act& entry, Script& script) {
+    const BatchCommand& command = kBatchCommands[entry.kind];
+    std::string source, target;
+    std::string line;
+    if (!batchQuoted(entry.src, source, script.reason)) {
+        script.unwritablePath = entry.src;
         return false;
     }
-    line += " " + text;
+    if (command.withTarget && !batchQuoted(entry.dst, target, script.reason)) {
+        script.unwritablePath = entry.dst;
+        return false;
+    }
+    if (std::string_view(command.word) == "MOVE") line = "IF NOT EXIST " + target + " ";
+    line += std::string(command.word) + " " + source;
+    if (command.withTarget) line += " " + target;
+    script.bytes += line + "\r\n";
     return true;
 }
 
-bool appendLine(const act& entry, ScriptFormat format, Script& script) {
-    const Command& command = kCommands[entry.kind];
-    std::string line = format == ScriptFormat::Batch ? command.batch : command.shell;
-    if (!appendPath(entry.src, format, line, script)) return false;
-    if (command.withTarget && !appendPath(entry.dst, format, line, script)) return false;
-    script.bytes += line + (format == ScriptFormat::Batch ? "\r\n" : "\n");
-    return true;
+// ---- The sh script ----
+
+// Between single quotes sh takes every byte as it is, line breaks included; a quote closes the quoting,
+// is given escaped and opens it again.
+std::string shellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
 }
 
-ExportResult written(const std::string& file, std::string_view bytes) {
-    const platform::OsError error = platform::writeFileAtomically(file, bytes);
+// Indexed by kind: the shell function that does what execution does for that kind.
+constexpr const char* kShellFunctions[] = {
+    "fopa_mkdir", "fopa_rmdir", "fopa_copy", "fopa_delete", "fopa_move", "fopa_move2",
+};
+
+const char* const kListDescriptions[] = {
+    "",
+    "création des répertoires, dans l'ordre du parcours",
+    "copies, suppressions et déplacements de fichiers",
+    "suppression des répertoires, dans l'ordre inverse du parcours",
+};
+
+// The reasons execution gives for the refusals the script makes itself, as shell variables.
+std::string reasonVariables() {
+    const struct {
+        const char* name;
+        std::string text;
+    } reasons[] = {
+        {"fopa_same", platform::errorText(platform::kErrSameFile)},
+        {"fopa_not_regular", platform::errorText(platform::kErrNotRegular)},
+        {"fopa_written", platform::errorText(platform::kErrTargetWritten)},
+        {"fopa_missing", platform::errorText(ENOENT)},
+        {"fopa_exists", platform::errorText(EEXIST)},
+        {"fopa_denied", platform::errorText(EACCES)},
+        {"fopa_is_dir", platform::errorText(EISDIR)},
+        {"fopa_read_only", "Fichier en lecture seule"},
+        {"fopa_both", " (le fichier est maintenant aux deux endroits)"},
+    };
+    std::string text;
+    for (const auto& reason : reasons)
+        text += std::string(reason.name) + "=" + shellQuoted(reason.text) + "\n";
+    return text;
+}
+
+// The functions every script starts with. Each makes the checks execution makes before it acts, prints the
+// line the result logs would get (success on standard output, failure with its reason on standard error)
+// and returns non-zero on failure; a refusal never stops the script.
+const char* const kShellFunctionsText = R"SH(
+fopa_failed=0
+
+# The paths of an action as the result logs name them: WORD "src" or WORD "src" "dst".
+fopa_named() {
+    if [ $# -gt 2 ]; then printf '%s "%s" "%s"' "$1" "$2" "$3"; else printf '%s "%s"' "$1" "$2"; fi
+}
+fopa_done() {
+    printf 'Opération réussie -> '; fopa_named "$@"; printf '\n'
+}
+fopa_fail() { # reason word src [dst]
+    fopa_failed=1
+    fopa_why=$1
+    shift
+    { printf '%s -> ' "$fopa_why"; fopa_named "$@"; printf '\n'; } >&2
+    return 1
+}
+# The reason a command gave: what follows the last ": " of its message.
+fopa_reason() {
+    fopa_why=${fopa_out##*: }
+    return 1
+}
+
+fopa_is() {
+    [ -e "$1" ] || [ -L "$1" ]
+}
+# Read-only: the owner may not write, whoever runs the script (root included).
+fopa_is_read_only() {
+    case $(LC_ALL=C ls -ld -- "$1" 2>/dev/null) in ??w*) return 1 ;; esac
+    return 0
+}
+# The source of a copy: a regular file, never a link.
+fopa_source_ok() {
+    if [ -L "$1" ]; then fopa_why=$fopa_not_regular; return 1; fi
+    if [ ! -e "$1" ]; then fopa_why=$fopa_missing; return 1; fi
+    if [ ! -f "$1" ]; then fopa_why=$fopa_not_regular; return 1; fi
+}
+# An existing target may be replaced only when it is another regular file (no link, no directory) that
+# is not read-only.
+fopa_target_ok() { # src dst
+    if [ -L "$2" ]; then fopa_why=$fopa_not_regular; return 1; fi
+    if [ ! -e "$2" ]; then return 0; fi
+    if [ "$1" -ef "$2" ]; then fopa_why=$fopa_same; return 1; fi
+    if [ ! -f "$2" ]; then fopa_why=$fopa_not_regular; return 1; fi
+    if fopa_is_read_only "$2"; then fopa_why=$fopa_denied; return 1; fi
+}
+# The copy goes to a new temporary file beside the target (its name in fopa_tmp), never into the target:
+# another name of a hard-linked target keeps its content.
+fopa_to_temporary() { # src dst
+    case $2 in */*) fopa_dir=${2%/*} ;; *) fopa_dir=. ;; esac
+    fopa_out=$(mktemp -- "$fopa_dir/.fopa-XXXXXX.tmp" 2>&1) || fopa_reason || return 1
+    fopa_tmp=$fopa_out
+    fopa_out=$(cp -p -- "$1" "$fopa_tmp" 2>&1) && return 0
+    fopa_reason
+    rm -f -- "$fopa_tmp"
+    return 1
+}
+# Renames the temporary file over the target.
+fopa_into_place() { # dst
+    if [ -d "$1" ] && [ ! -L "$1" ]; then fopa_why=$fopa_not_regular; rm -f -- "$fopa_tmp"; return 1; fi
+    fopa_out=$(mv -f -- "$fopa_tmp" "$1" 2>&1) && return 0
+    fopa_reason
+    rm -f -- "$fopa_tmp"
+    return 1
+}
+# A target written earlier in this run from another source is not written again: the actions that could
+# meet one carry the target's number as their third argument.
+fopa_clash() { # number src
+    [ -n "$1" ] || return 1
+    eval "fopa_from=\${fopa_t$1-}"
+    [ -n "$fopa_from" ] && [ "$fopa_from" != "$2" ]
+}
+fopa_wrote() { # number src
+    if [ -n "$1" ]; then eval "fopa_t$1=\$2"; fi
+}
+
+fopa_mkdir() {
+    fopa_out=$(mkdir -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Création "$1"; return; }
+    fopa_done Création "$1"
+}
+fopa_rmdir() {
+    fopa_out=$(rmdir -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Suppression "$1"; return; }
+    fopa_done Suppression "$1"
+}
+fopa_copy() { # src dst [number]
+    if fopa_clash "$3" "$1"; then fopa_fail "$fopa_written" Copie "$1" "$2"; return; fi
+    if [ "$1" = "$2" ]; then fopa_fail "$fopa_same" Copie "$1" "$2"; return; fi
+    if fopa_source_ok "$1" && fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" &&
+        fopa_into_place "$2"; then
+        fopa_wrote "$3" "$1"
+        fopa_done Copie "$1" "$2"
+    else
+        fopa_fail "$fopa_why" Copie "$1" "$2"
+    fi
+}
+# A link is deleted itself, never what it names; a read-only file is refused.
+fopa_delete() {
+    if [ -L "$1" ]; then :
+    elif [ ! -e "$1" ]; then fopa_fail "$fopa_missing" Suppression "$1"; return
+    elif [ -d "$1" ]; then fopa_fail "$fopa_is_dir" Suppression "$1"; return
+    elif [ ! -f "$1" ]; then fopa_fail "$fopa_not_regular" Suppression "$1"; return
+    elif fopa_is_read_only "$1"; then fopa_fail "$fopa_denied" Suppression "$1"; return
+    fi
+    fopa_out=$(rm -f -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Suppression "$1"; return; }
+    fopa_done Suppression "$1"
+}
+# A rename that never replaces an existing target. A read-only file is only renamed where it lies (linked
+# under its new name, then unlinked), never copied to another device and deleted.
+fopa_move() { # src dst [number]
+    if fopa_clash "$3" "$1"; then fopa_fail "$fopa_written" Déplacement "$1" "$2"; return; fi
+    if [ "$1" = "$2" ] || { fopa_is "$2" && [ "$1" -ef "$2" ]; }; then
+        fopa_fail "$fopa_same" Déplacement "$1" "$2"; return
+    fi
+    if fopa_is "$2"; then fopa_fail "$fopa_exists" Déplacement "$1" "$2"; return; fi
+    if ! fopa_is "$1"; then fopa_fail "$fopa_missing" Déplacement "$1" "$2"; return; fi
+    if [ ! -L "$1" ] && [ -f "$1" ] && fopa_is_read_only "$1"; then
+        fopa_out=$(ln -- "$1" "$2" 2>&1) || { fopa_fail "$fopa_denied" Déplacement "$1" "$2"; return; }
+        fopa_out=$(rm -f -- "$1" 2>&1) || {
+            fopa_reason; rm -f -- "$2"; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
+        }
+    else
+        fopa_out=$(mv -- "$1" "$2" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return; }
+    fi
+    fopa_wrote "$3" "$1"
+    fopa_done Déplacement "$1" "$2"
+}
+# A move by copying: a read-only source is refused; the copy takes the target's place, and only then is
+# the source deleted, so that one whole copy always exists under a real name.
+fopa_move2() { # src dst [number]
+    if fopa_is "$1" && [ ! -L "$1" ] && fopa_is_read_only "$1"; then
+        fopa_fail "$fopa_read_only" Déplacement "$1" "$2"; return
+    fi
+    if fopa_clash "$3" "$1"; then fopa_fail "$fopa_written" Déplacement2 "$1" "$2"; return; fi
+    if [ "$1" = "$2" ]; then fopa_fail "$fopa_same" Déplacement2 "$1" "$2"; return; fi
+    if ! { fopa_source_ok "$1" && fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" &&
+        fopa_into_place "$2"; }; then
+        fopa_fail "$fopa_why" Déplacement2 "$1" "$2"; return
+    fi
+    fopa_out=$(rm -f -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why$fopa_both" Déplacement2 "$1" "$2"; return; }
+    fopa_wrote "$3" "$1"
+    fopa_done Déplacement2 "$1" "$2"
+}
+
+)SH";
+
+std::string shellHeader(int list, std::int32_t count) {
+    std::string text = "#!/bin/sh\n";
+    text += "# Folderpact, actions n°" + std::to_string(list) + " : " + kListDescriptions[list] + " (" +
+            std::to_string(count) + (count == 1 ? " action).\n" : " actions).\n");
+    text +=
+        "# Chaque ligne fait ce que fait l'exécution, avec les mêmes vérifications : une action refusée est\n"
+        "# écrite avec sa raison sur la sortie d'erreur et le script passe à la suivante ; chaque réussite "
+        "est\n"
+        "# écrite sur la sortie standard. Code de sortie : 1 si une action a échoué, 0 sinon.\n"
+        "# Une copie passe par un fichier temporaire voisin de la cible, qui prend sa place une fois "
+        "complet.\n"
+        "# Attention : les suppressions sont définitives, rien ne passe par une corbeille.\n";
+    return text;
+}
+
+// The numbers of the targets that two entries of the list write from different sources: only their lines
+// need the clash check. 0 for every other entry.
+std::vector<std::size_t> clashNumbers(const act* head) {
+    std::unordered_map<std::string, std::string> firstSource;
+    std::unordered_map<std::string, std::size_t> numbers;
+    for (const act* entry = head; entry; entry = entry->next) {
+        if (!belongsToList(2, entry->kind) || entry->kind == ACT_DEL) continue;
+        const auto [it, added] = firstSource.emplace(entry->dst, entry->src);
+        if (!added && !platform::sameName(it->second, entry->src))
+            numbers.emplace(entry->dst, numbers.size() + 1);
+    }
+    std::vector<std::size_t> result;
+    for (const act* entry = head; entry; entry = entry->next) {
+        const auto it = entry->kind == ACT_DEL ? numbers.end() : numbers.find(entry->dst);
+        result.push_back(it == numbers.end() ? 0 : it->second);
+    }
+    return result;
+}
+
+void shellLine(const act& entry, std::size_t clashNumber, std::string& bytes) {
+    bytes += kShellFunctions[entry.kind];
+    bytes += " " + shellQuoted(entry.src);
+    if (entry.kind == ACT_COPY || entry.kind == ACT_MOVE || entry.kind == ACT_MOVE2) {
+        bytes += " " + shellQuoted(entry.dst);
+        if (clashNumber != 0) bytes += " " + std::to_string(clashNumber);
+    }
+    bytes += "\n";
+}
+
+Script shellScript(int list, const act* head) {
+    Script script;
+    std::int32_t count = 0;
+    for (const act* entry = head; entry; entry = entry->next)
+        if (belongsToList(list, entry->kind)) ++count;
+    // An empty list has an empty script, as it always had: nothing to run.
+    if (count == 0) return script;
+    script.bytes = shellHeader(list, count) + "\n" + reasonVariables() + kShellFunctionsText;
+    const std::vector<std::size_t> numbers = list == 2 ? clashNumbers(head) : std::vector<std::size_t>();
+    std::size_t index = 0;
+    for (const act* entry = head; entry; entry = entry->next, ++index)
+        if (belongsToList(list, entry->kind))
+            shellLine(*entry, numbers.empty() ? 0 : numbers[index], script.bytes);
+    script.bytes += "\nexit \"$fopa_failed\"\n";
+    return script;
+}
+
+ExportResult written(const std::string& file, std::string_view bytes, bool executable = false) {
+    const platform::OsError error = platform::writeFileAtomically(file, bytes, executable);
     if (error != platform::kOk)
         return {false, "Exportation impossible dans " + file + " : " + platform::errorText(error)};
     return {true, "Exportation OK dans " + file};
@@ -103,10 +344,11 @@ std::string defaultScriptName(int list, ScriptFormat format) {
 }
 
 Script buildScript(int list, const act* head, ScriptFormat format) {
+    if (format == ScriptFormat::Shell) return shellScript(list, head);
     Script script;
     for (const act* entry = head; entry; entry = entry->next) {
         if (!belongsToList(list, entry->kind)) continue;
-        if (!appendLine(*entry, format, script)) {
+        if (!batchLine(*entry, script)) {
             script.bytes.clear();
             return script;
         }
@@ -119,7 +361,7 @@ ExportResult exportScript(int list, const act* head, const std::string& file, Sc
     if (script.unwritablePath)
         return {false, "Exportation impossible dans " + file + " : le chemin \"" + *script.unwritablePath +
                            "\" " + script.reason};
-    return written(file, script.bytes);
+    return written(file, script.bytes, format == ScriptFormat::Shell);
 }
 
 ExportResult exportScript1(const ActionLists& lists, const std::string& file, ScriptFormat format) {

@@ -13,8 +13,12 @@
 namespace fopa {
 
 enum class ScriptFormat {
-    Shell,  // sh: UTF-8, LF, every path single-quoted, "mkdir --", "cp -p --", "rm --", "mv --", "rmdir --"
-    Batch,  // the Windows interpreter: OEM code page (CP850), CR LF, paths in double quotes, % doubled
+    // sh: UTF-8, LF, every path single-quoted. "#!/bin/sh", a header that says what it does, shell functions
+    // that make execution's own checks, then one line per action; written with its execute bits.
+    Shell,
+    // The Windows interpreter: OEM code page (CP850), CR LF, paths in double quotes, % doubled; a move is
+    // guarded by IF NOT EXIST, since the interpreter's MOVE replaces a target silently.
+    Batch,
 };
 
 // The format this build writes unless asked for the other.
@@ -23,7 +27,8 @@ inline constexpr ScriptFormat kNativeScriptFormat = ScriptFormat::Shell;
 // The default file name of a list's script: "actions1.sh" ... or "actions1.bat" ...
 std::string defaultScriptName(int list, ScriptFormat format = kNativeScriptFormat);
 
-// One line per entry of the list's kinds, in list order; no header. A script of an empty list is empty.
+// The batch script: one line per entry of the list's kinds, in list order, no header. The sh script: its
+// header and functions, then one line per entry. A script of an empty list is empty in both formats.
 struct Script {
     std::string bytes;
     std::optional<std::string> unwritablePath;  // the first path the format cannot hold exactly

@@ -26,12 +26,12 @@ std::string counted(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + (count == 1 ? one : many);
 }
 
-// The walk keeps only the paths it could not list; opening them again gives the reason to show.
-std::vector<std::pair<std::string, platform::OsError>> withReasons(const std::vector<std::string>& paths) {
+// The first few unreadable sub-directories with the reason each gave when the walk met it.
+std::vector<std::pair<std::string, platform::OsError>> withReasons(const WalkReport& report) {
     std::vector<std::pair<std::string, platform::OsError>> named;
-    const std::size_t shown = std::min(paths.size(), kNamedUnreadable);
+    const std::size_t shown = std::min(report.unreadableDirs.size(), kNamedUnreadable);
     for (std::size_t i = 0; i < shown; ++i)
-        named.emplace_back(paths[i], platform::Directory::open(paths[i]).read().error);
+        named.emplace_back(report.unreadableDirs[i], report.unreadableError(i));
     return named;
 }
 
@@ -43,7 +43,6 @@ void addUnreadable(std::string& message, const SideScan& scan) {
         counted(count, " sous-répertoire n'a pas pu être lu :", " sous-répertoires n'ont pas pu être lus :");
     for (const auto& [path, error] : scan.namedUnreadable) {
         message += "\n   " + path;
-        // Readable again by now: the reason is gone with the fault.
         if (error != platform::kOk) message += " : " + platform::errorText(error);
     }
     if (count > scan.namedUnreadable.size())
@@ -56,6 +55,16 @@ void addLinks(std::string& message, const SideScan& scan) {
     message += "\n=> " +
                counted(std::size_t(links), " lien symbolique ignoré", " liens symboliques ignorés") +
                " (les liens ne sont jamais suivis)";
+}
+
+// Ours, left by a copy that was cut short: never offered as the user's files.
+void addTemporaries(std::string& message, const SideScan& scan) {
+    const std::int64_t temporaries = scan.report.temporariesSkipped;
+    if (temporaries == 0) return;
+    message +=
+        "\n=> " +
+        counted(std::size_t(temporaries), " fichier temporaire ignoré", " fichiers temporaires ignorés") +
+        " (restes d'une copie interrompue)";
 }
 
 }  // namespace
@@ -87,7 +96,7 @@ SideScan walkSide(ProgramState& state, Side side, const std::string& directory, 
     WalkContext ctx{state, pump, ops, nullptr, {}};
     walkTree(ctx, int(side), directory, filter, "", includeSubDirs, platform::kAttrAny);
     scan.report = std::move(ctx.report);
-    scan.namedUnreadable = withReasons(scan.report.unreadableDirs);
+    scan.namedUnreadable = withReasons(scan.report);
     return scan;
 }
 
@@ -127,6 +136,7 @@ std::string scanProblemsMessage(Side side, const SideScan& scan) {
         message += "\n=> ce répertoire n'a pas pu être lu : " + platform::errorText(report.rootError);
     addUnreadable(message, scan);
     addLinks(message, scan);
+    addTemporaries(message, scan);
     return message;
 }
 

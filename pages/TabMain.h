@@ -25,7 +25,7 @@ struct SideScan {
     std::string directory;  // the text that was scanned, its trailing separator dropped
     bool missing = false;   // the text named no existing directory: nothing was walked
     WalkReport report;
-    // The first few unreadable sub-directories with the reason each gives now (the walk keeps only paths).
+    // The first few unreadable sub-directories with the reason each gave when the walk met it.
     std::vector<std::pair<std::string, platform::OsError>> namedUnreadable;
 
     // The root could not be walked: a search must not plan from this side unattended.

@@ -32,12 +32,20 @@ struct DirEntry {
     Stamp stamp = 0;         // last write, packed local time
 };
 
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
 // One directory's entries, read once. "." and ".." are never listed; symbolic links are counted and left
-// out; fifos, sockets and devices are left out.
+// out; fifos, sockets and devices are left out; so are our own temporary files (isOurTemporaryName), which
+// are counted: a scan must never offer them as the user's files.
 struct DirListing {
     OsError error = kOk;  // the directory could not be opened or read
     std::vector<DirEntry> entries;
     std::int64_t symlinksSkipped = 0;
+    std::int64_t temporariesSkipped = 0;
 };
 
 // An open directory, held by descriptor so children are opened relative to it (no length limit on the
@@ -48,6 +56,8 @@ public:
     static Directory open(const std::string& path);
     // Opens the sub-directory `name`; never follows a symbolic link.
     Directory openChild(const std::string& name) const;
+    // Opens the directory that holds this one (".."), for a walk that keeps one directory open at a time.
+    Directory openParent() const;
 
     Directory() = default;
     Directory(Directory&& other) noexcept;
@@ -58,8 +68,12 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     OsError error() const { return error_; }
+    // Device and inode of the open directory; nothing when it is not open.
+    std::optional<FileId> identity() const;
     // Reads every entry, in the order the file system returns them.
     DirListing read() const;
+    // Removes the empty sub-directory `name`, relative to this one (so any depth costs one call).
+    OsError removeEmptyChild(const std::string& name) const;
 
 private:
     int fd_ = -1;
@@ -73,12 +87,6 @@ bool searchMatches(const DirEntry& entry, std::string_view pattern, std::uint32_
 // Called with the bytes of the current file copied so far; a non-zero result aborts the copy with that error.
 using CopyProgress = std::function<OsError(std::uint64_t bytesCopied)>;
 
-struct FileId {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileId&) const = default;
-};
-
 // The operations of execution and of the removal walk. Every path is a full path; none follows a symbolic
 // link at its last component.
 class FileOps {
@@ -90,6 +98,10 @@ public:
     virtual OsError CreateDir(const std::string& path) = 0;
     // Only an empty directory.
     virtual OsError RemoveDir(const std::string& path) = 0;
+    // The same for the sub-directory `name` of an open directory, whose full path is `path`: the removal
+    // walk reaches directories of any depth this way. By default the directory's own removal.
+    virtual OsError RemoveEmptyChild(const Directory& parent, const std::string& name,
+                                     const std::string& path);
     // Refuses a read-only file (EACCES) and anything that is not a regular file or link.
     virtual OsError DeleteFile(const std::string& path) = 0;
     // Owner write bit clear.
@@ -131,7 +143,8 @@ std::optional<std::uint64_t> deviceOf(const std::string& path);
 // beside it, are flushed to the disk, then renamed over it. A file being replaced keeps its permission bits
 // (and its owner when that can be kept); a read-only one is refused (EACCES), as is anything that is not a
 // regular file (kErrNotRegular, EISDIR). A symbolic link at `path` is followed: the file it names is
-// replaced and the link stays.
-OsError writeFileAtomically(const std::string& path, std::string_view bytes);
+// replaced and the link stays. An executable file (a script) is made with every execute bit the umask allows;
+// one it replaces keeps its bits and gains execute wherever it may be read.
+OsError writeFileAtomically(const std::string& path, std::string_view bytes, bool executable = false);
 
 }  // namespace platform

@@ -28,6 +28,13 @@ char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = foldAscii(c);
+    return out;
+}
+
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](char x, char y) { return foldAscii(x) == foldAscii(y); });
@@ -157,6 +164,29 @@ IniFile::Line IniFile::parseLine(std::string text, std::string ending) {
     return line;
 }
 
+void IniFile::append(Line line) {
+    if (line.kind == Kind::Section) {
+        blocks_.push_back({std::move(line), {}});
+        indexBlock(blocks_.size() - 1);
+    } else if (blocks_.empty()) {
+        preamble_.push_back(std::move(line));
+    } else {
+        blocks_.back().body.push_back(std::move(line));
+    }
+}
+
+// A header with no usable name ends the section before it but can never be named.
+void IniFile::indexBlock(std::size_t block) {
+    const std::string& name = blocks_[block].header.name;
+    if (!name.empty()) index_[folded(name)].push_back(block);
+}
+
+void IniFile::rebuildIndex() {
+    index_.clear();
+    for (std::size_t i = 0; i < blocks_.size(); ++i)
+        indexBlock(i);
+}
+
 IniFile IniFile::fromBytes(std::string_view bytes) {
     IniFile file;
     bool endingSeen = false;
@@ -165,7 +195,7 @@ IniFile IniFile::fromBytes(std::string_view bytes) {
             file.newline_ = ending;
             endingSeen = true;
         }
-        file.lines_.push_back(parseLine(std::string(text), std::string(ending)));
+        file.append(parseLine(std::string(text), std::string(ending)));
     });
     return file;
 }
@@ -203,9 +233,25 @@ IniFile IniFile::load(const std::string& path) {
 }
 
 std::string IniFile::bytes() const {
+    std::size_t size = 0;
+    auto measure = [&](const Line& line) { size += line.text.size() + line.ending.size(); };
+    auto add = [](std::string& out, const Line& line) { out.append(line.text).append(line.ending); };
+    for (const Line& line : preamble_)
+        measure(line);
+    for (const Block& block : blocks_) {
+        measure(block.header);
+        for (const Line& line : block.body)
+            measure(line);
+    }
     std::string out;
-    for (const Line& line : lines_)
-        out.append(line.text).append(line.ending);
+    out.reserve(size);
+    for (const Line& line : preamble_)
+        add(out, line);
+    for (const Block& block : blocks_) {
+        add(out, block.header);
+        for (const Line& line : block.body)
+            add(out, line);
+    }
     return out;
 }
 
@@ -214,64 +260,47 @@ OsError IniFile::save(const std::string& path) const {
     return writeFileAtomically(path, bytes());
 }
 
-bool IniFile::inSection(std::size_t header, std::string_view section) const {
-    return !lines_[header].name.empty() && sameIgnoringAsciiCase(lines_[header].name, section);
-}
-
-// One past the last line of the section whose header is at `header`.
-std::size_t IniFile::sectionEnd(std::size_t header) const {
-    std::size_t end = header + 1;
-    while (end < lines_.size() && lines_[end].kind != Kind::Section)
-        ++end;
-    return end;
-}
-
-std::optional<std::size_t> IniFile::findSection(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Section && inSection(i, section)) return i;
-    return std::nullopt;
+const std::vector<std::size_t>* IniFile::blocksOf(std::string_view section) const {
+    if (section.empty()) return nullptr;
+    const auto found = index_.find(folded(section));
+    return found == index_.end() ? nullptr : &found->second;
 }
 
 // The key's first occurrence; a section that appears twice is read as one, in file order.
-std::optional<std::size_t> IniFile::findKey(std::string_view section, std::string_view key) const {
-    bool inside = false;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Line& line = lines_[i];
-        if (line.kind == Kind::Section)
-            inside = inSection(i, section);
-        else if (inside && line.kind == Kind::Key && sameIgnoringAsciiCase(line.name, key))
-            return i;
+std::optional<IniFile::KeyAt> IniFile::findKey(std::string_view section, std::string_view key) const {
+    const std::vector<std::size_t>* blocks = blocksOf(section);
+    if (!blocks) return std::nullopt;
+    for (const std::size_t block : *blocks) {
+        const std::vector<Line>& body = blocks_[block].body;
+        for (std::size_t i = 0; i < body.size(); ++i)
+            if (body[i].kind == Kind::Key && sameIgnoringAsciiCase(body[i].name, key)) return KeyAt{block, i};
     }
     return std::nullopt;
 }
 
 std::vector<std::string> IniFile::sections() const {
     std::vector<std::string> names;
-    for (const Line& line : lines_) {
-        if (line.kind != Kind::Section || line.name.empty()) continue;
-        const bool listed = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            return sameIgnoringAsciiCase(name, line.name);
-        });
-        if (!listed) names.push_back(line.name);
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        const std::string& name = blocks_[i].header.name;
+        // Listed at its first block, spelled as it is there.
+        if (!name.empty() && index_.at(folded(name)).front() == i) names.push_back(name);
     }
     return names;
 }
 
 bool IniFile::hasKeys(std::string_view section) const {
-    bool inside = false;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Kind::Section)
-            inside = inSection(i, section);
-        else if (inside && lines_[i].kind == Kind::Key)
-            return true;
-    }
+    const std::vector<std::size_t>* blocks = blocksOf(section);
+    if (!blocks) return false;
+    for (const std::size_t block : *blocks)
+        for (const Line& line : blocks_[block].body)
+            if (line.kind == Kind::Key) return true;
     return false;
 }
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
-    const std::optional<std::size_t> index = findKey(section, key);
-    if (!index) return std::nullopt;
-    const Line& line = lines_[*index];
+    const std::optional<KeyAt> at = findKey(section, key);
+    if (!at) return std::nullopt;
+    const Line& line = blocks_[at->block].body[at->line];
     return std::string(
         decodeValue(std::string_view(line.text).substr(line.valueBegin, line.valueEnd - line.valueBegin)));
 }
@@ -294,37 +323,42 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool fall
 
 // ---- IniFile: changes ----
 
-// Inserts a new line before index `at`; the line before it gets an ending if it had none.
-void IniFile::insertLine(std::size_t at, std::string text) {
-    if (at > 0 && lines_[at - 1].ending.empty()) lines_[at - 1].ending = newline_;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), parseLine(std::move(text), newline_));
+// The file's last line, which alone may have no ending.
+IniFile::Line* IniFile::lastLine() {
+    if (blocks_.empty()) return preamble_.empty() ? nullptr : &preamble_.back();
+    Block& block = blocks_.back();
+    return block.body.empty() ? &block.header : &block.body.back();
 }
 
 // The stored spelling of the key stays; only what follows it changes.
-void IniFile::setValue(std::size_t index, std::string_view value) {
-    Line& line = lines_[index];
+void IniFile::setValue(Line& line, std::string_view value) {
     std::string text = line.name + "=" + encodeValue(value);
     line = parseLine(std::move(text), std::move(line.ending));
 }
 
 OsError IniFile::writeText(std::string_view section, std::string_view key, std::string_view value) {
     if (!validSectionName(section) || !validKeyName(key) || !validValue(value)) return EINVAL;
-    if (const std::optional<std::size_t> index = findKey(section, key)) {
-        setValue(*index, value);
+    if (const std::optional<KeyAt> at = findKey(section, key)) {
+        setValue(blocks_[at->block].body[at->line], value);
         return kOk;
     }
-    std::string line = std::string(key) + "=" + encodeValue(value);
-    if (const std::optional<std::size_t> header = findSection(section)) {
-        // After the section's last key, so blank lines and comments leading into the next section stay there.
-        std::size_t at = *header + 1;
-        const std::size_t end = sectionEnd(*header);
-        for (std::size_t i = at; i < end; ++i)
-            if (lines_[i].kind == Kind::Key) at = i + 1;
-        insertLine(at, std::move(line));
+    std::string text = std::string(key) + "=" + encodeValue(value);
+    if (const std::vector<std::size_t>* blocks = blocksOf(section)) {
+        // After the last key of the section's first block, so blank lines and comments leading into the
+        // next section stay there.
+        Block& block = blocks_[blocks->front()];
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < block.body.size(); ++i)
+            if (block.body[i].kind == Kind::Key) at = i + 1;
+        Line& before = at == 0 ? block.header : block.body[at - 1];
+        if (before.ending.empty()) before.ending = newline_;
+        block.body.insert(block.body.begin() + static_cast<std::ptrdiff_t>(at),
+                          parseLine(std::move(text), newline_));
         return kOk;
     }
-    insertLine(lines_.size(), "[" + std::string(section) + "]");
-    insertLine(lines_.size(), std::move(line));
+    if (Line* last = lastLine(); last && last->ending.empty()) last->ending = newline_;
+    append(parseLine("[" + std::string(section) + "]", newline_));
+    append(parseLine(std::move(text), newline_));
     return kOk;
 }
 
@@ -337,19 +371,20 @@ OsError IniFile::writeBool(std::string_view section, std::string_view key, bool 
 }
 
 bool IniFile::erase(std::string_view section) {
-    std::vector<Line> kept;
-    kept.reserve(lines_.size());
-    bool inside = false;
-    bool erased = false;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Kind::Section) inside = inSection(i, section);
-        if (inside)
-            erased = true;
+    const std::vector<std::size_t>* erased = blocksOf(section);
+    if (!erased) return false;
+    std::vector<Block> kept;
+    kept.reserve(blocks_.size() - erased->size());
+    std::size_t next = 0;  // the next erased block, erased being in file order
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        if (next < erased->size() && (*erased)[next] == i)
+            ++next;
         else
-            kept.push_back(std::move(lines_[i]));
+            kept.push_back(std::move(blocks_[i]));
     }
-    lines_ = std::move(kept);
-    return erased;
+    blocks_ = std::move(kept);
+    rebuildIndex();
+    return true;
 }
 
 // ---- One-call functions ----

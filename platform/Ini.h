@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -28,7 +29,8 @@ bool validValue(std::string_view value);
 // as far as they go ("12ab" is 12) and wrapped to 32 bits. No digit at all is no number.
 std::optional<int> parseInteger(std::string_view text);
 
-// The whole file in memory: load once, read and change, save once.
+// The whole file in memory: load once, read and change, save once. Loading, listing, saving and erasing
+// take time linear in the size of the file; reading or writing a key, in the size of its section.
 class IniFile {
 public:
     IniFile() = default;
@@ -77,15 +79,31 @@ private:
         std::size_t valueEnd = 0;
     };
 
-    static Line parseLine(std::string text, std::string ending);
-    bool inSection(std::size_t header, std::string_view section) const;
-    std::size_t sectionEnd(std::size_t header) const;
-    std::optional<std::size_t> findKey(std::string_view section, std::string_view key) const;
-    std::optional<std::size_t> findSection(std::string_view section) const;
-    void insertLine(std::size_t at, std::string text);
-    void setValue(std::size_t index, std::string_view value);
+    // A section line and every line up to the next one.
+    struct Block {
+        Line header;
+        std::vector<Line> body;
+    };
+    struct KeyAt {
+        std::size_t block;
+        std::size_t line;
+    };
 
-    std::vector<Line> lines_;
+    static Line parseLine(std::string text, std::string ending);
+    void append(Line line);
+    void indexBlock(std::size_t block);
+    void rebuildIndex();
+    // The blocks of a section in file order; nothing when the file has none of that name.
+    const std::vector<std::size_t>* blocksOf(std::string_view section) const;
+    std::optional<KeyAt> findKey(std::string_view section, std::string_view key) const;
+    Line* lastLine();
+    void setValue(Line& line, std::string_view value);
+
+    std::vector<Line> preamble_;  // the lines before the first section line
+    std::vector<Block> blocks_;
+    // Sections by their name with ASCII letters folded: every lookup costs the size of its own section,
+    // whatever the size of the file.
+    std::unordered_map<std::string, std::vector<std::size_t>> index_;
     std::string newline_ = "\r\n";  // ending of the lines we add: the file's own, CR LF for a new file
     OsError loadError_ = kOk;
 };

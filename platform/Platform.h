@@ -15,17 +15,22 @@ inline constexpr char kSep = '/';
 // 0 is success, a positive value is an errno, a negative value is one of our own reasons below.
 using OsError = int;
 inline constexpr OsError kOk = 0;
-inline constexpr OsError kErrSameFile = -1;     // a copy or move whose source and target are one file
-inline constexpr OsError kErrNotRegular = -2;   // a copy source or target that is not a regular file
+inline constexpr OsError kErrSameFile = -1;       // a copy or move whose source and target are one file
+inline constexpr OsError kErrNotRegular = -2;     // a copy source or target that is not a regular file
 inline constexpr OsError kErrTargetWritten = -3;  // a target written earlier in this run from another source
 
-// The system's message for an error, with trailing blanks, control characters and periods removed.
+// The system's message for an error, in French where the system has a French catalogue of its messages
+// (else in the user's locale), with trailing blanks, control characters and periods removed.
 std::string errorText(OsError error);
 
 // Windows wildcard rules: ASCII letters ignore case, '*' any run, '?' one character, "*" and "*.*" match
 // every name, "" matches nothing, a trailing ".*" also matches a name without extension and a trailing "."
 // matches a name without a dot.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+// True for the names our temporary files get (".fopa-" six letters or digits ".tmp"): a file by that name
+// is a copy under way or left by a run that was cut short, never one of the user's files.
+bool isOurTemporaryName(std::string_view name);
 
 // Name and path equality as the file system sees it: exact bytes on POSIX. nameHash agrees with it.
 bool sameName(std::string_view a, std::string_view b);
@@ -54,6 +59,21 @@ bool toOemCodePage(std::string_view utf8, std::string& out, const char* codePage
 std::string executableDir();
 // The user's home directory, without a trailing separator.
 std::string homeDir();
+
+// Where the program keeps its own files, each directory ending with kSep. Portable: the profile store, logs
+// and scripts lie beside the executable when its directory is writable and already holds fopa.ini.
+// Otherwise (installed): the store in $XDG_CONFIG_HOME/folderpact/ (default ~/.config/folderpact/), logs
+// and scripts in $XDG_DATA_HOME/folderpact/ (default ~/.local/share/folderpact/).
+struct FileHomes {
+    std::string store;  // holds fopa.ini
+    std::string data;   // logs and scripts
+    bool portable = false;
+};
+FileHomes fileHomesFor(const std::string& executableDir);
+FileHomes fileHomes();  // of the running executable
+// Creates the directories of an installed layout that do not exist yet (0700, as the XDG rules ask), so the
+// first save finds its directory. A failure is left for that save to report with its reason.
+void createFileHomes(const FileHomes& homes);
 // Raises the soft limit of open descriptors to the hard limit, so deep trees can be walked by descriptor.
 void raiseOpenFileLimit();
 

@@ -85,6 +85,36 @@ TextReply nonEmpty(const QString& text) {
 
 namespace detail {
 
+namespace {
+
+const char* const kAnswerProperty = "fopaAnswer";
+
+// Action buttons keep the order in which they are added under every platform's button layout (the standard
+// Yes and No would be reordered: No before Yes on some desktops, Yes to all beside Yes on others).
+QPushButton* addAnswer(QMessageBox& box, const QString& caption, Answer answer) {
+    QPushButton* button = box.addButton(caption, QMessageBox::ActionRole);
+    button->setProperty(kAnswerProperty, int(answer));
+    return button;
+}
+
+// Each line becomes a paragraph indented by its leading tabs, so a long line that wraps stays indented.
+QString indentedParagraphs(const QString& text) {
+    QString html;
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\n\\r|\\n|\\r")));
+    for (const QString& line : lines) {
+        qsizetype tabs = 0;
+        while (tabs < line.size() && line[tabs] == QLatin1Char('\t'))
+            ++tabs;
+        const QString shown = line.mid(tabs).toHtmlEscaped();
+        html += QStringLiteral("<p style=\"margin:0; margin-left:%1em; white-space:pre-wrap\">%2</p>")
+                    .arg(3 * tabs)
+                    .arg(shown.isEmpty() ? QStringLiteral("&nbsp;") : shown);
+    }
+    return html;
+}
+
+}  // namespace
+
 std::unique_ptr<QMessageBox> buildConfirm(QWidget* parent, const QString& text) {
     return buildConfirm(parent, text, QString());
 }
@@ -92,36 +122,37 @@ std::unique_ptr<QMessageBox> buildConfirm(QWidget* parent, const QString& text) 
 std::unique_ptr<QMessageBox> buildConfirm(QWidget* parent, const QString& text, const QString& caption) {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Question, caption.isEmpty() ? title() : caption,
                                              text, QMessageBox::NoButton, parent);
-    QPushButton* yes = box->addButton(QMessageBox::Yes);
-    QPushButton* no = box->addButton(QMessageBox::No);
-    yes->setText(QStringLiteral("&Oui"));
-    no->setText(QStringLiteral("&Non"));
+    QPushButton* yes = addAnswer(*box, QStringLiteral("&Oui"), Answer::Yes);
+    QPushButton* no = addAnswer(*box, QStringLiteral("&Non"), Answer::No);
     box->setDefaultButton(yes);
     box->setEscapeButton(no);
     return box;
 }
 
 std::unique_ptr<QMessageBox> buildErrorPrompt(QWidget* parent, const QString& text) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Erreur"), text,
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Erreur"), QString(),
                                              QMessageBox::NoButton, parent);
-    QPushButton* yes = box->addButton(QMessageBox::Yes);
-    QPushButton* no = box->addButton(QMessageBox::No);
-    QPushButton* yesToAll = box->addButton(QMessageBox::YesToAll);
-    yes->setText(QStringLiteral("&Oui"));
-    no->setText(QStringLiteral("&Non"));
-    yesToAll->setText(QStringLiteral("O&ui pour tout"));
+    box->setTextFormat(Qt::RichText);
+    box->setText(indentedParagraphs(text));
+    QPushButton* yes = addAnswer(*box, QStringLiteral("&Oui"), Answer::Yes);
+    QPushButton* no = addAnswer(*box, QStringLiteral("&Non"), Answer::No);
+    addAnswer(*box, QStringLiteral("O&ui pour tout"), Answer::YesToAll);
     box->setDefaultButton(yes);
     // The escape button also answers the close box, so closing the prompt stops like No does.
     box->setEscapeButton(no);
     return box;
 }
 
+QAbstractButton* buttonOf(const QMessageBox& box, Answer answer) {
+    for (QAbstractButton* button : box.buttons())
+        if (button->property(kAnswerProperty) == QVariant(int(answer))) return button;
+    return nullptr;
+}
+
 Answer answerOf(const QMessageBox& box) {
     QAbstractButton* clicked = box.clickedButton();
-    if (!clicked) return Answer::No;
-    if (clicked == box.button(QMessageBox::Yes)) return Answer::Yes;
-    if (clicked == box.button(QMessageBox::YesToAll)) return Answer::YesToAll;
-    return Answer::No;
+    if (!clicked || !clicked->property(kAnswerProperty).isValid()) return Answer::No;
+    return Answer(clicked->property(kAnswerProperty).toInt());
 }
 
 }  // namespace detail

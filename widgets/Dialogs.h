@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QWidget;
 class QMessageBox;
 
@@ -51,12 +52,15 @@ void scriptCancel();                   // inputBox and the file dialogs: Cancel
 QList<Shown> shown();                  // what was asked since beginScript
 int pendingAnswers();
 
-// The boxes behind confirm and errorPrompt, built without being shown, and the answer of a closed box: lets a
-// test inspect captions, default and escape buttons without running a modal loop.
+// The boxes behind confirm and errorPrompt, built without being shown, the button of each answer and the
+// answer of a closed box: lets a test inspect captions, order, default and escape buttons without running a
+// modal loop. The buttons come in the order Oui, Non (, Oui pour tout) on every desktop; the prompt shows
+// each line of its text indented by its leading tabs, wrapped lines included.
 namespace detail {
 std::unique_ptr<QMessageBox> buildConfirm(QWidget* parent, const QString& text);
 std::unique_ptr<QMessageBox> buildConfirm(QWidget* parent, const QString& text, const QString& caption);
 std::unique_ptr<QMessageBox> buildErrorPrompt(QWidget* parent, const QString& text);
+QAbstractButton* buttonOf(const QMessageBox& box, Answer answer);
 Answer answerOf(const QMessageBox& box);
 }  // namespace detail
 

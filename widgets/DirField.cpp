@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QUrl>
 
 #include "platform/FileSystem.h"
@@ -12,11 +14,31 @@
 ClickableImage::ClickableImage(QWidget* parent) : QLabel(parent) {
     setFixedSize(21, 21);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, pressed by Space, like a button.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ClickableImage::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit clicked();
     QLabel::mousePressEvent(event);
+}
+
+void ClickableImage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickableImage::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    // A picture shows no focus of its own: a focus frame tells where Space goes.
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }
 
 DirField::DirField(QLineEdit* edit, ClickableImage* indicator, QAbstractButton* browse,
@@ -67,5 +89,9 @@ void DirField::browseClick() {
 }
 
 void DirField::exploreClick() {
-    if (directoryExists()) QDesktopServices::openUrl(QUrl::fromLocalFile(edit_->text()));
+    // A path that does not exist opens nothing, silently; a directory that nothing can open is told.
+    if (!directoryExists()) return;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(edit_->text())))
+        Dialogs::message(edit_->window(),
+                         QStringLiteral("Aucun programme n'a pu ouvrir ce répertoire :\r\n") + edit_->text());
 }

@@ -15,7 +15,7 @@ namespace platform {
 class FileOps;
 }
 
-// A picture that reports clicks: the validity indicators.
+// A picture that reports clicks, and Space while it has the focus: the validity indicators.
 class ClickableImage : public QLabel {
     Q_OBJECT
 public:
@@ -25,6 +25,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class DirField : public QObject {
@@ -45,6 +47,7 @@ public:
     // Offer to create the directory: "Voulez-vous créer le répertoire suivant :\r\n" + text; one level.
     void indicatorClick();
     void browseClick();
+    // Opens the directory with the desktop's file manager; says so when nothing could open it.
     void exploreClick();
 
 signals:

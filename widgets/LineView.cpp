@@ -51,13 +51,27 @@ LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent), font_(fixedFo
 void LineView::appendLine(const std::vector<LineRun>& runs) {
     const qsizetype begin = text_.size();
     const auto firstRun = std::uint32_t(runs_.size());
+    const auto firstColumn = std::uint32_t(columnStarts_.size());
     for (const LineRun& run : runs) {
+        if (run.column) columnStarts_.push_back(std::uint32_t(text_.size() - begin));
         if (run.text.isEmpty()) continue;
         text_.append(run.text);
         runs_.push_back({std::uint32_t(text_.size() - begin), styleOf(run.colour, run.bold)});
     }
-    lines_.push_back({begin, firstRun, std::uint32_t(runs_.size() - firstRun)});
-    widestLine_ = std::max(widestLine_, int(text_.size() - begin));
+    const auto columnCount = std::uint32_t(columnStarts_.size() - firstColumn);
+    lines_.push_back({begin, firstRun, std::uint32_t(runs_.size() - firstRun), firstColumn, columnCount});
+    const int length = int(text_.size() - begin);
+    if (columnCount == 0) {
+        widestLine_ = std::max(widestLine_, length);
+    } else {
+        // Each column's width only grows: earlier lines move along when they are next painted.
+        if (columnWidths_.size() < columnCount + 1) columnWidths_.resize(columnCount + 1, 0);
+        const StoredLine& stored = lines_.back();
+        for (std::uint32_t c = 0; c <= columnCount; ++c) {
+            const std::uint32_t end = c == columnCount ? std::uint32_t(length) : columnStart(stored, c + 1);
+            columnWidths_[c] = std::max(columnWidths_[c], int(end - columnStart(stored, c)));
+        }
+    }
     appendedSinceRefresh_ = true;
     scheduleRefresh();
     emit linesChanged();
@@ -85,6 +99,8 @@ void LineView::clear() {
     runs_.clear();
     lines_.clear();
     widestLine_ = 0;
+    columnStarts_.clear();
+    columnWidths_.clear();
     anchor_ = cursor_ = Position{};
     selecting_ = false;
     scheduleRefresh();
@@ -132,6 +148,48 @@ QStringList LineView::lines() const {
     return result;
 }
 
+void LineView::setPlaceholderText(const QString& text) {
+    placeholder_ = text;
+    viewport()->update();
+}
+
+// ---- columns
+
+std::uint32_t LineView::columnStart(const StoredLine& stored, std::uint32_t column) const {
+    return column == 0 ? 0 : columnStarts_[stored.firstColumn + column - 1];
+}
+
+int LineView::columnCell(std::uint32_t column) const {
+    int cell = 0;
+    for (std::uint32_t c = 0; c < column && c < columnWidths_.size(); ++c)
+        cell += columnWidths_[c];
+    return cell;
+}
+
+// An offset belongs to the last column that starts at or before it (an empty column gives way to the next).
+int LineView::displayColumn(int line, int offset) const {
+    if (line < 0 || line >= lineCount()) return offset;
+    const StoredLine& stored = lines_[std::size_t(line)];
+    std::uint32_t column = stored.columnCount;
+    while (column > 0 && columnStart(stored, column) > std::uint32_t(std::max(offset, 0)))
+        --column;
+    return columnCell(column) + offset - int(columnStart(stored, column));
+}
+
+// The offset drawn at a character cell: cells in the padding after a column's text take the column's end.
+int LineView::offsetAtCell(int line, int cell) const {
+    const StoredLine& stored = lines_[std::size_t(line)];
+    const int length = lineLength(line);
+    for (std::uint32_t column = 0; column <= stored.columnCount; ++column) {
+        const bool last = column == stored.columnCount;
+        if (!last && cell >= columnCell(column + 1)) continue;
+        const int start = int(columnStart(stored, column));
+        const int end = last ? length : int(columnStart(stored, column + 1));
+        return std::clamp(start + cell - columnCell(column), start, end);
+    }
+    return length;
+}
+
 std::uint32_t LineView::styleOf(const QColor& colour, bool bold) {
     const QRgb rgb = colour.rgb();
     auto matches = [&](std::uint32_t i) { return styles_[i].colour == rgb && styles_[i].bold == bold; };
@@ -176,7 +234,8 @@ void LineView::updateScrollBars() {
     verticalScrollBar()->setRange(0, std::max(0, lineCount() - visible));
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
-    const int contentWidth = widestLine_ * charWidth_ + 2 * kMargin;
+    const int widest = std::max(widestLine_, columnCell(std::uint32_t(columnWidths_.size())));
+    const int contentWidth = widest * charWidth_ + 2 * kMargin;
     horizontalScrollBar()->setRange(0, std::max(0, contentWidth - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(charWidth_);
@@ -191,26 +250,40 @@ void LineView::resizeEvent(QResizeEvent* event) {
 
 void LineView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
+    if (lines_.empty() && !placeholder_.isEmpty()) {
+        painter.setFont(font_);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(QPoint(leftOffset(), ascent_), placeholder_);
+        return;
+    }
     const int first = verticalScrollBar()->value();
     const int last = std::min(lineCount(), first + visibleLineCount() + 1);
-    const int firstColumn = horizontalScrollBar()->value() / charWidth_;
-    const int lastColumn = firstColumn + viewport()->width() / charWidth_ + 2;
+    const int firstCell = horizontalScrollBar()->value() / charWidth_;
+    const int lastCell = firstCell + viewport()->width() / charWidth_ + 2;
     for (int line = first; line < last; ++line)
-        drawLine(painter, line, (line - first) * lineHeight_, firstColumn, lastColumn);
+        drawLine(painter, line, (line - first) * lineHeight_, firstCell, lastCell);
 }
 
-void LineView::drawLine(QPainter& painter, int line, int y, int firstColumn, int lastColumn) {
+// firstCell and lastCell: the character cells in view.
+void LineView::drawLine(QPainter& painter, int line, int y, int firstCell, int lastCell) {
     const auto [selFirst, selLast] = selectedColumns(line);
-    if (selFirst < selLast)
-        painter.fillRect(leftOffset() + selFirst * charWidth_, y, (selLast - selFirst) * charWidth_,
-                         lineHeight_, palette().highlight());
+    if (selFirst < selLast) {
+        // The end of the line is one cell past its last character.
+        const int length = lineLength(line);
+        const int from = displayColumn(line, std::min(selFirst, length));
+        const int to = displayColumn(line, std::min(selLast, length)) + (selLast > length ? 1 : 0);
+        painter.fillRect(leftOffset() + from * charWidth_, y, (to - from) * charWidth_, lineHeight_,
+                         palette().highlight());
+    }
     const StoredLine& stored = lines_[std::size_t(line)];
     int start = 0;
     for (std::uint32_t i = 0; i < stored.runCount; ++i) {
         const StoredRun& run = runs_[stored.firstRun + i];
-        // Only the columns in view are drawn, so a very long line costs no more than a short one.
-        const int from = std::max(start, firstColumn);
-        const int to = std::min(int(run.end), lastColumn);
+        // Only the cells in view are drawn, so a very long line costs no more than a short one. A run lies
+        // within one column, so its cells follow its offsets one for one.
+        const int shift = displayColumn(line, start) - start;
+        const int from = std::max(start, firstCell - shift);
+        const int to = std::min(int(run.end), lastCell - shift);
         start = int(run.end);
         if (from >= to) continue;
         const Style& style = styles_[run.style];
@@ -227,7 +300,7 @@ void LineView::drawSegment(QPainter& painter, int line, int from, int to, const 
     if (from >= to) return;
     painter.setFont(style.bold ? boldFont_ : font_);
     painter.setPen(selected ? palette().highlightedText().color() : QColor(style.colour));
-    painter.drawText(QPoint(leftOffset() + from * charWidth_, y + ascent_),
+    painter.drawText(QPoint(leftOffset() + displayColumn(line, from) * charWidth_, y + ascent_),
                      lineView(line).mid(from, to - from).toString());
 }
 
@@ -255,8 +328,8 @@ LineView::Position LineView::positionAt(const QPoint& point) const {
     const int row = verticalScrollBar()->value() + (point.y() >= 0 ? point.y() / lineHeight_ : -1);
     if (row >= lineCount()) return endPosition();
     const int line = std::max(0, row);
-    const int column = int(std::lround(double(point.x() - leftOffset()) / charWidth_));
-    return {line, std::clamp(column, 0, lineLength(line))};
+    const int cell = int(std::lround(double(point.x() - leftOffset()) / charWidth_));
+    return {line, offsetAtCell(line, std::max(cell, 0))};
 }
 
 QString LineView::selectedText() const {

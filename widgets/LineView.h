@@ -17,6 +17,9 @@ struct LineRun {
     QString text;
     QColor colour = Qt::black;
     bool bold = false;
+    // The run opens a column: the columns of all lines line up, each as wide as its widest text. Only the
+    // drawing is aligned; the line's text stays as given. An empty run may open an empty column.
+    bool column = false;
 };
 
 class LineView : public QAbstractScrollArea {
@@ -35,6 +38,13 @@ public:
     QString lineText(int line) const;
     std::vector<LineRun> lineRuns(int line) const;
     QStringList lines() const;
+
+    // Shown greyed while the view holds no line at all.
+    void setPlaceholderText(const QString& text);
+    QString placeholderText() const { return placeholder_; }
+
+    // The character cell where the character at `offset` of `line` is drawn (columns aligned).
+    int displayColumn(int line, int offset) const;
 
     // While set, appending scrolls so the last line is in view: once per pass of the event loop, however many
     // lines were appended.
@@ -74,6 +84,8 @@ private:
         qsizetype begin;         // offset in text_
         std::uint32_t firstRun;  // index into runs_
         std::uint32_t runCount;
+        std::uint32_t firstColumn;  // index into columnStarts_
+        std::uint32_t columnCount;  // columns opened by runs; column 0 starts the line and is not stored
     };
     struct Style {
         QRgb colour;
@@ -82,6 +94,10 @@ private:
 
     std::uint32_t styleOf(const QColor& colour, bool bold);
     int lineLength(int line) const;
+    // Offset in the line where a column opened by a run starts, and the display cell of that column.
+    std::uint32_t columnStart(const StoredLine& stored, std::uint32_t column) const;
+    int columnCell(std::uint32_t column) const;
+    int offsetAtCell(int line, int cell) const;
     QStringView lineView(int line) const;
     // Scroll ranges, following the last line and repainting wait for the event loop: one pass serves every
     // line appended since the previous one.
@@ -96,7 +112,7 @@ private:
     // The selected columns [first, last) of a line; first == last when none is selected. A line wholly
     // inside a multi-line selection also selects its end, shown as one more column.
     std::pair<int, int> selectedColumns(int line) const;
-    void drawLine(QPainter& painter, int line, int y, int firstColumn, int lastColumn);
+    void drawLine(QPainter& painter, int line, int y, int firstCell, int lastCell);
     void drawSegment(QPainter& painter, int line, int from, int to, const Style& style, bool selected, int y);
 
     QString text_;  // the characters of every line, one after another
@@ -104,7 +120,11 @@ private:
     std::vector<StoredLine> lines_;
     std::vector<Style> styles_;
     std::uint32_t lastStyle_ = 0;  // the style looked up last: consecutive runs usually share it
-    int widestLine_ = 0;           // in characters
+    int widestLine_ = 0;           // in characters, of the lines without columns
+    std::vector<std::uint32_t> columnStarts_;
+    std::vector<int>
+        columnWidths_;  // widest text of each column, column 0 first, over the lines with columns
+    QString placeholder_;
     bool followLast_ = false;
     bool refreshPending_ = false;
     bool appendedSinceRefresh_ = false;

@@ -72,17 +72,23 @@ OsError checkReplaced(const PathAt& at, Replaced& replaced) {
     return kOk;
 }
 
-OsError takeOver(int fd, const Replaced& replaced) {
+// An executable file may be run by whoever may read it.
+mode_t withExecuteBits(mode_t mode) {
+    return mode | ((mode & 0444) >> 2);
+}
+
+OsError takeOver(int fd, const Replaced& replaced, bool executable) {
     if (!replaced.exists) return kOk;
     // Owner and group stay only where we may give them (as root, or on our own file): not being able to is
     // no reason to refuse the write.
     [[maybe_unused]] const bool ownerKept = fchown(fd, replaced.st.st_uid, replaced.st.st_gid) == 0;
-    return fchmod(fd, replaced.st.st_mode & 07777) == 0 ? kOk : errno;
+    const mode_t mode = replaced.st.st_mode & 07777;
+    return fchmod(fd, executable ? withExecuteBits(mode) : mode) == 0 ? kOk : errno;
 }
 
 }  // namespace
 
-OsError writeFileAtomically(const std::string& requested, std::string_view bytes) {
+OsError writeFileAtomically(const std::string& requested, std::string_view bytes, bool executable) {
     if (requested.empty()) return ENOENT;
     std::string path = requested;
     if (const OsError error = finalPath(path); error != kOk) return error;
@@ -92,8 +98,8 @@ OsError writeFileAtomically(const std::string& requested, std::string_view bytes
     if (const OsError error = checkReplaced(at, replaced); error != kOk) return error;
 
     TemporaryFile temporary(at.dir());
-    OsError error = temporary.create(0666);
-    if (error == kOk) error = takeOver(temporary.fd(), replaced);
+    OsError error = temporary.create(executable ? 0777 : 0666);
+    if (error == kOk) error = takeOver(temporary.fd(), replaced, executable);
     if (error == kOk) error = posix::writeAll(temporary.fd(), bytes.data(), bytes.size());
     // Without the flush a crash soon after the rename could leave an empty file under the old name.
     if (error == kOk && fdatasync(temporary.fd()) != 0) error = errno;

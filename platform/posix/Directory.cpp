@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/FileSystem.h"
@@ -43,24 +46,43 @@ DirEntry entryOf(const char* name, const struct stat& st) {
     return entry;
 }
 
-// Adds one directory entry to the listing, or counts it as a link, or leaves it out.
-void addEntry(int dirFd, const dirent& found, DirListing& listing) {
-    if (isDotOrDotDot(found.d_name) || isSpecialFileType(found.d_type)) return;
-    if (found.d_type == DT_LNK) {
+// The kernel's record of one entry, as getdents64 fills the buffer with them.
+struct KernelDirent {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+// Adds one directory entry to the listing, or counts it as a link or one of our temporaries, or leaves it
+// out.
+void addEntry(int dirFd, const char* name, unsigned char type, DirListing& listing) {
+    if (isDotOrDotDot(name) || isSpecialFileType(type)) return;
+    if (type == DT_LNK) {
         ++listing.symlinksSkipped;
         return;
     }
+    // Only a file of ours has this name; no need to look at it more closely.
+    if (type == DT_REG && isOurTemporaryName(name)) {
+        ++listing.temporariesSkipped;
+        return;
+    }
     struct stat st;
-    if (fstatat(dirFd, found.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        // An entry removed since readdir is simply gone; any other failure marks the listing incomplete.
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // An entry removed since it was read is simply gone; any other failure marks the listing incomplete.
         if (errno != ENOENT && listing.error == kOk) listing.error = errno;
         return;
     }
     if (S_ISLNK(st.st_mode))
         ++listing.symlinksSkipped;
+    else if (S_ISREG(st.st_mode) && isOurTemporaryName(name))
+        ++listing.temporariesSkipped;
     else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
-        listing.entries.push_back(entryOf(found.d_name, st));
+        listing.entries.push_back(entryOf(name, st));
 }
+
+constexpr std::size_t kDirentBuffer = 64 * 1024;
 
 }  // namespace
 
@@ -101,32 +123,63 @@ Directory::~Directory() {
     if (fd_ >= 0) close(fd_);
 }
 
+std::optional<FileId> Directory::identity() const {
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+Directory Directory::openParent() const {
+    Directory parent;
+    if (fd_ < 0) {
+        parent.error_ = error_ != kOk ? error_ : EBADF;
+        return parent;
+    }
+    parent.fd_ = openat(fd_, "..", kReadFlags);
+    if (parent.fd_ < 0) parent.error_ = errno;
+    return parent;
+}
+
+// Straight from the kernel, a buffer at a time: no second descriptor and no stream per directory.
 DirListing Directory::read() const {
     DirListing listing;
     if (fd_ < 0) {
         listing.error = error_ != kOk ? error_ : EBADF;
         return listing;
     }
-    // The stream gets its own descriptor; it shares the position with fd_, hence the rewind.
-    const int streamFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    DIR* stream = streamFd >= 0 ? fdopendir(streamFd) : nullptr;
-    if (!stream) {
+    if (lseek(fd_, 0, SEEK_SET) < 0) {
         listing.error = errno;
-        if (streamFd >= 0) close(streamFd);
         return listing;
     }
-    rewinddir(stream);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kDirentBuffer);
     for (;;) {
-        errno = 0;
-        const dirent* found = readdir(stream);
-        if (!found) {
-            if (errno != 0) listing.error = errno;
+        const long got = syscall(SYS_getdents64, fd_, buffer.get(), kDirentBuffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            listing.error = errno;
             break;
         }
-        addEntry(fd_, *found, listing);
+        if (got == 0) break;
+        for (long at = 0; at < got;) {
+            const char* record = buffer.get() + at;
+            unsigned short length;
+            std::memcpy(&length, record + offsetof(KernelDirent, d_reclen), sizeof length);
+            addEntry(fd_, record + offsetof(KernelDirent, d_name),
+                     static_cast<unsigned char>(record[offsetof(KernelDirent, d_type)]), listing);
+            at += length;
+        }
     }
-    closedir(stream);
     return listing;
+}
+
+OsError Directory::removeEmptyChild(const std::string& name) const {
+    if (fd_ < 0) return error_ != kOk ? error_ : EBADF;
+    if (name.empty() || name.find(kSep) != std::string::npos) return EINVAL;
+    return unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 ? kOk : errno;
+}
+
+OsError FileOps::RemoveEmptyChild(const Directory& parent, const std::string& name, const std::string&) {
+    return parent.removeEmptyChild(name);
 }
 
 }  // namespace platform

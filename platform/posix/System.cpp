@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/posix/MessageCatalogue.h"
 
 namespace platform {
 
@@ -25,9 +26,27 @@ namespace {
     return result;
 }
 
-std::string systemText(int error) {
+std::string localeText(int error) {
     char buffer[256] = {};
     return chosenText(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+// glibc's French catalogue, read directly: a French locale need not be generated on the machine, and the
+// user's LANGUAGE setting, which would win over any locale we chose, plays no part.
+const posix::MessageCatalogue& frenchCatalogue() {
+    static const posix::MessageCatalogue catalogue =
+        posix::MessageCatalogue::load("/usr/share/locale/fr/LC_MESSAGES/libc.mo");
+    return catalogue;
+}
+
+// The program speaks French: the system's reason in French where glibc has it, else as the system says it.
+std::string systemText(int error) {
+    // The untranslated description is the key of the catalogue; a number without one is worded as glibc
+    // words it.
+    const char* original = strerrordesc_np(error);
+    if (const auto french = frenchCatalogue().find(original ? original : "Unknown error "))
+        return original ? std::string(*french) : std::string(*french) + std::to_string(error);
+    return localeText(error);
 }
 
 void trimTrailingBlanksAndPeriods(std::string& text) {

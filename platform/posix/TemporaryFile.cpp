@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <random>
+#include <string_view>
 #include <utility>
 
 namespace platform::posix {
@@ -13,14 +14,22 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view kNamePattern = ".fopa-XXXXXX.tmp";  // each X one of kLetters
+constexpr std::size_t kRandomBegin = 6;
+constexpr std::size_t kRandomEnd = 12;
+
 std::string randomTemporaryName() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 engine{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = ".fopa-XXXXXX.tmp";
-    for (std::size_t i = 6; i < 12; ++i)
+    std::string name(kNamePattern);
+    for (std::size_t i = kRandomBegin; i < kRandomEnd; ++i)
         name[i] = kLetters[pick(engine)];
     return name;
+}
+
+bool isLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
@@ -65,3 +74,16 @@ OsError writeAll(int fd, const char* data, std::size_t size) {
 }
 
 }  // namespace platform::posix
+
+namespace platform {
+
+bool isOurTemporaryName(std::string_view name) {
+    if (name.size() != posix::kNamePattern.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool random = i >= posix::kRandomBegin && i < posix::kRandomEnd;
+        if (random ? !posix::isLetterOrDigit(name[i]) : name[i] != posix::kNamePattern[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace platform

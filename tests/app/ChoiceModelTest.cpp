@@ -2,6 +2,8 @@
 // the interlocks of the duplicate criteria, and the Choices port that reads all of it live.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -178,10 +180,12 @@ TEST_F(ChoiceModel, ThePortReadsTheControlsAsTheyAreNow) {
     EXPECT_TRUE(choices.checked("cbDblMD5"));
     EXPECT_TRUE(choices.checked("cbDblTaille"));
     EXPECT_FALSE(choices.checked("cbR1R2id"));
-    // Names the window does not have read as nothing.
-    EXPECT_EQ(choices.itemIndex("rgZZ"), -1);
-    EXPECT_EQ(choices.text("edNothing"), "");
-    EXPECT_FALSE(choices.checked("cbNothing"));
+    // A misspelt name, or a name read as another kind of control, is a programming error, never a default.
+    EXPECT_THROW(choices.itemIndex("rgZZ"), std::logic_error);
+    EXPECT_THROW(choices.text("edNothing"), std::logic_error);
+    EXPECT_THROW(choices.checked("cbNothing"), std::logic_error);
+    EXPECT_THROW(choices.checked("edDossier1"), std::logic_error);
+    EXPECT_THROW(choices.text("rgAA"), std::logic_error);
 }
 
 }  // namespace

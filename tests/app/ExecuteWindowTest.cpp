@@ -243,8 +243,9 @@ TEST_F(Execution, ScriptsAreWrittenInTheFormatOfTheirNameAndConfirmed) {
         std::string file;
         std::string bytes;
     } cases[] = {
+        // The window writes what the engine builds from the list, in the format of the name.
         {tree.path("actions1.sh"),
-         "mkdir -- '" + tree.path("r2/a") + "'\nmkdir -- '" + tree.path("r2/a/b") + "'\n"},
+         fopa::buildScript(1, tf.programState().actions.actList1, fopa::ScriptFormat::Shell).bytes},
         {tree.path("actions1.BAT"),
          "MKDIR \"" + tree.path("r2/a") + "\"\r\nMKDIR \"" + tree.path("r2/a/b") + "\"\r\n"},
     };
@@ -255,6 +256,10 @@ TEST_F(Execution, ScriptsAreWrittenInTheFormatOfTheirNameAndConfirmed) {
         EXPECT_EQ(readFile(c.file), c.bytes);
         EXPECT_EQ(messages(), QStringList{"Exportation OK dans " + q(c.file)});
     }
+    EXPECT_NE(
+        readFile(tree.path("actions1.sh"))
+            .find("\nfopa_mkdir '" + tree.path("r2/a") + "'\nfopa_mkdir '" + tree.path("r2/a/b") + "'\n"),
+        std::string::npos);
     // A script that cannot be written is told with the reason; nothing is confirmed.
     Dialogs::beginScript();
     setText("edBAT3", tree.path("missing/actions3.sh"));

@@ -11,7 +11,7 @@
 #include <memory>
 #include <tuple>
 
-#include "app/Texts.h"
+#include "pages/Texts.h"
 #include "tests/app/WindowSupport.h"
 #include "tests/support/TempTree.h"
 #include "widgets/Dialogs.h"
@@ -20,7 +20,8 @@ namespace fopa::test {
 namespace {
 
 // Every window test starts in an empty home directory, so the default directories do not exist unless the
-// test creates them.
+// test creates them. No store lies beside the test program, so the window keeps its files in the user's XDG
+// directories.
 class MainWindow : public testing::Test {
 protected:
     TF& window() {
@@ -33,6 +34,8 @@ protected:
 
 private:
     ScopedEnv homeEnv_{"HOME", home_.root()};
+    ScopedEnv configEnv_{"XDG_CONFIG_HOME", home_.path("config")};
+    ScopedEnv dataEnv_{"XDG_DATA_HOME", home_.path("data")};
     std::unique_ptr<TF> window_;
 };
 
@@ -47,7 +50,7 @@ TEST_F(MainWindow, IsAFixedMinimisableWindowWithItsCaption) {
 
 struct Default {
     const char* name;
-    const char* text = nullptr;  // "~/x": x in the home directory; "@x": x beside the program
+    const char* text = nullptr;  // "~/x": x in the home directory; "@x": x in the program's data directory
     std::optional<bool> checked = std::nullopt;
     bool enabled = true;
 };
@@ -56,7 +59,8 @@ QString expandedText(const char* text, const TempTree& home) {
     const QString value = QString::fromUtf8(text);
     if (value.startsWith(QLatin1String("~/")))
         return QString::fromStdString(home.path(value.mid(2).toStdString()));
-    if (value.startsWith(QLatin1Char('@'))) return testProgramDir() + value.mid(1);
+    if (value.startsWith(QLatin1Char('@')))
+        return QString::fromStdString(home.path("data/folderpact/")) + value.mid(1);
     return value;
 }
 
@@ -308,17 +312,17 @@ TEST_F(MainWindow, BrowseButtonsAskWithTheirTitleAndFillTheirEdit) {
     }
 }
 
-TEST_F(MainWindow, LogAndScriptPathsLieBesideTheProgramWhateverTheCurrentDirectory) {
+TEST_F(MainWindow, LogAndScriptPathsLieInTheDataDirectoryWhateverTheCurrentDirectory) {
     TempTree elsewhere;
     ScopedCwd cwd(elsewhere.root());
     TF& tf = window();
+    const QString data = home("data/folderpact/");
     for (const char* name : {"edLogOk", "edLogBAD", "edBAT1", "edBAT2", "edBAT3"})
-        EXPECT_TRUE(textOf(control(tf, name)).startsWith(testProgramDir())) << name;
+        EXPECT_TRUE(textOf(control(tf, name)).startsWith(data)) << name;
+    EXPECT_EQ(tf.profileStore(), home_.path("config/folderpact/fopa.ini"));
 }
 
 TEST_F(MainWindow, WithoutAStoreTheProfileListIsEmptyAndCannotLoadOrDelete) {
-    if (exists(testProgramDir().toStdString() + "fopa.ini"))
-        GTEST_SKIP() << "a profile store lies beside the tests";
     TF& tf = window();
     const auto* profiles = control<QComboBox>(tf, "cbProfil");
     EXPECT_EQ(profiles->count(), 0);

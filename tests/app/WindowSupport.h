@@ -19,6 +19,7 @@
 
 #include "app/Main.h"
 #include "app/WindowPump.h"
+#include "tests/support/Scoped.h"
 #include "widgets/LineView.h"
 
 namespace fopa::test {
@@ -62,40 +63,5 @@ inline bool clickDuring(QObject& window, QAbstractButton* button, const std::fun
 inline QString testProgramDir() {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
 }
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-// Changes the current directory for the lifetime of the object.
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const std::string& path) : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(path);
-    }
-    ~ScopedCwd() { std::filesystem::current_path(old_); }
-    ScopedCwd(const ScopedCwd&) = delete;
-    ScopedCwd& operator=(const ScopedCwd&) = delete;
-
-private:
-    std::filesystem::path old_;
-};
 
 }  // namespace fopa::test

@@ -1,11 +1,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -253,6 +257,8 @@ TEST(Walk, UnreadableSubDirectoryIsRememberedAndTheWalkGoesOn) {
         scan.walk(kWalkR1, tree.root());
         if (filesOf(scan.state.r1.files) != Entries{{"/open", "seen.txt"}}) return 2;
         if (scan.ctx.report.unreadableDirs != std::vector<std::string>{tree.path("locked")}) return 3;
+        // The reason is the one met during the walk, kept with the path.
+        if (scan.ctx.report.unreadableError(0) != EACCES) return 5;
         if (scan.ctx.report.rootFailed) return 4;
         return 0;
     });
@@ -300,4 +306,198 @@ TEST(Walk, PathsDeeperThanPathMaxAreWalked) {
     Scan removal;
     removal.walk(kWalkRemoveEmpty, tree.root(), "*.*", true, tree.root());
     EXPECT_TRUE(removal.lines.ok.empty());
+}
+
+namespace {
+
+// Runs fn in a forked child that may open at most `descriptors` files, on a thread with a small stack, and
+// returns its result (or 126 when the child died, 125 when it could not be set up). A walk that keeps a
+// descriptor or a stack frame per level runs out of one or the other long before the bottom.
+int inChildWithSmallLimits(rlim_t descriptors, const std::function<int()>& fn) {
+    const pid_t child = fork();
+    if (child < 0) return 125;
+    if (child == 0) {
+        const rlimit limit{descriptors, descriptors};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, 256 * 1024);
+        struct Call {
+            const std::function<int()>* fn;
+            int result = 125;
+        } call{&fn};
+        pthread_t thread;
+        auto body = [](void* arg) -> void* {
+            auto* c = static_cast<Call*>(arg);
+            c->result = (*c->fn)();
+            return nullptr;
+        };
+        if (pthread_create(&thread, &attr, body, &call) != 0) _exit(125);
+        pthread_join(thread, nullptr);
+        _exit(call.result);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 126;
+    return WEXITSTATUS(status);
+}
+
+// A chain of `depth` directories named "d" below `root`, made one mkdirat at a time; a file named `bottom`
+// in the last one unless empty.
+void makeChain(const std::string& root, int depth, const std::string& bottom) {
+    int fd = open(root.c_str(), O_DIRECTORY | O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        const int next = openat(fd, "d", O_DIRECTORY | O_RDONLY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    if (!bottom.empty()) close(openat(fd, bottom.c_str(), O_CREAT | O_WRONLY, 0644));
+    close(fd);
+}
+
+// Counts the removal lines and keeps the first and last: at this depth their paths are long.
+struct CountedLines : ExecReport {
+    std::size_t count = 0;
+    std::string first, last;
+    void setCurrentAction(const std::string&) override {}
+    void addSuccess(const std::string& line) override {
+        if (count++ == 0) first = line;
+        last = line;
+    }
+    bool addFailure(const std::string&) override { return true; }
+};
+
+}  // namespace
+
+TEST(Walk, DeepTreesNeedNeitherADescriptorNorAStackFramePerLevel) {
+    // Deep enough for any per-level descriptor or frame to run out under these limits, and the paths well
+    // past PATH_MAX; the recorded paths grow with depth squared, which keeps the scanned chain shorter.
+    constexpr int kScanned = 3000;
+    constexpr int kRemoved = 5000;
+    TempTree scanned, removed;
+    makeChain(scanned.root(), kScanned, "bottom.txt");
+    makeChain(removed.root(), kRemoved, "");
+    const int result = inChildWithSmallLimits(24, [&] {
+        Scan scan;
+        scan.walk(kWalkR1, scanned.root());
+        if (countOf(scan.state.r1.dirs) != kScanned || countOf(scan.state.r1.files) != 1) return 1;
+        if (scan.state.r1.files->path.size() != 2u * kScanned) return 2;
+        if (!scan.ctx.report.unreadableDirs.empty() || scan.ctx.report.rootFailed) return 3;
+        // Depth first: each directory recorded right after its parent.
+        std::size_t length = 0;
+        for (const rep* r = scan.state.r1.dirs; r; r = r->next, length += 2)
+            if (r->path.size() != length || r->name != "d") return 4;
+
+        ProgramState state;
+        NoPump pump;
+        CountedLines lines;
+        WalkContext ctx{state, pump, platform::systemFileOps(), &lines, {}};
+        const std::string chosen = removed.root();
+        walkTree(ctx, kWalkRemoveEmpty, chosen, "*.*", chosen, true, platform::kAttrAny);
+        if (lines.count != std::size_t(kRemoved) || !ctx.report.unreadableDirs.empty()) return 5;
+        std::string deepest = chosen;
+        for (int i = 0; i < kRemoved; ++i)
+            deepest += "/d";
+        if (lines.first != "Opération réussie -> Suppression \"" + deepest + "\"")
+            return 6;  // innermost first
+        if (lines.last != "Opération réussie -> Suppression \"" + chosen + "/d\"") return 7;
+        return fopa::test::listNames(chosen).empty() ? 0 : 8;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(Walk, BranchingTreesKeepTheDepthFirstOrderUnderTheLimits) {
+    // Every level branches and goes back up many times: the way back through ".." must land where it left.
+    TempTree tree;
+    std::vector<std::string> level = {""};
+    for (int depth = 0; depth < 5; ++depth) {
+        std::vector<std::string> next;
+        for (const std::string& dir : level)
+            for (int i = 0; i < 3; ++i) {
+                const std::string sub = dir + "/n" + std::to_string(depth) + std::to_string(i);
+                tree.file(sub.substr(1) + "/f.txt", sub);
+                if (i == 1) tree.dir(sub.substr(1) + "/empty");
+                next.push_back(sub);
+            }
+        level = std::move(next);
+    }
+    Entries files, dirs;
+    expectedWalk(tree.root(), "", true, files, dirs);
+    const int result = inChildWithSmallLimits(24, [&] {
+        Scan scan;
+        scan.walk(kWalkR2, tree.root());
+        return filesOf(scan.state.r2.files) == files && dirsOf(scan.state.r2.dirs) == dirs ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+namespace {
+
+// A pump that runs a step once, the first time its condition holds: a hand that changes the tree while
+// the walk is in it.
+struct MeddlingPump : Pump {
+    std::function<bool()> when;
+    std::function<void()> step;
+    bool done = false;
+    void pump() override {
+        if (!done && when()) {
+            done = true;
+            step();
+        }
+    }
+};
+
+}  // namespace
+
+TEST(Walk, ADirectoryMovedOutDuringTheWalkNeverLeadsTheWalkOutOfTheTree) {
+    // b holds p and q; whichever is walked first is moved out of the tree while the walk stands in it. Its
+    // ".." is then the outside directory, which holds a p and a q of its own: the walk must come back to b
+    // and walk b's other directory, never the outside one.
+    TempTree tree, outside;
+    for (const char* name : {"p", "q"}) {
+        tree.file(std::string("a/b/") + name + "/trigger.txt");
+        tree.file(std::string("a/b/") + name + "/sub/" + name + "-leaf.txt");
+        outside.file(std::string(name) + "/secret.txt");
+    }
+    Scan scan;
+    MeddlingPump meddling;
+    meddling.when = [&] {
+        const fic* files = scan.state.r1.files;
+        return files && files->last->name == "trigger.txt";
+    };
+    meddling.step = [&] {
+        const std::string moved = tree.path("a/b" + scan.state.r1.files->last->path.substr(4));
+        ASSERT_EQ(rename(moved.c_str(), outside.path("moved").c_str()), 0) << moved;
+    };
+    WalkContext ctx{scan.state, meddling, platform::systemFileOps(), nullptr, {}};
+    walkTree(ctx, kWalkR1, tree.root(), "*.*", "", true, platform::kAttrAny);
+    ASSERT_TRUE(meddling.done);
+    std::vector<std::string> names;
+    for (const fic* f = scan.state.r1.files; f; f = f->next)
+        names.push_back(f->path + "/" + f->name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"/a/b/p/sub/p-leaf.txt", "/a/b/p/trigger.txt",
+                                               "/a/b/q/sub/q-leaf.txt", "/a/b/q/trigger.txt"}));
+    EXPECT_TRUE(ctx.report.unreadableDirs.empty());
+}
+
+TEST(Walk, OurTemporaryFilesArePassedOverAndCounted) {
+    TempTree tree;
+    tree.file("kept.txt");
+    tree.file(".fopa-Ab12Cd.tmp", "a copy under way");
+    tree.file("sub/.fopa-zzzzzz.tmp", "left by a run cut short");
+    tree.file(".fopa-notes.tmp", "the user's: five letters");
+    tree.file(".fopa-Ab12Cd.tmp.bak", "the user's");
+    tree.dir(".fopa-Qw34Er.tmp");  // a directory is never ours
+    Scan scan;
+    scan.walk(kWalkR1, tree.root());
+    std::vector<std::string> names;
+    for (const fic* f = scan.state.r1.files; f; f = f->next)
+        names.push_back(f->path + "/" + f->name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"/.fopa-Ab12Cd.tmp.bak", "/.fopa-notes.tmp", "/kept.txt"}));
+    EXPECT_EQ(countOf(scan.state.r1.dirs), 2);
+    EXPECT_EQ(scan.ctx.report.temporariesSkipped, 2);
 }

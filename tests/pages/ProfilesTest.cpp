@@ -20,7 +20,7 @@ using profiles::Saved;
 
 // Plain controls: every name the rows use, with item counts of the real rule groups, and a record of each
 // control set in order.
-class FakeControls final : public profiles::ProfileControls {
+class FakeControls final : public Controls, public Questions {
 public:
     FakeControls() {
         const std::map<std::string, int> counts = {
@@ -32,35 +32,39 @@ public:
             indexes[group] = 0;
         }
     }
-    bool checked(std::string_view box) const override {
+    bool checked(const std::string& box) const override {
         return boxes.count(std::string(box)) && boxes.at(std::string(box));
     }
-    std::string text(std::string_view edit) const override {
+    std::string text(const std::string& edit) const override {
         const auto found = texts.find(std::string(edit));
         return found == texts.end() ? std::string() : found->second;
     }
-    int itemIndex(std::string_view group) const override { return indexes.at(std::string(group)); }
-    int itemCount(std::string_view group) const override { return itemCounts.at(std::string(group)); }
-    void setChecked(std::string_view box, bool value) override {
+    int itemIndex(const std::string& group) const override { return indexes.at(std::string(group)); }
+    int itemCount(const std::string& group) const override { return itemCounts.at(std::string(group)); }
+    void setChecked(const std::string& box, bool value) override {
         boxes[std::string(box)] = value;
         log.push_back(std::string(box));
     }
-    void setText(std::string_view edit, const std::string& value) override {
+    void setText(const std::string& edit, const std::string& value) override {
         texts[std::string(edit)] = value;
         log.push_back(std::string(edit));
     }
-    void setItemIndex(std::string_view group, int index) override {
+    void setItemIndex(const std::string& group, int index) override {
         indexes[std::string(group)] = index;
         log.push_back(std::string(group));
     }
-    std::optional<std::string> inputBox(std::string_view caption, std::string_view prompt,
-                                        std::string_view defaultText) override {
-        asked.push_back(std::string(caption) + "|" + std::string(prompt) + "|" + std::string(defaultText));
+    std::optional<std::string> inputBox(const std::string& caption, const std::string& prompt,
+                                        const std::string& defaultText) override {
+        asked.push_back(caption + "|" + prompt + "|" + defaultText);
         if (answers.empty()) return std::nullopt;
         std::string answer = answers.front();
         answers.erase(answers.begin());
         return answer;
     }
+
+    void message(const std::string&) override { ADD_FAILURE() << "a load shows no message"; }
+    bool confirm(const std::string&, const std::string&) override { return false; }
+    Answer failurePrompt(const std::string&) override { return Answer::No; }
 
     std::map<std::string, bool> boxes;
     std::map<std::string, std::string> texts;
@@ -138,7 +142,7 @@ TEST_P(SaveAndLoad, WritesTheRowsOfTheBoxesAndLoadsThemBack) {
     EXPECT_EQ(keysOf(store, "Nightly").size(), c.keys);
 
     FakeControls loaded;
-    ASSERT_EQ(profiles::loadProfile(store, "nIGHTLY", loaded), "");
+    ASSERT_EQ(profiles::loadProfile(store, "nIGHTLY", loaded, loaded), "");
     for (std::size_t i = 2; i < profiles::kRowCount; ++i) {
         const Row& row = profiles::rows()[i];
         const std::string control(row.control);
@@ -164,7 +168,7 @@ TEST(Profiles, ALoadSetsTheControlsInRowOrder) {
     const std::string store = tree.path("fopa.ini");
     ASSERT_EQ(profiles::saveProfile(store, "p", filled(true, true)), "");
     FakeControls loaded;
-    ASSERT_EQ(profiles::loadProfile(store, "p", loaded), "");
+    ASSERT_EQ(profiles::loadProfile(store, "p", loaded, loaded), "");
     std::vector<std::string> expected = {"edDossier1", "edDossier2"};
     for (std::size_t i = 14; i < profiles::kRowCount; ++i)
         expected.emplace_back(profiles::rows()[i].control);
@@ -187,7 +191,7 @@ TEST_P(ClampedIndex, AStoredGroupCodeSelectsAnItemOfTheGroup) {
         tree.file("fopa.ini", std::string("[p]\r\nisSaveDir=1\r\nGB=") + GetParam().stored + "\r\n");
     FakeControls loaded;
     loaded.indexes["rgGB"] = 2;
-    ASSERT_EQ(profiles::loadProfile(store, "p", loaded), "");
+    ASSERT_EQ(profiles::loadProfile(store, "p", loaded, loaded), "");
     EXPECT_EQ(loaded.indexes["rgGB"], GetParam().shown);
 }
 
@@ -201,7 +205,7 @@ TEST(Profiles, ABooleanStoredAsTwoReadsAsChecked) {
     TempTree tree;
     const std::string store = tree.file("fopa.ini", "[p]\r\ncbDblDate=2\r\ncbDblRep=x\r\n");
     FakeControls loaded;
-    ASSERT_EQ(profiles::loadProfile(store, "p", loaded), "");
+    ASSERT_EQ(profiles::loadProfile(store, "p", loaded, loaded), "");
     EXPECT_TRUE(loaded.boxes["cbDblDate"]);
     EXPECT_FALSE(loaded.boxes["cbDblRep"]);
 }
@@ -228,7 +232,7 @@ TEST_P(TargetQuestions, GroupsNotAt00AskForTheirDirectoryInOrder) {
     for (const auto& question : profiles::targetQuestions())
         loaded.texts["edDossier" + std::string(question.group)] = "kept";
     loaded.answers = c.answers;
-    ASSERT_EQ(profiles::loadProfile(store, "p", loaded), "");
+    ASSERT_EQ(profiles::loadProfile(store, "p", loaded, loaded), "");
     std::vector<std::string> captions;
     for (const std::string& asked : loaded.asked)
         captions.push_back(asked.substr(0, asked.find('|')));
@@ -263,7 +267,7 @@ TEST(Profiles, TheQuestionsCarryTheirCaptionPromptAndDefault) {
     TempTree tree;
     const std::string store = tree.file("fopa.ini", "[p]\r\nAB=1\r\n");
     FakeControls loaded;
-    ASSERT_EQ(profiles::loadProfile(store, "p", loaded), "");
+    ASSERT_EQ(profiles::loadProfile(store, "p", loaded, loaded), "");
     ASSERT_EQ(loaded.asked.size(), 1u);
     EXPECT_EQ(loaded.asked[0], "DossierAB|Répertoire AB|" + profiles::defaultTargetDir("AB"));
     EXPECT_TRUE(profiles::defaultTargetDir("AB").ends_with("/repAB"));
@@ -274,11 +278,12 @@ TEST(Profiles, AMissingOrKeylessProfileChangesNothing) {
     const std::string store = tree.file("fopa.ini", "[empty]\r\n[other]\r\nAA=1\r\n");
     for (const char* name : {"empty", "absent", ""}) {
         FakeControls loaded;
-        EXPECT_EQ(profiles::loadProfile(store, name, loaded), profiles::kMissingProfile) << name;
+        EXPECT_EQ(profiles::loadProfile(store, name, loaded, loaded), profiles::kMissingProfile) << name;
         EXPECT_TRUE(loaded.log.empty()) << name;
     }
     FakeControls none;
-    EXPECT_EQ(profiles::loadProfile(tree.path("nothing.ini"), "other", none), profiles::kMissingProfile);
+    EXPECT_EQ(profiles::loadProfile(tree.path("nothing.ini"), "other", none, none),
+              profiles::kMissingProfile);
 }
 
 // A later save without the directories keeps the earlier keys, which the load then ignores.
@@ -291,7 +296,7 @@ TEST(Profiles, ASaveKeepsUnwrittenKeysAndNameCase) {
     EXPECT_EQ(platform::ini::readText(store, "nightly", "dirR1", ""), "/data/dirR1");
     EXPECT_FALSE(platform::ini::readBool(store, "nightly", "isSaveDir", true));
     FakeControls loaded;
-    ASSERT_EQ(profiles::loadProfile(store, "Nightly", loaded), "");
+    ASSERT_EQ(profiles::loadProfile(store, "Nightly", loaded, loaded), "");
     EXPECT_EQ(loaded.texts.count("edDossier1"), 0u);
     EXPECT_EQ(loaded.asked.size(), 10u);
 }

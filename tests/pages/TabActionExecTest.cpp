@@ -266,9 +266,9 @@ TEST(Execution, EachKindShowsItsCaptionAndWritesOneExactLine) {
 }
 
 TEST(Execution, TheSystemsReasonIsItsPlainText) {
-    // What the lines are made of: the message without its trailing period or blanks.
-    EXPECT_EQ(errorText(ENOENT), "No such file or directory");
-    EXPECT_EQ(errorText(EACCES), "Permission denied");
+    // What the lines are made of: the system's French message without its trailing period or blanks.
+    EXPECT_EQ(errorText(ENOENT), "Aucun fichier ou dossier de ce type");
+    EXPECT_EQ(errorText(EACCES), "Permission non accordée");
 }
 
 TEST(Execution, TheFailurePromptFramesTheLineWithTheQuestion) {

@@ -22,6 +22,22 @@ using fopa::test::TempTree;
 
 using Format = ScriptFormat;
 
+// The action lines of an sh script: what follows its header and functions, before its last line.
+std::string shellActions(const std::string& script) {
+    const std::string exitLine = "\nexit \"$fopa_failed\"\n";
+    const std::size_t start = script.rfind("\n}\n\n");
+    if (script.rfind("#!/bin/sh\n", 0) != 0 || start == std::string::npos ||
+        script.size() < exitLine.size() ||
+        script.compare(script.size() - exitLine.size(), exitLine.size(), exitLine) != 0)
+        return "not an sh script: " + script;
+    return script.substr(start + 4, script.size() - exitLine.size() - start - 4);
+}
+
+// The bytes of a script as the tests compare them: the whole batch script, the action lines of an sh one.
+std::string linesOf(const std::string& script, Format format) {
+    return format == Format::Batch || script.empty() ? script : shellActions(script);
+}
+
 TEST(Scripts, DefaultNamesFollowTheFormat) {
     EXPECT_EQ(defaultScriptName(1), "actions1.sh");
     EXPECT_EQ(defaultScriptName(3, Format::Shell), "actions3.sh");
@@ -35,7 +51,7 @@ TEST(Scripts, ThreeCreationsInBothFormats) {
         Format format;
         const char* bytes;
     } cases[] = {
-        {Format::Shell, "mkdir -- '/r/a'\nmkdir -- '/r/a/b'\nmkdir -- '/r/a/b/c'\n"},
+        {Format::Shell, "fopa_mkdir '/r/a'\nfopa_mkdir '/r/a/b'\nfopa_mkdir '/r/a/b/c'\n"},
         {Format::Batch, "MKDIR \"/r/a\"\r\nMKDIR \"/r/a/b\"\r\nMKDIR \"/r/a/b/c\"\r\n"},
     };
     for (const auto& c : cases) {
@@ -44,7 +60,7 @@ TEST(Scripts, ThreeCreationsInBothFormats) {
         const ExportResult result = exportScript1(plan.lists, file, c.format);
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.message, "Exportation OK dans " + file);
-        EXPECT_EQ(readFile(file), c.bytes);
+        EXPECT_EQ(linesOf(readFile(file), c.format), c.bytes);
         EXPECT_EQ(snapshot(tree.root()).size(), 1u);  // no temporary file left
     }
 }
@@ -63,20 +79,21 @@ TEST(Scripts, EveryKindOfEachListAndOnlyThose) {
         Format format;
         const char* bytes;
     } cases[] = {
-        {1, Format::Shell, "mkdir -- '/r/d'\n"},
+        {1, Format::Shell, "fopa_mkdir '/r/d'\n"},
         {1, Format::Batch, "MKDIR \"/r/d\"\r\n"},
         {2, Format::Shell,
-         "cp -p -- '/r/f' '/s/f'\nrm -- '/s/g'\nmv -- '/r/h' '/s/h'\nmv -- '/r/i' '/t/i'\n"},
+         "fopa_copy '/r/f' '/s/f'\nfopa_delete '/s/g'\nfopa_move '/r/h' '/s/h'\nfopa_move2 '/r/i' '/t/i'\n"},
         {2, Format::Batch,
-         "COPY \"/r/f\" \"/s/f\"\r\nDEL \"/s/g\"\r\nMOVE \"/r/h\" \"/s/h\"\r\nMOVE \"/r/i\" \"/t/i\"\r\n"},
-        {3, Format::Shell, "rmdir -- '/s/a/b'\nrmdir -- '/s/a'\n"},
+         "COPY \"/r/f\" \"/s/f\"\r\nDEL \"/s/g\"\r\nIF NOT EXIST \"/s/h\" MOVE \"/r/h\" \"/s/h\"\r\n"
+         "IF NOT EXIST \"/t/i\" MOVE \"/r/i\" \"/t/i\"\r\n"},
+        {3, Format::Shell, "fopa_rmdir '/s/a/b'\nfopa_rmdir '/s/a'\n"},
         {3, Format::Batch, "RMDIR \"/s/a/b\"\r\nRMDIR \"/s/a\"\r\n"},
     };
     const act* heads[] = {nullptr, plan.lists.actList1, plan.lists.actList2, plan.lists.actList3};
     for (const auto& c : cases) {
         const Script script = buildScript(c.list, heads[c.list], c.format);
         EXPECT_FALSE(script.unwritablePath);
-        EXPECT_EQ(script.bytes, c.bytes) << "script " << c.list;
+        EXPECT_EQ(linesOf(script.bytes, c.format), c.bytes) << "script " << c.list;
     }
 }
 
@@ -87,7 +104,8 @@ TEST(Scripts, AnExportReplacesALongerFileWithExactlyTheScript) {
         Plan plan;
         plan.add(2, ACT_DEL, "/s/g");
         ASSERT_TRUE(exportScript2(plan.lists, file, format).ok);
-        EXPECT_EQ(readFile(file), format == Format::Shell ? "rm -- '/s/g'\n" : "DEL \"/s/g\"\r\n");
+        EXPECT_EQ(linesOf(readFile(file), format),
+                  format == Format::Shell ? "fopa_delete '/s/g'\n" : "DEL \"/s/g\"\r\n");
 
         Plan empty;
         ASSERT_TRUE(exportScript2(empty.lists, file, format).ok);
@@ -137,7 +155,8 @@ TEST(Scripts, TheShellFormatHoldsEveryPathExactly) {
     plan.mkdir("/r/it's 100% \xC3\xA9\nnext line").mkdir("/r/-n");
     const Script script = buildScript(1, plan.lists.actList1, Format::Shell);
     EXPECT_FALSE(script.unwritablePath);
-    EXPECT_EQ(script.bytes, "mkdir -- '/r/it'\\''s 100% \xC3\xA9\nnext line'\nmkdir -- '/r/-n'\n");
+    EXPECT_EQ(shellActions(script.bytes),
+              "fopa_mkdir '/r/it'\\''s 100% \xC3\xA9\nnext line'\nfopa_mkdir '/r/-n'\n");
 }
 
 // The scripts do what execution would: run by /bin/sh on a tree with awkward names.

@@ -145,7 +145,8 @@ TEST_F(SideWalk, UnreadableSubDirectoriesAreNamedWithTheirReason) {
             scan.namedUnreadable.size() == kNamedUnreadable && !scan.failed() && scan.incomplete() &&
             countOf(own.r2.files) == 1 &&
             message.find("7 sous-répertoires n'ont pas pu être lus :") != std::string::npos &&
-            message.find(scan.namedUnreadable[0].first + " : Permission denied") != std::string::npos &&
+            message.find(scan.namedUnreadable[0].first + " : " + platform::errorText(EACCES)) !=
+                std::string::npos &&
             message.find("... 2 autres") != std::string::npos;
         freeAll(own);
         return named ? 0 : 1;
@@ -165,7 +166,7 @@ TEST_F(SideWalk, UnreadableRootFailsWithTheSystemReason) {
         const bool failed = !scan.missing && scan.failed() &&
                             scanProblemsMessage(Side::R1, scan) ==
                                 "Parcours de R1 incomplet : " + root +
-                                    "\n=> ce répertoire n'a pas pu être lu : Permission denied";
+                                    "\n=> ce répertoire n'a pas pu être lu : " + platform::errorText(EACCES);
         return failed ? 0 : 1;
     });
     ASSERT_NE(result, 125) << "could not drop privileges";

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "pages/Catalogue.h"
 #include "pages/Profiles.h"
 #include "pages/TargetDirs.h"
 #include "tests/pages/TabFicFakes.h"
+#include "tests/support/ScriptedQuestions.h"
 #include "tests/support/TempTree.h"
 
 using namespace fopa;
@@ -74,37 +76,8 @@ TEST(TargetDirs, TheFirstFieldInGroupOrderIsNamedWithItsText) {
     EXPECT_EQ(fieldOf(firstRelativeTarget(choices, SearchKind::Files)), "Répertoire FB");
 }
 
-// Controls a profile sets and a search reads: the key a profile leaves out loads as an empty field.
-struct Controls final : profiles::ProfileControls, Choices {
-    std::map<std::string, bool, std::less<>> boxes;
-    std::map<std::string, std::string, std::less<>> texts;
-    std::map<std::string, int, std::less<>> items;
-
-    bool checked(std::string_view box) const override {
-        return boxes.contains(box) && boxes.find(box)->second;
-    }
-    std::string text(std::string_view edit) const override {
-        const auto it = texts.find(edit);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    int itemIndex(std::string_view group) const override {
-        const auto it = items.find(group);
-        return it == items.end() ? 0 : it->second;
-    }
-    int itemCount(std::string_view group) const override { return group == "rgGA" ? 14 : 4; }
-    void setChecked(std::string_view box, bool value) override { boxes[std::string(box)] = value; }
-    void setText(std::string_view edit, const std::string& value) override {
-        texts[std::string(edit)] = value;
-    }
-    void setItemIndex(std::string_view group, int index) override { items[std::string(group)] = index; }
-    std::optional<std::string> inputBox(std::string_view, std::string_view, std::string_view) override {
-        return std::nullopt;
-    }
-    int itemIndex(const std::string& group) const override { return itemIndex(std::string_view(group)); }
-    std::string text(const std::string& edit) const override { return text(std::string_view(edit)); }
-    bool checked(const std::string& box) const override { return checked(std::string_view(box)); }
-};
-
+// Controls a profile sets and a search reads (the catalogue's): the key a profile leaves out loads as an
+// empty field.
 TEST(TargetDirs, AProfileWithoutTheKeyStopsTheSearch) {
     struct Case {
         std::string line;  // the profile's dirEB line, "" for none
@@ -118,10 +91,11 @@ TEST(TargetDirs, AProfileWithoutTheKeyStopsTheSearch) {
         SCOPED_TRACE(c.line);
         TempTree tree;
         const std::string store = tree.file("fopa.ini", "[P]\nisSaveDir=1\nEB=1\n" + c.line + "\n");
-        Controls controls;
-        controls.texts["edDossierEB"] = "/before";
-        ASSERT_EQ(profiles::loadProfile(store, "P", controls), "");
-        ASSERT_EQ(controls.items["rgEB"], 1);
+        CatalogueControls controls;
+        ScriptedQuestions questions;
+        controls.setText("edDossierEB", "/before");
+        ASSERT_EQ(profiles::loadProfile(store, "P", controls, questions), "");
+        ASSERT_EQ(controls.itemIndex("rgEB"), 1);
         EXPECT_EQ(fieldOf(firstRelativeTarget(controls, SearchKind::Files)), c.field);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
+#include "tests/support/TempTree.h"
 
 namespace {
 
@@ -112,3 +113,27 @@ TEST(SameName, ComparesExactBytesAndHashAgrees) {
 }
 
 }  // namespace
+
+TEST(TemporaryNames, TheNamesOurTemporaryFilesGetAndNoOther) {
+    const struct {
+        const char* name;
+        bool ours;
+    } cases[] = {
+        {".fopa-Ab12Cd.tmp", true},   {".fopa-000000.tmp", true},
+        {".fopa-Ab12C.tmp", false},   {".fopa-Ab12Cde.tmp", false},
+        {".fopa-Ab_2Cd.tmp", false},  {"fopa-Ab12Cd.tmp", false},
+        {".fopa-Ab12Cd.tmp~", false}, {".FOPA-Ab12Cd.tmp", false},
+        {".fopa-Ab12Cd.TMP", false},  {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::isOurTemporaryName(c.name), c.ours) << c.name;
+
+    // The name a real copy leaves beside its target while it is under way.
+    fopa::test::TempTree tree;
+    const std::string source = tree.file("source.txt", "content");
+    std::string temporary;
+    ASSERT_EQ(platform::systemFileOps().CopyToTemporary(source, tree.path("target.txt"), nullptr, temporary),
+              platform::kOk);
+    EXPECT_TRUE(platform::isOurTemporaryName(temporary.substr(temporary.rfind('/') + 1))) << temporary;
+    platform::systemFileOps().RemoveTemporary(temporary);
+}

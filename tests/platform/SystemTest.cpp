@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <locale.h>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -18,16 +19,62 @@ TEST(ErrorText, OwnReasonsHaveFrenchTexts) {
     EXPECT_EQ(errorText(kErrNotRegular), "Ce n'est pas un fichier ordinaire");
 }
 
-TEST(ErrorText, IsTheSystemMessageWithoutTrailingBlanksOrPeriods) {
-    EXPECT_EQ(errorText(ENOENT), "No such file or directory");
+// Sets or clears an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The reasons the user reads most often, as glibc's French catalogue words them, whatever language the
+// user's environment asks glibc for.
+TEST(ErrorText, IsTheSystemsFrenchMessage) {
+    for (const char* language : {static_cast<const char*>(nullptr), "de", "en_US:en"}) {
+        SCOPED_TRACE(language ? language : "no LANGUAGE");
+        ScopedEnv env("LANGUAGE", language);
+        EXPECT_EQ(errorText(ENOENT), "Aucun fichier ou dossier de ce type");
+        EXPECT_EQ(errorText(EACCES), "Permission non accordée");
+        EXPECT_EQ(errorText(ENOSPC), "Aucun espace disponible sur le périphérique");
+    }
+}
+
+// glibc's own translation in a French locale is the oracle. LANGUAGE would win over that locale, so the
+// comparison runs without it; errorText never depends on it.
+TEST(ErrorText, AgreesWithTheFrenchLocaleWithoutTrailingBlanksOrPeriods) {
+    const locale_t french = newlocale(LC_ALL_MASK, "fr_FR.UTF-8", locale_t(0));
+    ASSERT_NE(french, locale_t(0)) << "tools/setup.sh generates the fr_FR.UTF-8 locale";
+    ScopedEnv noLanguage("LANGUAGE", nullptr);
     for (int error = 1; error < 134; ++error) {
         const std::string text = errorText(error);
-        const std::string system = std::strerror(error);
+        const std::string system = strerror_l(error, french);
         ASSERT_FALSE(text.empty()) << error;
         EXPECT_TRUE(static_cast<unsigned char>(text.back()) > 32 && text.back() != '.')
             << error << ": " << text;
-        EXPECT_EQ(system.compare(0, text.size(), text), 0) << error << ": " << text;
+        EXPECT_EQ(system.compare(0, text.size(), text), 0) << error << ": " << text << " / " << system;
+        EXPECT_LE(system.size() - text.size(), 2u) << error << ": " << system;
     }
+    freelocale(french);
+}
+
+TEST(ErrorText, ANumberTheSystemDoesNotKnowIsNamed) {
+    EXPECT_EQ(errorText(99999), "Erreur inconnue 99999");
 }
 
 TEST(ToOemCodePage, ConvertsExactlyOrFails) {

@@ -44,6 +44,13 @@ OsError FaultyFileOps::RemoveDir(const std::string& path) {
     return inner_.RemoveDir(path);
 }
 
+// The removal walk's way of removing a directory counts as RemoveDir.
+OsError FaultyFileOps::RemoveEmptyChild(const platform::Directory& parent, const std::string& name,
+                                        const std::string& path) {
+    if (const Fault* fault = next(Op::RemoveDir)) return fault->error;
+    return inner_.RemoveEmptyChild(parent, name, path);
+}
+
 OsError FaultyFileOps::DeleteFile(const std::string& path) {
     if (const Fault* fault = next(Op::DeleteFile)) return fault->error;
     return inner_.DeleteFile(path);

@@ -39,6 +39,8 @@ public:
     bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
     platform::OsError CreateDir(const std::string& path) override;
     platform::OsError RemoveDir(const std::string& path) override;
+    platform::OsError RemoveEmptyChild(const platform::Directory& parent, const std::string& name,
+                                       const std::string& path) override;
     platform::OsError DeleteFile(const std::string& path) override;
     bool FileIsReadOnly(const std::string& path) override { return inner_.FileIsReadOnly(path); }
     platform::OsError CopyFile(const std::string& source, const std::string& target,

@@ -5,9 +5,15 @@
 #include "tests/widgets/QtPrinting.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <limits>
 
 namespace {
 
@@ -101,12 +107,14 @@ TEST(DialogsUnattended, QuestionsAnswerNoAndChoicesAreCancelled) {
 
 // ---- the boxes themselves
 
+using Dialogs::detail::buttonOf;
+
 struct BoxCase {
     const char* name;
     std::unique_ptr<QMessageBox> (*build)(QWidget*, const QString&);
     QMessageBox::Icon icon;
     const char* title;
-    std::vector<std::pair<QMessageBox::StandardButton, const char*>> buttons;
+    std::vector<std::pair<Answer, const char*>> buttons;  // in the order they are shown
     friend void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -115,13 +123,21 @@ const BoxCase kBoxes[] = {
      Dialogs::detail::buildErrorPrompt,
      QMessageBox::Critical,
      "Erreur",
-     {{QMessageBox::Yes, "&Oui"}, {QMessageBox::No, "&Non"}, {QMessageBox::YesToAll, "O&ui pour tout"}}},
+     {{Answer::Yes, "&Oui"}, {Answer::No, "&Non"}, {Answer::YesToAll, "O&ui pour tout"}}},
     {"confirm",
      Dialogs::detail::buildConfirm,
      QMessageBox::Question,
      "Folderpact",
-     {{QMessageBox::Yes, "&Oui"}, {QMessageBox::No, "&Non"}}},
+     {{Answer::Yes, "&Oui"}, {Answer::No, "&Non"}}},
 };
+
+// What the box's label shows, as plain text.
+QString shownText(const QMessageBox& box) {
+    if (box.textFormat() != Qt::RichText) return box.text();
+    QTextDocument document;
+    document.setHtml(box.text());
+    return document.toPlainText();
+}
 
 class DialogsBox : public testing::TestWithParam<BoxCase> {};
 
@@ -130,11 +146,11 @@ TEST_P(DialogsBox, CaptionsIconAndTitle) {
     const auto box = c.build(nullptr, "texte");
     EXPECT_EQ(box->icon(), c.icon);
     EXPECT_EQ(box->windowTitle(), c.title);
-    EXPECT_EQ(box->text(), "texte");
+    EXPECT_EQ(shownText(*box), "texte");
     EXPECT_EQ(box->buttons().size(), qsizetype(c.buttons.size()));
-    for (const auto& [which, caption] : c.buttons) {
-        ASSERT_NE(box->button(which), nullptr) << caption;
-        EXPECT_EQ(box->button(which)->text(), caption);
+    for (const auto& [answer, caption] : c.buttons) {
+        ASSERT_NE(buttonOf(*box, answer), nullptr) << caption;
+        EXPECT_EQ(buttonOf(*box, answer)->text(), caption);
     }
 }
 
@@ -142,35 +158,107 @@ TEST_P(DialogsBox, YesIsTheDefaultAndEscapeOrClosingAnswersNo) {
     const BoxCase& c = GetParam();
     {
         const auto box = c.build(nullptr, "t");
-        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+        EXPECT_EQ(box->defaultButton(), buttonOf(*box, Answer::Yes));
         box->show();  // the box settles its escape button when shown
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(box.get(), &escape);
-        EXPECT_EQ(box->clickedButton(), box->button(QMessageBox::No));
+        EXPECT_EQ(box->clickedButton(), buttonOf(*box, Answer::No));
         EXPECT_EQ(Dialogs::detail::answerOf(*box), Answer::No);
     }
     {
         const auto box = c.build(nullptr, "t");
         box->show();
         box->close();
-        EXPECT_EQ(box->clickedButton(), box->button(QMessageBox::No));
+        EXPECT_EQ(box->clickedButton(), buttonOf(*box, Answer::No));
         EXPECT_EQ(Dialogs::detail::answerOf(*box), Answer::No);
     }
 }
 
-TEST_P(DialogsBox, EachButtonGivesItsAnswer) {
+TEST_P(DialogsBox, EachButtonGivesItsAnswerAndClosesTheBox) {
     const BoxCase& c = GetParam();
-    for (const auto& [which, caption] : c.buttons) {
+    for (const auto& [answer, caption] : c.buttons) {
         const auto box = c.build(nullptr, "t");
-        box->button(which)->click();
-        const Answer expected = which == QMessageBox::Yes  ? Answer::Yes
-                                : which == QMessageBox::No ? Answer::No
-                                                           : Answer::YesToAll;
-        EXPECT_EQ(Dialogs::detail::answerOf(*box), expected) << caption;
+        box->show();
+        buttonOf(*box, answer)->click();
+        EXPECT_EQ(Dialogs::detail::answerOf(*box), answer) << caption;
+        EXPECT_FALSE(box->isVisible()) << caption;
     }
+}
+
+// Every desktop's button layout reorders standard buttons by their roles; ours keep the documented order.
+class ButtonLayoutStyle : public QProxyStyle {
+public:
+    explicit ButtonLayoutStyle(int layout)
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), layout_(layout) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_DialogButtonLayout) return layout_;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+
+private:
+    int layout_;
+};
+
+TEST_P(DialogsBox, ButtonsComeInTheDocumentedOrderOnEveryDesktop) {
+    const BoxCase& c = GetParam();
+    const QString previous = QApplication::style()->name();
+    for (const QDialogButtonBox::ButtonLayout layout :
+         {QDialogButtonBox::WinLayout, QDialogButtonBox::MacLayout, QDialogButtonBox::KdeLayout,
+          QDialogButtonBox::GnomeLayout, QDialogButtonBox::AndroidLayout}) {
+        SCOPED_TRACE(int(layout));
+        QApplication::setStyle(new ButtonLayoutStyle(layout));
+        const auto box = c.build(nullptr, "t");
+        box->show();
+        int x = std::numeric_limits<int>::min();
+        for (const auto& [answer, caption] : c.buttons) {
+            const QAbstractButton* button = buttonOf(*box, answer);
+            const int at = button->mapTo(box.get(), QPoint()).x();
+            EXPECT_GT(at, x) << caption;
+            x = at;
+        }
+    }
+    QApplication::setStyle(QStyleFactory::create(previous));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, DialogsBox, testing::ValuesIn(kBoxes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The failure prompt's lines as written: the tab-led lines indented, wrapped or not, the others at the edge.
+TEST(ErrorPrompt, ShowsEachLineIndentedByItsTabs) {
+    const QString line =
+        QStringLiteral("Permission non accordée -> Suppression \"/r/") + QString(300, 'a') + '"';
+    const QString text =
+        QStringLiteral("Une erreur est survenue :\r\n") + line +
+        "\r\n\r\n\tVoulez-vous continuer ?\r\n\t- Oui : vous continuez <b>ici</b>.\r\n\t\tdeux";
+    const auto box = Dialogs::detail::buildErrorPrompt(nullptr, text);
+    QTextDocument document;
+    document.setHtml(box->text());
+    const struct {
+        QString text;
+        bool indented;
+    } expected[] = {
+        {"Une erreur est survenue :", false},
+        {line, false},
+        {"\u00a0", false},
+        {"Voulez-vous continuer ?", true},
+        {"- Oui : vous continuez <b>ici</b>.", true},
+        {"deux", true},
+    };
+    ASSERT_EQ(document.blockCount(), int(std::size(expected)));
+    QTextBlock block = document.begin();
+    qreal oneTab = 0;
+    for (const auto& e : expected) {
+        EXPECT_EQ(block.text(), e.text);
+        const qreal margin = block.blockFormat().leftMargin() + block.blockFormat().indent();
+        EXPECT_EQ(margin > 0, e.indented) << block.text().toStdString();
+        if (block.text() == "deux") {
+            EXPECT_GT(margin, oneTab);  // two tabs, twice the indent
+        } else if (e.indented) {
+            oneTab = margin;
+        }
+        block = block.next();
+    }
+}
 
 }  // namespace

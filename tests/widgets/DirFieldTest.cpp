@@ -202,6 +202,31 @@ TEST_F(DirFieldTest, ExploreOpensOnlyAnExistingDirectory) {
     EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl::fromLocalFile(path("r1"))}));
 }
 
+// The offscreen platform has no desktop to open anything with.
+TEST_F(DirFieldTest, ExploreWithNothingToOpenTheDirectorySaysSo) {
+    tree.dir("r1");
+    edit.setText(path("r1"));
+    explore.click();
+    ASSERT_EQ(Dialogs::shown().size(), 1);
+    EXPECT_EQ(Dialogs::shown()[0].kind, "message");
+    EXPECT_EQ(Dialogs::shown()[0].text, "Aucun programme n'a pu ouvrir ce répertoire :\r\n" + path("r1"));
+    edit.setText(path("missing"));
+    explore.click();
+    EXPECT_EQ(Dialogs::shown().size(), 1);  // a missing directory still opens nothing, silently
+}
+
+TEST(ClickableImage, SpaceWithTheFocusClicksLikeAButton) {
+    ClickableImage image;
+    EXPECT_EQ(image.focusPolicy(), Qt::StrongFocus);
+    int clicks = 0;
+    QObject::connect(&image, &ClickableImage::clicked, [&] { ++clicks; });
+    for (const int key : {int(Qt::Key_Space), int(Qt::Key_A), int(Qt::Key_Return)}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "");
+        QApplication::sendEvent(&image, &press);
+    }
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(ClickableImage, ReportsLeftClicks) {
     ClickableImage image;
     int clicks = 0;

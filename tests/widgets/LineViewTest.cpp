@@ -216,6 +216,104 @@ TEST(LineViewPaint, DrawsEachRunInItsColourAndTheSelectionHighlighted) {
     EXPECT_FALSE(lineShows(image, 2, height, highlight));
 }
 
+// ---- aligned columns and the placeholder
+
+// A planned line whose runs open columns: code, verb, first path, second part.
+std::vector<LineRun> columnLine(const QString& verb, const QString& path, const QString& second) {
+    return {{"[EA.01]  ", kRed},
+            {verb + "  ", Qt::black, true, true},
+            {path, kBlue, false, true},
+            {second.isEmpty() ? QString() : "  " + second, kGreen, false, true}};
+}
+
+TEST(LineViewColumns, ColumnsLineUpWhileTheTextStaysAsGiven) {
+    LineView view;
+    view.appendLine(QString("une ligne sans colonnes, plus longue que le reste"));
+    view.appendLine(columnLine("Copier", "/r1/a", "/r2/a"));
+    view.appendLine(columnLine("Ne Rien Faire", "/r1/un/chemin/long", "/r2/un/chemin/long"));
+    view.appendLine(columnLine("Copier", "", "/r2/sans/premier"));  // an empty column keeps its place
+    EXPECT_EQ(view.lineText(1), "[EA.01]  Copier  /r1/a  /r2/a");
+    EXPECT_EQ(view.lineText(3), "[EA.01]  Copier    /r2/sans/premier");
+    const int verbs = 9, paths = 9 + 15, seconds = 9 + 15 + 18;
+    for (const int line : {1, 2, 3}) {
+        SCOPED_TRACE(line);
+        const QString text = view.lineText(line);
+        EXPECT_EQ(view.displayColumn(line, 0), 0);
+        EXPECT_EQ(view.displayColumn(line, 9), verbs);
+        EXPECT_EQ(view.displayColumn(line, int(text.indexOf('/'))), line == 3 ? seconds + 2 : paths);
+        EXPECT_EQ(view.displayColumn(line, int(text.lastIndexOf("  /r2")) + 2), seconds + 2);
+    }
+    // A line without columns is drawn as written.
+    EXPECT_EQ(view.displayColumn(0, 20), 20);
+    // The widest column of a later line moves the earlier lines along.
+    view.appendLine(columnLine("Copier", QString(40, 'x'), "/y"));
+    EXPECT_EQ(view.displayColumn(1, int(view.lineText(1).lastIndexOf("  /r2")) + 2), paths + 40 + 2);
+}
+
+// The first cell of the line band where the colour shows, or -1.
+int firstCellOf(const QImage& image, int line, int lineHeight, int charWidth, const QColor& colour) {
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = line * lineHeight; y < (line + 1) * lineHeight && y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int hueDistance = std::abs(pixel.hue() - colour.hue());
+            if (pixel.saturation() > 150 && std::min(hueDistance, 360 - hueDistance) < 10)
+                return (x - 2) / charWidth;
+        }
+    return -1;
+}
+
+TEST(LineViewColumns, AreDrawnWhereTheyLineUpAndSelectedByCell) {
+    if (QFontDatabase::families().isEmpty()) GTEST_SKIP() << "no font to draw with";
+    LineView view;
+    view.resize(700, 100);
+    view.appendLine(columnLine("Copier", "/r1/a", "/r2/a"));
+    view.appendLine(columnLine("Supprimer", "/r1/un/chemin/bien/plus/long", "/r2/b"));
+    view.show();
+    QApplication::processEvents();
+    const QFontMetrics metrics = view.fontMetrics();
+    const int height = metrics.lineSpacing(), width = metrics.horizontalAdvance('M');
+    const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int second = firstCellOf(image, 0, height, width, kGreen);
+    ASSERT_GT(second, 20);
+    EXPECT_EQ(firstCellOf(image, 1, height, width, kGreen), second);
+    EXPECT_EQ(firstCellOf(image, 0, height, width, kBlue), firstCellOf(image, 1, height, width, kBlue));
+
+    // A drag from the padding before the second part of line 0 to its end selects that part.
+    const int y = height / 2;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2 + (second - 8) * width, y), QPointF(),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(699, y), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    EXPECT_EQ(view.selectedText(), "  /r2/a");
+}
+
+TEST(LineViewPlaceholder, ShowsOnlyWhileTheViewIsEmpty) {
+    if (QFontDatabase::families().isEmpty()) GTEST_SKIP() << "no font to draw with";
+    LineView view;
+    view.resize(300, 60);
+    view.show();
+    auto inked = [&] {
+        QApplication::processEvents();
+        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background) return true;
+        return false;
+    };
+    EXPECT_FALSE(inked());
+    view.setPlaceholderText("Aucune action");
+    EXPECT_EQ(view.placeholderText(), "Aucune action");
+    EXPECT_TRUE(inked());
+    EXPECT_EQ(view.lineCount(), 0);  // the placeholder is no line of the view
+    view.appendLine(QString());
+    EXPECT_FALSE(inked());
+    view.clear();
+    EXPECT_TRUE(inked());
+}
+
 // ---- following the last line
 
 TEST(LineViewFollow, ScrollsToTheLastLineOnceEventsAreProcessed) {

@@ -1,4 +1,4 @@
-#include "app/RuleGroups.h"
+#include "pages/RuleGroups.h"
 
 namespace fopa::rules {
 

@@ -1,4 +1,4 @@
-#include "app/Texts.h"
+#include "pages/Texts.h"
 
 namespace fopa::texts {
 
@@ -47,9 +47,9 @@ const std::string_view kMainHelp =
     "Une fois les deux répertoires choisis, cliquez sur 'suivant'.\r\n"
     "\r\n"
     "Dossier :\r\n"
-    " * répertoire local (sur votre machine [c:\\...]).\r\n"
+    " * répertoire local (sur votre machine [/home/...]).\r\n"
     " * répertoire amovible (sur un cd, une clé USB, etc...).\r\n"
-    " * répertoire distant (sur le réseau [\\\\192.168.0.1\\...]).\r\n"
+    " * répertoire distant (sur le réseau [/mnt/nas/...]).\r\n"
     "\r\n"
     "Filtre :\r\n"
     " * choix de fichiers spécifiques comme [*.exe] ou [backup*.zip]\r\n"
@@ -83,8 +83,8 @@ const std::string_view kFilesHelp =
     " si vous ne cochez rien, aucun test de nom ne sera effectué.\r\n"
     "\r\n"
     " * Chemin : idem que précédemment, avec les chemins relatifs.\r\n"
-    "Exemple de chemin relatif et absolu si R1 = 'e:\\R1\\' et Fichier = 'e:\\R1\\rep\\fic1.txt'.\r\n"
-    "Chemin Relatif : '\\rep\\' et Chemin Absolu 'e:\\R1\\rep\\'.\r\n"
+    "Exemple de chemin relatif et absolu si R1 = '/data/R1/' et Fichier = '/data/R1/rep/fic1.txt'.\r\n"
+    "Chemin Relatif : '/rep/' et Chemin Absolu '/data/R1/rep/'.\r\n"
     "\r\n"
     " * Hash MD5 : pour être plus efficace, il doit s'accompagner d'un test sur la taille.\r\n"
     " * DDM : elle peut être différente pour 2 fichiers identiques, attention à avoir le PC à l'heure.\r\n"

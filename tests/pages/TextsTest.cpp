@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Texts.h"
+#include "pages/Texts.h"
 
 namespace fopa::test {
 namespace {
@@ -29,15 +29,16 @@ struct LineCase {
 
 const LineCase kLines[] = {
     {"main help", texts::kMainHelp, 31, 1, "..:: AIDE PAGE PRINCIPALE ::.."},
-    {"main help", texts::kMainHelp, 31, 9, " * répertoire local (sur votre machine [c:\\...])."},
-    {"main help", texts::kMainHelp, 31, 11, " * répertoire distant (sur le réseau [\\\\192.168.0.1\\...])."},
+    // The examples are paths of this system: no drive letters, a network share under its mount point.
+    {"main help", texts::kMainHelp, 31, 9, " * répertoire local (sur votre machine [/home/...])."},
+    {"main help", texts::kMainHelp, 31, 11, " * répertoire distant (sur le réseau [/mnt/nas/...])."},
     {"main help", texts::kMainHelp, 31, 31,
      " * Vous pouvez également supprimer/importer le profil sélectionné."},
     {"files help", texts::kFilesHelp, 22, 1, "..:: AIDE FICHIERS ::.."},
     {"files help", texts::kFilesHelp, 22, 8, " différent, les fichiers doivent avoir un nom différent."},
     {"files help", texts::kFilesHelp, 22, 12,
-     "Exemple de chemin relatif et absolu si R1 = 'e:\\R1\\' et Fichier = 'e:\\R1\\rep\\fic1.txt'."},
-    {"files help", texts::kFilesHelp, 22, 13, "Chemin Relatif : '\\rep\\' et Chemin Absolu 'e:\\R1\\rep\\'."},
+     "Exemple de chemin relatif et absolu si R1 = '/data/R1/' et Fichier = '/data/R1/rep/fic1.txt'."},
+    {"files help", texts::kFilesHelp, 22, 13, "Chemin Relatif : '/rep/' et Chemin Absolu '/data/R1/rep/'."},
     {"files help", texts::kFilesHelp, 22, 22, " * Cliquez sur une 'croix rouge' et vous pourrez le créer."},
     {"introduction", texts::kIntroduction, 14, 1,
      "___|  INTRODUCTION  |____________________________________________________________________"},
@@ -66,6 +67,12 @@ TEST(Texts, IntroductionEndsItsFourthLineWithAContactAddress) {
     const std::size_t at = line.find(lead);
     ASSERT_NE(at, std::string::npos);
     EXPECT_NE(line.find('@', at + lead.size()), std::string::npos);
+}
+
+// Drive letters and backslash-separated paths mean nothing on this system.
+TEST(Texts, HelpTextsNameNoWindowsPath) {
+    for (const std::string_view text : {texts::kMainHelp, texts::kFilesHelp})
+        EXPECT_EQ(text.find('\\'), std::string_view::npos) << text.substr(0, 30);
 }
 
 TEST(Texts, CaptionCarriesTheVersion) {

@@ -1,4 +1,4 @@
-#include "app/Paths.h"
+#include "pages/Paths.h"
 
 #include "platform/Platform.h"
 
@@ -9,6 +9,10 @@ std::string inHomeDir(std::string_view name) {
     return path + std::string(name);
 }
 
-std::string inExecutableDir(std::string_view name) {
-    return platform::executableDir() + std::string(name);
+std::string inStoreDir(std::string_view name) {
+    return platform::fileHomes().store + std::string(name);
+}
+
+std::string inDataDir(std::string_view name) {
+    return platform::fileHomes().data + std::string(name);
 }

@@ -1,0 +1,565 @@
+#include "pages/Session.h"
+
+#include <algorithm>
+
+#include "core/Listing.h"
+#include "pages/Paths.h"
+#include "pages/Profiles.h"
+#include "pages/Scripts.h"
+#include "pages/TabFic.h"
+#include "pages/TabRep.h"
+#include "platform/Platform.h"
+
+namespace fopa {
+
+namespace {
+
+const std::string& editOf(Side side) {
+    static const std::string kEdits[] = {"edDossier1", "edDossier2"};
+    return kEdits[side == Side::R1 ? 0 : 1];
+}
+
+std::string sideControl(const char* stem, Side side) {
+    return stem + std::string(side == Side::R1 ? "1" : "2");
+}
+
+Work scanWork(Side side) {
+    return side == Side::R1 ? Work::ScanR1 : Work::ScanR2;
+}
+Work exportWork(Side side) {
+    return side == Side::R1 ? Work::ExportListingR1 : Work::ExportListingR2;
+}
+Work importWork(Side side) {
+    return side == Side::R1 ? Work::ImportListingR1 : Work::ImportListingR2;
+}
+
+bool endsWithIgnoringCase(const std::string& text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    return std::equal(
+        suffix.begin(), suffix.end(), text.end() - std::ptrdiff_t(suffix.size()),
+        [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
+}
+
+// A script named *.bat or *.cmd is for the Windows interpreter; any other is this platform's own.
+ScriptFormat formatOf(const std::string& file) {
+    const bool batch = endsWithIgnoringCase(file, ".bat") || endsWithIgnoringCase(file, ".cmd");
+    return batch ? ScriptFormat::Batch : kNativeScriptFormat;
+}
+
+// The removal walk's success lines; it reports no failure (a directory that still holds something stays
+// silently).
+class RemovalLines final : public ExecReport {
+public:
+    RemovalLines(ExecReport& shown, std::vector<std::string>& lines) : shown_(shown), lines_(lines) {}
+    void setCurrentAction(const std::string&) override {}
+    void addSuccess(const std::string& line) override {
+        lines_.push_back(line);
+        shown_.addSuccess(line);
+    }
+    bool addFailure(const std::string&) override { return true; }
+
+private:
+    ExecReport& shown_;
+    std::vector<std::string>& lines_;
+};
+
+// A directory that could not be listed keeps the empty directories below it: the user learns which and why.
+// "" when the walk read everything.
+std::string unreadMessage(const std::string& directory, const WalkReport& report) {
+    if (!report.rootFailed && report.unreadableDirs.empty()) return {};
+    std::string message = "Suppression incomplète : " + directory;
+    if (report.rootFailed)
+        message += "\n=> ce répertoire n'a pas pu être lu : " + platform::errorText(report.rootError);
+    const std::size_t count = report.unreadableDirs.size();
+    const std::size_t named = std::min(count, kNamedUnreadable);
+    for (std::size_t i = 0; i < named; ++i) {
+        const std::string& path = report.unreadableDirs[i];
+        const platform::OsError error = report.unreadableError(i);
+        message += "\n=> " + path;
+        if (error != platform::kOk) message += " : " + platform::errorText(error);
+    }
+    if (count > named) message += "\n=> ... " + std::to_string(count - named) + " autre(s)";
+    return message;
+}
+
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+           });
+}
+
+}  // namespace
+
+// What execution reports, recorded for the logs and counted for the summary, then shown by the front end.
+// While cbStopRun is checked each failure asks whether to go on; "Oui pour tout" unchecks it, so later
+// failures, in this run and later ones, only log.
+class Session::Report final : public ExecReport {
+public:
+    explicit Report(Session& session) : session_(session) {}
+    void startList(int list) { list_ = list; }
+
+    void setCurrentAction(const std::string& caption) override { shown().setCurrentAction(caption); }
+    void addSuccess(const std::string& line) override {
+        session_.results_.successes.push_back(line);
+        if (list_ > 0) ++session_.counts_.done[std::size_t(list_ - 1)];
+        shown().addSuccess(line);
+    }
+    bool addFailure(const std::string& line) override {
+        session_.results_.failures.push_back(line);
+        ++session_.failureLines_;
+        if (list_ > 0) ++session_.counts_.failed[std::size_t(list_ - 1)];
+        shown().addFailure(line);
+        Controls& controls = session_.ports_.controls;
+        if (!controls.checked("cbStopRun")) return true;
+        const Answer answer = session_.questions().failurePrompt(line);
+        if (answer == Answer::YesToAll) controls.setChecked("cbStopRun", false);
+        return answer != Answer::No;
+    }
+    void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
+    void setProgressPosition(std::int64_t position) override {
+        if (list_ == 2) session_.counts_.copiedKB = std::max(session_.counts_.copiedKB, position);
+        shown().setProgressPosition(position);
+    }
+    void addStopLine(const std::string& line) override {
+        session_.results_.failures.push_back(line);
+        shown().addStopLine(line);
+    }
+    void setProgressText(const std::string& text) override { shown().setProgressText(text); }
+
+private:
+    ExecReport& shown() { return session_.ports_.report; }
+    Session& session_;
+    int list_ = 0;
+};
+
+Session::Session(Ports ports, std::string profileStore)
+    : ports_(ports),
+      profileStore_(std::move(profileStore)),
+      ops_(&platform::systemFileOps()),
+      report_(std::make_unique<Report>(*this)),
+      unattendedAnswers_([this](const std::string& line) {
+          answeredLines_.push_back(line);
+          logFailure(line);
+      }) {}
+
+Session::~Session() {
+    freeAll(state_);
+}
+
+Questions& Session::questions() {
+    return unattended_ ? static_cast<Questions&>(unattendedAnswers_) : ports_.questions;
+}
+
+void Session::tell(const std::string& message) {
+    if (!ports_.screen.leaving()) questions().message(message);
+}
+
+// A failure line of a run that did not come from execution: shown, kept for the log, counted.
+void Session::logFailure(const std::string& line) {
+    results_.failures.push_back(line);
+    ++failureLines_;
+    ports_.report.addFailure(line);
+}
+
+// Execution starts from empty results. The answers a run gave before it stay in its failure log.
+void Session::clearResults() {
+    results_ = {};
+    counts_ = {};
+    ports_.screen.resultsCleared(false);
+    for (const std::string& line : answeredLines_) {
+        results_.failures.push_back(line);
+        ports_.report.addFailure(line);
+    }
+}
+
+// ---- scans and listings
+
+void Session::scan(Side side) {
+    SideScan& result = scans_[index(side)];
+    Controls& controls = ports_.controls;
+    // Holds this side's scan button and the other triggers that would rebuild the same inventory.
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(scanWork(side));
+    ports_.screen.scanStarted(side);
+    result = SideScan{};
+    freeSide(state_, side);
+    // The user sees the text that is scanned: a trailing separator is dropped from the edit itself.
+    const std::string typed = controls.text(editOf(side));
+    const std::string directory = withoutTrailingSeparator(typed);
+    if (directory != typed) controls.setText(editOf(side), directory);
+    result = walkSide(state_, side, directory, controls.text(sideControl("EditFiltre", side)),
+                      controls.checked(sideControl("CBSousDossier", side)), ports_.pump, *ops_);
+    if (result.missing) tell(missingDirectoryMessage(directory));
+    ports_.screen.scanEnded(side, result, inventoryOf(state_, side));
+    updateSameDirectory();
+    const std::string problems = scanProblemsMessage(side, result);
+    if (!problems.empty()) tell(problems);
+}
+
+void Session::updateSameDirectory() {
+    const bool same =
+        sameWorkingDirectory(ports_.controls.text("edDossier1"), ports_.controls.text("edDossier2"));
+    ports_.screen.sameDirectory(same);
+    ports_.controls.setChecked("cbR1R2id", same);
+}
+
+bool Session::rescanStaleSides() {
+    bool usable = true;
+    for (const Side side : {Side::R1, Side::R2}) {
+        const std::string text = withoutTrailingSeparator(ports_.controls.text(editOf(side)));
+        const SideScan& last = scans_[index(side)];
+        // A side whose last scan failed is tried again too: an empty inventory must not stand for its tree.
+        if (text == last.directory && !last.failed()) continue;
+        scan(side);
+        if (scans_[index(side)].failed()) usable = false;
+    }
+    return usable;
+}
+
+void Session::exportListing(Side side, const std::string& file) {
+    // No is not a cancellation: the listing is written without digests.
+    const bool withDigests =
+        questions().confirm(std::string(kDigestQuestion), std::string(kDigestQuestionTitle));
+    // Holds whatever would free or rebuild this inventory while the writer walks it.
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(exportWork(side));
+    ports_.progress.setPosition(std::string(kExportProgressBar), 0);
+    ports_.screen.listingExportStarted();
+    const ListingExportResult result =
+        fopa::exportListing(file, inventoryOf(state_, side), ports_.controls.text(editOf(side)), withDigests,
+                            ports_.progress, ports_.pump);
+    ports_.screen.listingExportEnded();
+    tell(result.ok() ? exportOkMessage(file) : result.error);
+}
+
+void Session::importListing(Side side, const std::string& file) {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(importWork(side));
+    // Read whole before anything changes: a refused listing leaves the inventory, the edit and the labels
+    // of the side as they were.
+    ListingImport imported = fopa::importListing(file, ports_.pump);
+    const ListingHeader header = imported.header();
+    if (!replaceInventory(inventoryOf(state_, side), imported)) {
+        tell(imported.error());
+        return;
+    }
+    // The inventory is complete as read: a failure of an earlier scan no longer holds back a search.
+    SideScan& scanned = scans_[index(side)];
+    scanned = SideScan{};
+    scanned.done = true;
+    scanned.directory = header.root;
+    ports_.controls.setText(editOf(side), header.root);
+    ports_.screen.listingImported(side, header, inventoryOf(state_, side));
+    tell(importOkMessage(file));
+}
+
+// ---- searches
+
+void Session::search(SearchKind kind) {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Search);
+    ports_.screen.searchStarted(kind);
+    if (kind == SearchKind::Directories) {
+        refresh_.dirActions = true;
+        runDirectorySearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
+                           state_.actions);
+    } else if (kind == SearchKind::Files) {
+        refresh_.fileActions = true;
+        runFileSearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
+                      state_.actions);
+    } else {
+        search(SearchKind::Directories);
+        search(SearchKind::Files);
+    }
+    ports_.screen.searchEnded(kind);
+}
+
+// Paths of a decision are its target directory's text with the relative path appended: from an empty or
+// relative text they would land under the file-system root or the current directory. Nothing is planned.
+bool Session::targetsAbsolute(SearchKind kind, bool asFailureLine) {
+    const std::optional<RelativeTarget> target = firstRelativeTarget(ports_.controls, kind);
+    if (!target) return true;
+    const std::string text = relativeTargetMessage(*target);
+    if (asFailureLine)
+        logFailure(text);
+    else
+        questions().message(text);
+    return false;
+}
+
+bool Session::searchDirectories() {
+    if (!targetsAbsolute(SearchKind::Directories, false)) return false;
+    if (!rescanStaleSides()) return false;
+    search(SearchKind::Directories);
+    return true;
+}
+
+bool Session::searchFiles() {
+    if (!targetsAbsolute(SearchKind::Files, false)) return false;
+    if (!rescanStaleSides()) return false;
+    search(SearchKind::Files);
+    return true;
+}
+
+bool Session::searchBoth() {
+    if (!targetsAbsolute(SearchKind::Both, false)) return false;
+    if (!rescanStaleSides()) return false;
+    search(SearchKind::Both);
+    return true;
+}
+
+// ---- execution
+
+void Session::executeList(int list) {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Execute);
+    ports_.screen.executionStarted(list);
+    static constexpr std::array<bool (*)(const ActionLists&, platform::FileOps&, ExecReport&, Pump&), 3>
+        kRuns = {&runActList1, &runActList2, &runActList3};
+    report_->startList(list);
+    kRuns[std::size_t(list - 1)](state_.actions, *ops_, *report_, ports_.pump);
+    report_->startList(0);
+    ports_.report.setCurrentAction(std::string(kFinishedCaption));
+    ports_.screen.executionEnded(list);
+}
+
+// The three lists in order; a failure answered No stops the lists that follow too.
+void Session::executeAll() {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Execute);
+    ports_.screen.executionStarted(0);
+    clearResults();
+    static constexpr std::array<bool (*)(const ActionLists&, platform::FileOps&, ExecReport&, Pump&), 3>
+        kRuns = {&runActList1, &runActList2, &runActList3};
+    for (int list = 1; list <= 3; ++list) {
+        report_->startList(list);
+        if (!kRuns[std::size_t(list - 1)](state_.actions, *ops_, *report_, ports_.pump)) break;
+    }
+    report_->startList(0);
+    ports_.report.setCurrentAction(std::string(kFinishedCaption));
+    ports_.screen.executionEnded(0);
+}
+
+void Session::showActionPages() {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::ExportScripts);
+    fopa::showActionPages(refresh_, state_.actions, ports_.actionPages, ports_.pump);
+}
+
+void Session::refreshActionPages() {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::ExportScripts);
+    fopa::refreshActionPages(refresh_, state_.actions, ports_.actionPages, ports_.pump);
+}
+
+// A failure is always told, naming the file and the reason; the confirmation only to a user who clicked.
+void Session::exportScript(int list) {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::ExportScripts);
+    static constexpr std::array<bool cmdline::Flags::*, 3> kAsked = {
+        &cmdline::Flags::isBat1, &cmdline::Flags::isBat2, &cmdline::Flags::isBat3};
+    const bool askedByCommandLine = flags_.isBatAll || flags_.*kAsked[std::size_t(list - 1)];
+    const std::string file = ports_.controls.text("edBAT" + std::to_string(list));
+    using List = act* ActionLists::*;
+    static constexpr std::array<List, 3> kLists = {&ActionLists::actList1, &ActionLists::actList2,
+                                                   &ActionLists::actList3};
+    const ExportResult result =
+        fopa::exportScript(list, state_.actions.*kLists[std::size_t(list - 1)], file, formatOf(file));
+    if (!result.ok) ++failureLines_;  // an unattended run then ends with a failure status
+    if (!result.ok || !askedByCommandLine) questions().message(result.message);
+}
+
+void Session::exportLog(const std::vector<std::string>& lines, const std::string& file) {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::ExportLogs);
+    questions().message(fopa::exportLog(lines, file).message);
+}
+
+// ---- profiles
+
+bool Session::saveProfile() {
+    const std::string failure =
+        profiles::saveProfile(profileStore_, ports_.controls.text("edProfil"), ports_.controls);
+    if (failure.empty()) return true;
+    questions().message(failure);
+    return false;
+}
+
+bool Session::deleteProfile() {
+    const std::string failure = profiles::deleteProfile(profileStore_, ports_.controls.text("cbProfil"));
+    if (failure.empty()) return true;
+    questions().message(failure);
+    return false;
+}
+
+bool Session::loadProfile() {
+    // The input boxes run an event loop; nothing may rebuild what the load sets meanwhile.
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::LoadProfile);
+    const std::string failure =
+        profiles::loadProfile(profileStore_, ports_.controls.text("cbProfil"), ports_.controls, questions());
+    if (!failure.empty()) {
+        questions().message(failure);
+        return false;
+    }
+    ports_.screen.profileLoaded();
+    return true;
+}
+
+// ---- runs
+
+// A side whose root or part of whose tree could not be read would plan copies and removals from a partial
+// picture: the run stops with a failure line for each such side.
+bool Session::scansUsable() {
+    bool usable = true;
+    for (const Side side : {Side::R1, Side::R2}) {
+        const std::string line = cmdline::scanFailureLine(side, scans_[index(side)]);
+        if (line.empty()) continue;
+        logFailure(line);
+        usable = false;
+    }
+    return usable;
+}
+
+void Session::powerUp() {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::PowerUp);
+    scan(Side::R1);
+    scan(Side::R2);
+    ports_.screen.showPage(Page::Compute);
+    if (!scansUsable() || !targetsAbsolute(SearchKind::Both, false)) {
+        ports_.screen.showPage(Page::Results);
+        return;
+    }
+    const bool planned = searchBoth();
+    ports_.screen.showPage(Page::Results);
+    if (planned) executeAll();
+}
+
+void Session::readCommandLine(const std::vector<std::string>& arguments) {
+    const cmdline::Parsed parsed = cmdline::parse(arguments);
+    commandLineDirs_.clear();
+    profileNamed_ = false;
+    Controls& controls = ports_.controls;
+    using cmdline::Target;
+    for (const cmdline::Setting& setting : parsed.settings) {
+        switch (setting.target) {
+            case Target::R1:
+            case Target::R2:
+                controls.setText(setting.target == Target::R1 ? "edDossier1" : "edDossier2", setting.value);
+                commandLineDirs_.push_back(setting);
+                break;
+            case Target::Profile: {
+                // Letter case ignored; no match selects nothing, and the load then says so.
+                profileNamed_ = true;
+                std::string selected;
+                for (const std::string& name : profiles::storedNames(profileStore_))
+                    if (sameIgnoringAsciiCase(name, setting.value)) {
+                        selected = name;
+                        break;
+                    }
+                controls.setText("cbProfil", selected);
+                break;
+            }
+            case Target::LogOk:
+                controls.setText("edLogOk", setting.value);
+                break;
+            case Target::LogBad:
+                controls.setText("edLogBAD", setting.value);
+                break;
+            case Target::Bat1:
+            case Target::Bat2:
+            case Target::Bat3:
+                controls.setText("edBAT" + std::to_string(int(setting.target) - int(Target::Bat1) + 1),
+                                 setting.value);
+                break;
+            case Target::StopRunOff:
+                controls.setChecked("cbStopRun", false);
+                break;
+        }
+    }
+    flags_ = parsed.flags;
+    // A scheduled run on a desktop session must not stop at a dialog either.
+    if (flags_.isQuit) unattended_ = true;
+}
+
+// Loads the profile the command line names, then scans the directories in force: those of the command line,
+// which win over the ones the profile saved, else the profile's, else the controls' own. Scanning only then
+// spares the walk (and the messages) of a directory the profile would replace. False when a side cannot be
+// planned from.
+bool Session::scanBothSides() {
+    if (profileNamed_) loadProfile();
+    for (const cmdline::Setting& setting : commandLineDirs_)
+        ports_.controls.setText(setting.target == cmdline::Target::R1 ? "edDossier1" : "edDossier2",
+                                setting.value);
+    scan(Side::R1);
+    scan(Side::R2);
+    return scansUsable();
+}
+
+std::optional<int> Session::runCommandLine(bool noDisplay) {
+    const int failuresBefore = failureLines_;
+    answeredLines_.clear();
+    // A scan that failed plans nothing: no search, no execution, no script from empty lists.
+    bool planned = true;
+    if (flags_.isCompute) {
+        planned = scanBothSides();
+        if (planned) planned = targetsAbsolute(SearchKind::Both, true);
+        if (planned) planned = searchBoth();
+        ports_.screen.showPage(Page::Results);
+    }
+    if (flags_.isExecute && planned) executeAll();
+    // Before the logs, so the failure log holds a script that could not be written.
+    if (planned) exportScripts();
+    // Saved after a stop as well: the failure log then tells why nothing ran.
+    if (flags_.isExecute) saveLogs();
+    // Without a display nobody could close the window.
+    const bool quit = flags_.isQuit || noDisplay;
+    flags_ = {};
+    answeredLines_.clear();
+    if (!quit) {
+        unattended_ = false;
+        return std::nullopt;
+    }
+    return failureLines_ > failuresBefore ? 1 : 0;
+}
+
+// No message on success; a log that cannot be written is told and counts as a failure of the run.
+void Session::saveLogs() {
+    const std::array<std::tuple<bool, const std::vector<std::string>*, const char*>, 2> logs = {{
+        {flags_.isLogOk, &results_.successes, "edLogOk"},
+        {flags_.isLogBad, &results_.failures, "edLogBAD"},
+    }};
+    for (const auto& [wanted, lines, edit] : logs) {
+        if (!wanted) continue;
+        const ExportResult result = fopa::exportLog(*lines, ports_.controls.text(edit));
+        if (result.ok) continue;
+        questions().message(result.message);
+        ++failureLines_;
+    }
+}
+
+// Each export writes to the path its edit holds now: -bat then -bat1 writes script 1 twice, to the last.
+void Session::exportScripts() {
+    if (flags_.isBatAll)
+        for (int list = 1; list <= 3; ++list)
+            exportScript(list);
+    if (flags_.isBat1) exportScript(1);
+    if (flags_.isBat2) exportScript(2);
+    if (flags_.isBat3) exportScript(3);
+}
+
+// ---- removal
+
+void Session::removeEmptyDirectories() {
+    const std::optional<std::string> typed = questions().inputBox(
+        "Supprimer répertoires",
+        "Entrez le chemin d'un répertoire pour y supprimer tous les sous-répertoires vides :",
+        inHomeDir("rep"));
+    if (!typed) return;
+    if (!ops_->DirectoryExists(*typed)) {
+        questions().message(missingDirectoryMessage(*typed));
+        return;
+    }
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::RemoveEmptyDirs);
+    results_.successes.clear();
+    ports_.screen.resultsCleared(true);
+    ports_.screen.removalStarted();
+    // The lines name each removal below the typed directory with one separator, whatever the user typed.
+    const std::string directory = withoutTrailingSeparator(*typed);
+    RemovalLines lines(ports_.report, results_.successes);
+    WalkContext ctx{state_, ports_.pump, *ops_, &lines, {}};
+    walkTree(ctx, kWalkRemoveEmpty, directory, "*.*", directory, true, platform::kAttrAny);
+    const std::string unread = unreadMessage(directory, ctx.report);
+    if (!unread.empty()) tell(unread);
+}
+
+}  // namespace fopa

@@ -1,0 +1,190 @@
+// The program's state and every sequence of work: scans, listing import and export, searches, execution,
+// scripts and logs, profiles, the one-click run, the command-line run and the removal of empty directories.
+// A front end (the window, the console) gives the ports through which a sequence reads the controls, asks
+// its questions and shows its progress; it keeps only its widgets, or its terminal, and forwards to here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Func.h"
+#include "core/Ports.h"
+#include "pages/CommandLine.h"
+#include "pages/TabAction.h"
+#include "pages/TabMain.h"
+#include "pages/TargetDirs.h"
+#include "pages/Unattended.h"
+#include "pages/Work.h"
+#include "platform/FileSystem.h"
+
+namespace fopa {
+
+struct ListingHeader;
+
+// The tool pages of the window, in tool-bar order.
+enum class Page { Main = 0, Directories, Files, Compute, Actions, Results, About };
+
+// Keeps a work marked as running until it goes (the window holds the controls that would conflict).
+class Hold {
+public:
+    virtual ~Hold() = default;
+};
+
+// What a front end shows around the sequences. Every hook does nothing unless the front end shows it.
+class Screen {
+public:
+    virtual ~Screen() = default;
+    virtual std::unique_ptr<Hold> hold(Work) { return nullptr; }
+    // The user asked to leave while something ran: a message would only hold up the end.
+    virtual bool leaving() const { return false; }
+    virtual void showPage(Page) {}
+
+    virtual void scanStarted(Side) {}
+    virtual void scanEnded(Side, const SideScan&, const Inventory&) {}
+    // Only a scan decides whether R1 and R2 are one directory; the box is checked through the controls.
+    virtual void sameDirectory(bool) {}
+    virtual void listingImported(Side, const ListingHeader&, const Inventory&) {}
+    virtual void listingExportStarted() {}
+    virtual void listingExportEnded() {}
+
+    virtual void searchStarted(SearchKind) {}
+    virtual void searchEnded(SearchKind) {}
+
+    // list: 1 to 3, or 0 for "Tout Executer".
+    virtual void executionStarted(int) {}
+    virtual void executionEnded(int) {}
+    // The success and failure lines are emptied (all) or only the success lines (the removal).
+    virtual void resultsCleared(bool /*successesOnly*/) {}
+    virtual void removalStarted() {}
+    virtual void profileLoaded() {}
+};
+
+// The lines of the current results: what the logs are written from.
+struct ResultLines {
+    std::vector<std::string> successes;
+    std::vector<std::string> failures;
+};
+
+// What execution did, list by list, for a summary.
+struct ExecutionCounts {
+    std::array<int, 3> done{};
+    std::array<int, 3> failed{};
+    std::int64_t copiedKB = 0;
+};
+
+class Session {
+public:
+    struct Ports {
+        Controls& controls;
+        Questions& questions;
+        PlanView& plan;
+        Progress& progress;
+        ExecReport& report;
+        ActionPages& actionPages;
+        Screen& screen;
+        Pump& pump;
+    };
+
+    Session(Ports ports, std::string profileStore);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // ---- state
+    const ProgramState& state() const { return state_; }
+    const SideScan& sideScan(Side side) const { return scans_[index(side)]; }
+    const RefreshFlags& refreshFlags() const { return refresh_; }
+    const cmdline::Flags& flags() const { return flags_; }
+    const ResultLines& results() const { return results_; }
+    const ExecutionCounts& executionCounts() const { return counts_; }
+    // Failure lines written, scripts and logs that could not be written: a run exits 1 when its own added
+    // any.
+    int failureLines() const { return failureLines_; }
+    const std::string& profileStore() const { return profileStore_; }
+    void setProfileStore(std::string store) { profileStore_ = std::move(store); }
+    // The file operations of scans, execution and removal; tests put a fault seam here.
+    void setFileOps(platform::FileOps& ops) { ops_ = &ops; }
+    // Every question is answered by the unattended rules and written to the failure log (the console, -q).
+    void setUnattended(bool unattended) { unattended_ = unattended; }
+    bool unattended() const { return unattended_; }
+
+    // ---- scans and listings
+    void scan(Side side);
+    // Scans again, as its OK button would, each side whose directory text is not the root its inventory came
+    // from (or whose last scan failed); false when such a scan failed, and no search may plan from it.
+    bool rescanStaleSides();
+    void exportListing(Side side, const std::string& file);
+    void importListing(Side side, const std::string& file);
+
+    // ---- searches; false when a stale side could not be scanned again and nothing was planned
+    bool searchDirectories();
+    bool searchFiles();
+    bool searchBoth();
+
+    // ---- execution, action pages, scripts and logs
+    void executeList(int list);
+    void executeAll();
+    void showActionPages();
+    void refreshActionPages();
+    // Each list's script into the file its edit names; the success is told unless the command line asked.
+    void exportScript(int list);
+    void exportLog(const std::vector<std::string>& lines, const std::string& file);
+
+    // ---- profiles; false (after telling why) when the store refused
+    bool saveProfile();
+    bool deleteProfile();
+    bool loadProfile();
+
+    // ---- runs
+    void powerUp();
+    // Parses the arguments as written and sets the controls they name, in order.
+    void readCommandLine(const std::vector<std::string>& arguments);
+    // The run the command line asked for; the exit status when the program must end afterwards (-q, or
+    // `noDisplay`).
+    std::optional<int> runCommandLine(bool noDisplay);
+
+    // ---- the removal of the empty sub-directories below a directory the user types
+    void removeEmptyDirectories();
+
+private:
+    class Report;
+    static std::size_t index(Side side) { return side == Side::R1 ? 0 : 1; }
+    Questions& questions();
+    void tell(const std::string& message);
+    void logFailure(const std::string& line);
+    void clearResults();
+    bool scansUsable();
+    bool scanBothSides();
+    void saveLogs();
+    void exportScripts();
+    void search(SearchKind kind);
+    // False, after telling (or logging) the field, when a decision would write into a target directory whose
+    // text is not an absolute path.
+    bool targetsAbsolute(SearchKind kind, bool asFailureLine);
+    void updateSameDirectory();
+
+    Ports ports_;
+    std::string profileStore_;
+    platform::FileOps* ops_;
+    std::unique_ptr<Report> report_;
+    UnattendedQuestions unattendedAnswers_;
+    bool unattended_ = false;
+
+    ProgramState state_;
+    std::array<SideScan, 2> scans_;
+    RefreshFlags refresh_;
+    cmdline::Flags flags_;
+    std::vector<cmdline::Setting> commandLineDirs_;
+    bool profileNamed_ = false;
+    ResultLines results_;
+    ExecutionCounts counts_;
+    int failureLines_ = 0;
+    // The lines the unattended answers wrote during the current run: execution's clearing keeps them.
+    std::vector<std::string> answeredLines_;
+};
+
+}  // namespace fopa

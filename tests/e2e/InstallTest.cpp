@@ -1,0 +1,205 @@
+// The program installed into a prefix with cmake --install: the files a desktop needs are in place and
+// valid, and the installed program, run unattended, keeps its files where its layout says: in the user's
+// XDG directories when installed, beside itself when portable.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/TempTree.h"
+
+extern char** environ;
+
+namespace fopa::test {
+namespace {
+
+constexpr const char* kAppId = "org.folderpact.Folderpact";
+
+// The exit status of the program, or a negative value when it could not run or had to be killed.
+int runProgram(const std::string& program, std::vector<std::string> arguments,
+               const std::vector<std::string>& environment) {
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv, envp;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+// This process's environment with what the case sets in place of the same names.
+std::vector<std::string> environmentWith(const std::vector<std::string>& overrides) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('=') + 1);
+        if (name == "DISPLAY=" || name == "WAYLAND_DISPLAY=" || name == "QT_QPA_PLATFORM=") continue;
+        bool overridden = false;
+        for (const std::string& o : overrides)
+            overridden = overridden || o.starts_with(name);
+        if (!overridden) result.push_back(text);
+    }
+    result.push_back("QT_QPA_PLATFORM=offscreen");
+    result.insert(result.end(), overrides.begin(), overrides.end());
+    return result;
+}
+
+std::vector<std::string> treeOf(const std::string& root) {
+    std::vector<std::string> entries;
+    if (!exists(root)) return entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = entry.path().string().substr(root.size());
+        entries.push_back(entry.is_directory() ? relative + "/" : relative + "=" + readFile(entry.path()));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Copies R1 over R2: what a profile found in the right store does.
+std::string mirrorProfile(const std::string& name) {
+    return "[" + name +
+           "]\r\nisSaveDir=0\r\nisSaveALL=0\r\ncbDblNom=0\r\nAA=0\r\nBA=2\r\nCA=1\r\nEA=2\r\nFA=1\r\nGA=6\r\n"
+           "GB=0\r\nGC=0\r\n";
+}
+
+// Every directory and file below root open to everybody, so an unprivileged run can use the trees.
+void openToEverybody(const std::string& root) {
+    chmod(root.c_str(), 0777);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
+}
+
+class Installed : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefixTree_ = new TempTree;
+        // Open to the unprivileged user that runs the installed program, as a system prefix is.
+        chmod(prefixTree_->root().c_str(), 0755);
+        installed_ =
+            runProgram(FOPA_CMAKE, {"--install", FOPA_BUILD, "--prefix", prefix()}, environmentWith({})) == 0;
+    }
+    static void TearDownTestSuite() {
+        chmod(bin().c_str(), 0755);
+        delete prefixTree_;
+        prefixTree_ = nullptr;
+    }
+    static std::string prefix() { return prefixTree_->path("prefix"); }
+    static std::string bin() { return prefix() + "/bin"; }
+    static std::string program() { return bin() + "/folderpact"; }
+
+    void SetUp() override {
+        // Checked here: a failure in SetUpTestSuite would only skip the tests.
+        ASSERT_TRUE(installed_) << "cmake --install failed";
+        tree_.file("r1/a.txt", "a");
+        tree_.file("r1/sub/b.txt", "b");
+        tree_.dir("r2");
+        openToEverybody(tree_.root());
+    }
+    void TearDown() override {
+        chmod(bin().c_str(), 0755);
+        std::filesystem::remove(bin() + "/fopa.ini");
+    }
+    std::vector<std::string> environment() const {
+        return environmentWith({"HOME=" + tree_.path("home"), "XDG_CONFIG_HOME=" + tree_.path("config"),
+                                "XDG_DATA_HOME=" + tree_.path("data"), "LANGUAGE="});
+    }
+    int mirror(const std::string& profile) const {
+        return runProgram(program(),
+                          {"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", profile, "-x", "-f", "-q"},
+                          environment());
+    }
+
+    static TempTree* prefixTree_;
+    static bool installed_;
+    TempTree tree_;
+};
+
+TempTree* Installed::prefixTree_ = nullptr;
+bool Installed::installed_ = false;
+
+TEST_F(Installed, TheDesktopFindsTheProgramItsEntryIconAndMetadata) {
+    const std::string share = prefix() + "/share/";
+    const std::string desktop = share + "applications/" + kAppId + ".desktop";
+    const std::string icon = share + "icons/hicolor/scalable/apps/" + kAppId + ".svg";
+    const std::string metainfo = share + "metainfo/" + kAppId + ".metainfo.xml";
+    EXPECT_EQ(access(program().c_str(), X_OK), 0);
+    for (const std::string& file : {desktop, icon, metainfo})
+        EXPECT_TRUE(exists(file)) << file;
+    EXPECT_NE(readFile(desktop).find("\nExec=folderpact\n"), std::string::npos);
+    EXPECT_NE(readFile(desktop).find(std::string("\nIcon=") + kAppId + "\n"), std::string::npos);
+    EXPECT_NE(readFile(icon).find("<svg"), std::string::npos);
+    // The validators of the desktop's own tools (tools/setup.sh installs them).
+    EXPECT_EQ(runProgram("desktop-file-validate", {desktop}, environmentWith({})), 0);
+    EXPECT_EQ(runProgram("appstreamcli", {"validate", "--no-net", metainfo}, environmentWith({})), 0);
+}
+
+// Installed where the user cannot write, with a store beside the program that is not the user's: the run
+// reads the user's store and writes nothing beside the program.
+TEST_F(Installed, RunByAUserItKeepsItsFilesInTheUsersXdgDirectories) {
+    tree_.file("config/folderpact/fopa.ini", mirrorProfile("Chosen"));
+    tree_.dir("home");
+    openToEverybody(tree_.root());
+    {
+        std::ofstream beside(bin() + "/fopa.ini");
+        beside << mirrorProfile("Beside");
+    }
+    ASSERT_EQ(chmod(bin().c_str(), 0555), 0);
+    const std::vector<std::string> prefixBefore = treeOf(prefix());
+    // The store beside the program is not the user's: its profile is not found, and nothing is copied.
+    runUnprivileged([&] { return mirror("Beside"); });
+    EXPECT_EQ(treeOf(tree_.path("r2")), std::vector<std::string>{});
+    const int status = runUnprivileged([&] { return mirror("Chosen"); });
+    ASSERT_NE(status, 125) << "could not drop privileges";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(treeOf(tree_.path("r2")), treeOf(tree_.path("r1")));
+    EXPECT_EQ(treeOf(prefix()), prefixBefore);
+    EXPECT_TRUE(std::filesystem::is_directory(tree_.path("data/folderpact")));
+}
+
+// Root can write anywhere: without a store beside it, the installed program is still not portable.
+TEST_F(Installed, WithoutAStoreBesideItTheProgramIsNotPortable) {
+    tree_.file("config/folderpact/fopa.ini", mirrorProfile("Chosen"));
+    const std::vector<std::string> prefixBefore = treeOf(prefix());
+    EXPECT_EQ(mirror("Chosen"), 0);
+    EXPECT_EQ(treeOf(tree_.path("r2")), treeOf(tree_.path("r1")));
+    EXPECT_EQ(treeOf(prefix()), prefixBefore);
+    EXPECT_TRUE(std::filesystem::is_directory(tree_.path("data/folderpact")));
+}
+
+// A writable directory that already holds fopa.ini: the portable layout, and the XDG directories untouched.
+TEST_F(Installed, BesideAWritableProgramWithItsStoreTheLayoutIsPortable) {
+    if (!runningAsRoot() && access(bin().c_str(), W_OK) != 0) GTEST_SKIP() << "the prefix is not writable";
+    {
+        std::ofstream beside(bin() + "/fopa.ini");
+        beside << mirrorProfile("Beside");
+    }
+    EXPECT_EQ(mirror("Beside"), 0);
+    EXPECT_EQ(treeOf(tree_.path("r2")), treeOf(tree_.path("r1")));
+    EXPECT_FALSE(exists(tree_.path("config")));
+    EXPECT_FALSE(exists(tree_.path("data")));
+}
+
+}  // namespace
+}  // namespace fopa::test

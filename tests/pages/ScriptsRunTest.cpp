@@ -1,0 +1,379 @@
+// The exported sh scripts against execution itself: on two copies of the same hostile tree, execution runs
+// the plan on one and /bin/sh runs the exported scripts on the other. The trees must end the same (types,
+// contents, links, permission bits, hard-link counts, modification times of files), each script must exit
+// 1 exactly when execution wrote a failure line for its list, and the same actions must fail in the same
+// order.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pages/Scripts.h"
+#include "pages/TabAction.h"
+#include "platform/Platform.h"
+#include "tests/pages/TabActionSupport.h"
+
+namespace fopa::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::time_t kWhen = 1'600'000'000;
+
+// The two places one side of a case works in: a tree, and a tree on another file system when the machine
+// has one (/dev/shm), else a second tree beside the first.
+struct Places {
+    std::string root;
+    std::string far;
+
+    std::string file(const std::string& relative, const std::string& content, mode_t mode = 0644) const {
+        return fileIn(root, relative, content, mode);
+    }
+    static std::string fileIn(const std::string& base, const std::string& relative,
+                              const std::string& content, mode_t mode = 0644) {
+        const std::string path = base + "/" + relative;
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        const timespec times[2] = {{kWhen, 0}, {kWhen, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        chmod(path.c_str(), mode);
+        return path;
+    }
+    std::string dir(const std::string& relative) const {
+        fs::create_directories(root + "/" + relative);
+        return root + "/" + relative;
+    }
+    std::string path(const std::string& relative) const { return root + "/" + relative; }
+    void link(const std::string& target, const std::string& relative) const {
+        fs::create_directories(fs::path(path(relative)).parent_path());
+        ASSERT_EQ(symlink(target.c_str(), path(relative).c_str()), 0) << relative;
+    }
+};
+
+// Every entry below a root by lstat: what it is, its bits and, for files, content, links and time.
+std::map<std::string, std::string> describe(const std::string& root) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string path = it->path().string();
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        std::ostringstream text;
+        text << std::oct << (st.st_mode & 07777) << std::dec << " ";
+        if (S_ISDIR(st.st_mode)) {
+            text << "dir";
+        } else if (S_ISLNK(st.st_mode)) {
+            text << "link -> " << fs::read_symlink(path).string();
+        } else {
+            text << "file x" << st.st_nlink << " @" << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " "
+                 << readFile(path);
+        }
+        out[path.substr(root.size())] = text.str();
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(const Places&)> setup;
+    std::function<void(const Places&, Plan&)> plan;
+};
+
+const std::string kOdd[] = {
+    "it's \"quoted\"", "$(touch pwned)",      "`touch pwned`", "line\nbreak", "-rf",   "--help", "-n",
+    "a b\tc",          "semi;colon&amp|pipe", "back\\slash",   "*",           "~home",
+};
+
+const Case kCases[] = {
+    {"read-only F1 is neither deleted nor moved by copying",
+     [](const Places& p) { p.file("r1/ro.txt", "keep", 0444); },
+     [](const Places& p, Plan& plan) {
+         plan.del(p.path("r1/ro.txt")).move2(p.path("r1/ro.txt"), p.path("r2/ro.txt"));
+     }},
+    {"read-only F1 is renamed where it lies, never copied away and deleted",
+     [](const Places& p) {
+         p.file("r1/ro-here.txt", "renamed", 0444);
+         Places::fileIn(p.far, "ro-far.txt", "stays", 0444);
+         p.dir("r2");
+     },
+     [](const Places& p, Plan& plan) {
+         plan.move(p.path("r1/ro-here.txt"), p.path("r2/ro-here.txt"))
+             .move(p.far + "/ro-far.txt", p.path("r2/ro-far.txt"));
+     }},
+    {"a link at the target is never written through",
+     [](const Places& p) {
+         p.file("outside/secret.txt", "secret");
+         p.file("r1/a.txt", "new");
+         p.link("../outside/secret.txt", "r2/copy.txt");
+         p.link("../outside/secret.txt", "r2/move2.txt");
+         p.link("../outside/secret.txt", "r2/move.txt");
+         p.link("../outside", "r2/dirlink");
+     },
+     [](const Places& p, Plan& plan) {
+         plan.copy(p.path("r1/a.txt"), p.path("r2/copy.txt"))
+             .move2(p.path("r1/a.txt"), p.path("r2/move2.txt"))
+             .move(p.path("r1/a.txt"), p.path("r2/move.txt"))
+             .copy(p.path("r1/a.txt"), p.path("r2/dirlink"));
+     }},
+    {"a link as the source is not copied; a link deleted is the link itself",
+     [](const Places& p) {
+         p.file("outside/secret.txt", "secret");
+         p.link("../outside/secret.txt", "r1/link.txt");
+         p.link("../outside/secret.txt", "r2/gone.txt");
+         p.dir("r2");
+     },
+     [](const Places& p, Plan& plan) {
+         plan.copy(p.path("r1/link.txt"), p.path("r2/link.txt"))
+             .move2(p.path("r1/link.txt"), p.path("r2/link2.txt"))
+             .del(p.path("r2/gone.txt"));
+     }},
+    {"a hard-linked target is replaced, its other name keeps the old content",
+     [](const Places& p) {
+         p.file("r1/a.txt", "new content");
+         p.file("r1/b.txt", "moved content");
+         p.file("r2/h.txt", "old");
+         p.file("r2/h2.txt", "old too");
+         p.dir("outside");
+         ASSERT_EQ(link(p.path("r2/h.txt").c_str(), p.path("outside/other-name.txt").c_str()), 0);
+         ASSERT_EQ(link(p.path("r2/h2.txt").c_str(), p.path("outside/other-name2.txt").c_str()), 0);
+     },
+     [](const Places& p, Plan& plan) {
+         plan.copy(p.path("r1/a.txt"), p.path("r2/h.txt")).move2(p.path("r1/b.txt"), p.path("r2/h2.txt"));
+     }},
+    {"a read-only target is refused, even as root",
+     [](const Places& p) {
+         p.file("r1/a.txt", "new");
+         p.file("r2/ro.txt", "old", 0444);
+         p.file("r2/ro2.txt", "old", 0400);
+     },
+     [](const Places& p, Plan& plan) {
+         plan.copy(p.path("r1/a.txt"), p.path("r2/ro.txt")).move2(p.path("r1/a.txt"), p.path("r2/ro2.txt"));
+     }},
+    {"a directory at the target name is refused, never written into",
+     [](const Places& p) {
+         p.file("r1/d", "file");
+         p.file("r2/d/inside.txt", "inside");
+         p.dir("r2/e");
+         p.dir("r2/f");
+     },
+     [](const Places& p, Plan& plan) {
+         plan.copy(p.path("r1/d"), p.path("r2/d"))
+             .move2(p.path("r1/d"), p.path("r2/e"))
+             .move(p.path("r1/d"), p.path("r2/f"))
+             .del(p.path("r2/e"));
+     }},
+    {"a move never replaces an existing file; a move by copying replaces it",
+     [](const Places& p) {
+         p.file("r1/m.txt", "mine");
+         p.file("r1/m2.txt", "mine too");
+         p.file("r2/m.txt", "theirs");
+         p.file("r2/m2.txt", "theirs too");
+         Places::fileIn(p.far, "far.txt", "far");
+         p.file("r2/far.txt", "here");
+     },
+     [](const Places& p, Plan& plan) {
+         plan.move(p.path("r1/m.txt"), p.path("r2/m.txt"))
+             .move2(p.path("r1/m2.txt"), p.path("r2/m2.txt"))
+             .move(p.far + "/far.txt", p.path("r2/far.txt"));
+     }},
+    {"moves and copies across devices",
+     [](const Places& p) {
+         Places::fileIn(p.far, "f1.txt", "one");
+         Places::fileIn(p.far, "f2.txt", "two", 0640);
+         Places::fileIn(p.far, "f3.txt", "three");
+         p.dir("r2");
+     },
+     [](const Places& p, Plan& plan) {
+         plan.move(p.far + "/f1.txt", p.path("r2/f1.txt"))
+             .move2(p.far + "/f2.txt", p.path("r2/f2.txt"))
+             .copy(p.far + "/f3.txt", p.path("r2/f3.txt"));
+     }},
+    {"odd names: quotes, $(...), backquotes, line breaks, leading dashes",
+     [](const Places& p) {
+         for (const std::string& name : kOdd) {
+             p.file("r1/" + name, "copied " + name);
+             p.file("r1/move " + name, "moved " + name);
+             p.file("r2/del " + name, "deleted " + name);
+             p.dir("r2/empty " + name);
+         }
+     },
+     [](const Places& p, Plan& plan) {
+         for (const std::string& name : kOdd) {
+             plan.mkdir(p.path("r2/" + name));
+             plan.copy(p.path("r1/" + name), p.path("r2/" + name + "/" + name))
+                 .move(p.path("r1/move " + name), p.path("r2/" + name + "/move"))
+                 .move2(p.path("r2/" + name + "/move"), p.path("r2/" + name + "/" + name + " again"))
+                 .del(p.path("r2/del " + name));
+             plan.rmdir(p.path("r2/empty " + name));
+         }
+     }},
+    {"directories that exist, lack a parent, or are not empty",
+     [](const Places& p) {
+         p.dir("r2/exists");
+         p.file("r2/full/x.txt", "x");
+         p.file("r2/file", "f");
+     },
+     [](const Places& p, Plan& plan) {
+         plan.mkdir(p.path("r2/exists")).mkdir(p.path("r2/no/parent")).mkdir(p.path("r2/new"));
+         plan.rmdir(p.path("r2/full")).rmdir(p.path("r2/missing")).rmdir(p.path("r2/file"));
+     }},
+    {"missing sources, the same file twice, a target written twice in one run",
+     [](const Places& p) {
+         p.file("r1/a.txt", "a");
+         p.file("r1/b.txt", "b");
+         p.file("r1/c.txt", "c");
+         p.dir("r2");
+     },
+     [](const Places& p, Plan& plan) {
+         plan.copy(p.path("r1/none.txt"), p.path("r2/none.txt"))
+             .del(p.path("r1/none.txt"))
+             .move(p.path("r1/none.txt"), p.path("r2/none2.txt"))
+             .copy(p.path("r1/a.txt"), p.path("r1/a.txt"))
+             .copy(p.path("r1/a.txt"), p.path("r2/same.txt"))
+             .copy(p.path("r1/b.txt"), p.path("r2/same.txt"))
+             .copy(p.path("r1/a.txt"), p.path("r2/same.txt"))
+             .move2(p.path("r1/c.txt"), p.path("r2/same.txt"))
+             .copy(p.path("r1/a.txt"), p.path("r2/missing-dir/a.txt"));
+     }},
+};
+
+struct Side {
+    TempTree tree;
+    std::optional<TempTree> farTree;
+    Places places;
+
+    Side() {
+        struct stat here, shm;
+        const bool otherDevice = stat("/dev/shm", &shm) == 0 && stat(tree.root().c_str(), &here) == 0 &&
+                                 shm.st_dev != here.st_dev && access("/dev/shm", W_OK) == 0;
+        if (otherDevice)
+            farTree.emplace("/dev/shm");
+        else
+            farTree.emplace();
+        places = {tree.root(), farTree->root()};
+    }
+    std::map<std::string, std::string> state() const {
+        std::map<std::string, std::string> all = describe(places.root);
+        for (auto& [path, text] : describe(places.far))
+            all["far:" + path] = text;
+        return all;
+    }
+};
+
+// The failed actions of a run, whatever their reasons, with the side's own paths made neutral.
+std::vector<std::string> failedActions(const std::vector<std::string>& lines, const Places& places) {
+    std::vector<std::string> out;
+    for (std::string line : lines) {
+        line = line.substr(line.find(" -> ") + 4);
+        for (const std::string& base : {places.root, places.far})
+            for (std::size_t at; (at = line.find(base)) != std::string::npos;)
+                line.replace(at, base.size(), "<root>");
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The failure lines a script wrote on standard error: each starts after a line end and holds " -> ". A
+// path with a line break spreads one line over several; they are put back together by the next " -> ".
+std::vector<std::string> stderrLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t arrow = text.find(" -> ", start);
+        if (arrow == std::string::npos) break;
+        std::size_t next = text.find(" -> ", arrow + 4);
+        std::size_t end = next == std::string::npos ? text.size() - 1 : text.rfind('\n', next);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+int runShell(const std::string& script, const std::string& directory, const std::string& errors) {
+    const std::string command =
+        "cd '" + directory + "' && /bin/sh '" + script + "' >/dev/null 2>'" + errors + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ScriptsRun, EachScriptLeavesTheTreeExecutionLeaves) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Side executed, scripted;
+        c.setup(executed.places);
+        c.setup(scripted.places);
+        ASSERT_EQ(executed.state().size(), scripted.state().size());
+
+        Plan forExecution, forScripts;
+        c.plan(executed.places, forExecution);
+        c.plan(scripted.places, forScripts);
+
+        // Execution, one list at a time so each failure is known by its list; every failure answered Yes.
+        NoPump pump;
+        RecordingReport reports[3];
+        runActList1(forExecution.lists, platform::systemFileOps(), reports[0], pump);
+        runActList2(forExecution.lists, platform::systemFileOps(), reports[1], pump);
+        runActList3(forExecution.lists, platform::systemFileOps(), reports[2], pump);
+
+        TempTree scripts;
+        for (int list = 1; list <= 3; ++list) {
+            SCOPED_TRACE("list " + std::to_string(list));
+            const std::string file = scripts.path("actions" + std::to_string(list) + ".sh");
+            ASSERT_TRUE(exportScript(list,
+                                     list == 1   ? forScripts.lists.actList1
+                                     : list == 2 ? forScripts.lists.actList2
+                                                 : forScripts.lists.actList3,
+                                     file, ScriptFormat::Shell)
+                            .ok);
+            const std::vector<std::string>& bad = reports[list - 1].bad;
+            if (!exists(file) || readFile(file).empty()) {
+                EXPECT_TRUE(bad.empty());
+                continue;
+            }
+            const std::string errors = scripts.path("errors" + std::to_string(list));
+            const int status = runShell(file, scripted.places.root, errors);
+            EXPECT_EQ(status, bad.empty() ? 0 : 1) << readFile(errors);
+            EXPECT_EQ(failedActions(stderrLines(readFile(errors)), scripted.places),
+                      failedActions(bad, executed.places))
+                << readFile(errors);
+        }
+        EXPECT_EQ(scripted.state(), executed.state());
+        EXPECT_FALSE(exists(scripted.places.path("pwned")));
+    }
+}
+
+TEST(ScriptsRun, AScriptIsExecutableAndSaysWhatItDoes) {
+    TempTree tree;
+    Plan plan;
+    plan.del(tree.path("x"));
+    const std::string file = tree.path("actions2.sh");
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(exportScript2(plan.lists, file).ok);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    const std::string text = readFile(file);
+    EXPECT_EQ(text.rfind("#!/bin/sh\n", 0), 0u);
+    EXPECT_NE(text.find("les suppressions sont définitives"), std::string::npos);
+    EXPECT_NE(text.find("\nfopa_delete '" + tree.path("x") + "'\n"), std::string::npos);
+
+    // A script exported over an older one without execute bits gains them where it may be read.
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(exportScript2(plan.lists, file).ok);
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+}
+
+}  // namespace
+}  // namespace fopa::test

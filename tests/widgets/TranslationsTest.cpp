@@ -1,0 +1,61 @@
+// Qt's own texts in French once the translations are installed (tools/setup.sh installs them).
+#include "widgets/Translations.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTranslator>
+#include <memory>
+
+#include "tests/widgets/QtPrinting.h"
+
+namespace {
+
+// Installed for one test only: the other tests read Qt's texts untranslated.
+class French : public testing::Test {
+protected:
+    void SetUp() override { translator_ = installFrenchTranslations(*qApp); }
+    void TearDown() override {
+        if (!translator_) return;
+        QCoreApplication::removeTranslator(translator_);
+        delete translator_;
+    }
+    QTranslator* translator_ = nullptr;
+};
+
+QString withoutMnemonic(QString text) {
+    return text.remove(QLatin1Char('&'));
+}
+
+TEST_F(French, StandardButtonsReadInFrench) {
+    ASSERT_NE(translator_, nullptr) << "qt6-translations-l10n is not installed";
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Save | QDialogButtonBox::Close);
+    EXPECT_EQ(withoutMnemonic(buttons.button(QDialogButtonBox::Cancel)->text()), "Annuler");
+    EXPECT_EQ(withoutMnemonic(buttons.button(QDialogButtonBox::Save)->text()), "Enregistrer");
+    EXPECT_EQ(withoutMnemonic(buttons.button(QDialogButtonBox::Close)->text()), "Fermer");
+}
+
+TEST_F(French, TheEditMenuAndTheFileDialogReadInFrench) {
+    ASSERT_NE(translator_, nullptr);
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList actions;
+    for (const QAction* action : menu->actions())
+        actions.append(withoutMnemonic(action->text()).section(QLatin1Char('\t'), 0, 0));
+    EXPECT_TRUE(actions.contains("Annuler")) << actions.join(", ").toStdString();
+    EXPECT_TRUE(actions.contains("Tout sélectionner")) << actions.join(", ").toStdString();
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(withoutMnemonic(lookIn->text()), "Voir dans :");
+}
+
+}  // namespace
