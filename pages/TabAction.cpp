@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "pages/Outcome.h"
 #include "platform/Platform.h"
 
 namespace fopa {
@@ -73,6 +74,13 @@ std::string readOnlyLine(const act& entry) {
 bool reported(const act& entry, OsError error, ExecReport& report) {
     if (error != kOk) return report.addFailure(failureLine(entry, error));
     report.addSuccess(successLine(entry));
+    return report.completed(entry);
+}
+
+// Asked before each operation, so the one under way always ends whole: the entries left are not attempted.
+bool stopAsked(Pump& pump, ExecReport& report) {
+    if (!pump.stopRequested()) return false;
+    report.addStopLine(stoppedLine(StoppedWork::Execution));
     return true;
 }
 
@@ -89,6 +97,7 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
     bool goOn = true;
     for (const act* entry = list; entry && goOn;) {
         if (entry->kind == how.kind) {
+            if (stopAsked(pump, report)) return false;
             report.setCurrentAction(caption(*entry));
             if (how.pumpBeforeOperation) pump.pump();
             goOn = reported(*entry, (ops.*how.operation)(entry->src), report);
@@ -132,6 +141,7 @@ public:
         bool goOn = true;
         for (const act* entry = lists.actList2; entry && goOn;) {
             if (belongsToList(2, entry->kind)) {
+                if (stopAsked(pump_, report_)) return false;
                 report_.setCurrentAction(caption(*entry));
                 pump_.pump();
                 goOn = execute(*entry);

@@ -155,7 +155,8 @@ TEST_F(Execution, TheAnswerToTheFirstFailureDecidesWhetherTheOtherListsRun) {
         EXPECT_EQ(checked("cbStopRun"), c.stopRunAfter);
         EXPECT_EQ(bar()->maximum(), c.restRuns ? 2 + 4 + 1 : 100);
         EXPECT_EQ(bar()->value(), bar()->maximum());
-        EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Fini :o)");
+        // Not "Fini :o)": a failure line was written.
+        EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Terminé : 1 action en échec");
         EXPECT_TRUE(control(tf, "btBatchAll")->isEnabled());
     }
 }
