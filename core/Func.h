@@ -90,14 +90,20 @@ enum ActKind : std::int32_t {
 // view.
 enum DisplayKind : std::int32_t { DISP_NOTHING = 0, DISP_MKDIR = 1, DISP_FILE = 2, DISP_RMDIR = 3 };
 
-// One planned action.
+// The root length of a path planned without one: its parent directory is then trusted as its root.
+inline constexpr std::uint32_t kNoRoot = UINT32_MAX;
+
+// One planned action. Each path begins with the text of the root it was planned under (R1, R2 or a target
+// directory); execution follows no symbolic link after it.
 struct act {
     std::int32_t kind = ACT_MKDIR;
-    std::string src;  // the directory, or the source file
-    std::string dst;  // the target file; empty for ACT_MKDIR, ACT_RMDIR, ACT_DEL
+    std::uint32_t srcRoot = kNoRoot;  // bytes of src that are its root's text
+    std::string src;                  // the directory, or the source file
+    std::string dst;                  // the target file; empty for ACT_MKDIR, ACT_RMDIR, ACT_DEL
     act* next = nullptr;
-    act* last = nullptr;     // head of an appended list only: the tail entry
-    std::int32_t count = 0;  // head only
+    act* last = nullptr;              // head of an appended list only: the tail entry
+    std::int32_t count = 0;           // head only
+    std::uint32_t dstRoot = kNoRoot;  // bytes of dst that are its root's text
 };
 
 // The three action lists and the kilobytes to copy.
@@ -111,7 +117,7 @@ struct ActionLists {
 // Adds an entry and returns the list's new head: ACT_RMDIR entries are put in front, every other kind is
 // appended. An ACT_COPY adds size / 1024 to copyTotalKB.
 act* addAction(ActionLists& lists, act* list, std::int32_t kind, std::string src, std::string dst,
-               std::int64_t size);
+               std::int64_t size, std::size_t srcRoot = kNoRoot, std::size_t dstRoot = kNoRoot);
 // Frees every entry (iteratively); returns the empty list.
 act* freeActionList(act* list);
 inline std::int32_t countOf(const act* list) {

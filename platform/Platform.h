@@ -18,6 +18,8 @@ inline constexpr OsError kOk = 0;
 inline constexpr OsError kErrSameFile = -1;       // a copy or move whose source and target are one file
 inline constexpr OsError kErrNotRegular = -2;     // a copy source or target that is not a regular file
 inline constexpr OsError kErrTargetWritten = -3;  // a target written earlier in this run from another source
+inline constexpr OsError kErrLinkMet = -4;        // a symbolic link below the root an action was planned under
+inline constexpr OsError kErrSourceChanged = -5;  // the source was written to while it was being copied
 
 // The system's message for an error, in French where the system has a French catalogue of its messages
 // (else in the user's locale), with trailing blanks, control characters and periods removed.

@@ -64,6 +64,10 @@ std::string errorText(OsError error) {
         text = "Ce n'est pas un fichier ordinaire";
     else if (error == kErrTargetWritten)
         text = "La cible a déjà été écrite depuis une autre source pendant cette exécution";
+    else if (error == kErrLinkMet)
+        text = "Lien symbolique non suivi";
+    else if (error == kErrSourceChanged)
+        text = "La source a changé pendant la copie";
     else
         text = systemText(error);
     trimTrailingBlanksAndPeriods(text);

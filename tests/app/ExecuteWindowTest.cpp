@@ -167,7 +167,7 @@ TEST_F(Execution, WithoutTheStopBoxAFailureThroughTheFaultSeamIsLoggedAndTheRunG
     choose("rgEA", 2);
     plan();
     FaultyFileOps faulty;
-    faulty.fail(FaultyFileOps::Op::CopyFile, 1, ENOSPC);
+    faulty.fail(FaultyFileOps::Op::StageCopy, 1, ENOSPC);
     tf.setFileOps(faulty);
     control<QCheckBox>(tf, "cbStopRun")->setChecked(false);
     click("btBatchAll");
