@@ -7,6 +7,7 @@
 
 #include "app/Main.h"
 #include "platform/Platform.h"
+#include "platform/StopSignals.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Translations.h"
 
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
     // append it to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
     platform::raiseOpenFileLimit();
+    // A run started with options may be stopped by SIGINT or SIGTERM: it ends after the file operation under
+    // way, says so in its failure log, and exits with status 3.
+    if (!arguments.empty()) platform::catchStopSignals();
     platform::createFileHomes(platform::fileHomes());
     TF window;
     window.setArguments(std::move(arguments));

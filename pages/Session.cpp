@@ -13,6 +13,7 @@
 #include "pages/Undo.h"
 #include "platform/Platform.h"
 #include "platform/StopSignals.h"
+#include "platform/TrashingFileOps.h"
 
 namespace fopa {
 
@@ -342,10 +343,11 @@ void Session::executeAll() {
 void Session::executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run) {
     const int failuresBefore = failureLines_;
     stopped_ = false;
+    platform::TrashingFileOps ops(*ops_, ports_.controls.checked("cbTrash"));
     JournalWriter journal(journalDir_);
-    JournalingReport journaled(*report_, journal, nullptr);
+    JournalingReport journaled(*report_, journal, [&ops] { return ops.takeEffects(); });
     report_->startList(list);
-    run(*ops_, journaled);
+    run(ops, journaled);
     report_->startList(0);
     showEnd(failuresBefore);
 }

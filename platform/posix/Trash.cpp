@@ -309,9 +309,9 @@ enum class Placing { Rename, Link };
 
 // Reserves a name with its .trashinfo, then puts the file under it; a name whose files/ entry is taken (a
 // file left without its .trashinfo) is given up for the next one.
-OsError placeInTrash(const std::string& path, Placing placing, TrashEntry& entry) {
+OsError placeInTrash(const Place& place, Placing placing, TrashEntry& entry) {
     entry = {};
-    const PathAt at(path, PathAt::Parent::Always);
+    const PathAt at(place, PathAt::Parent::Always);
     if (at.error() != kOk) return at.error();
     const auto file = entryAt(at.dir(), at.leaf(), AT_SYMLINK_NOFOLLOW);
     if (!file) return errno;
@@ -321,7 +321,7 @@ OsError placeInTrash(const std::string& path, Placing placing, TrashEntry& entry
     if (const OsError error = findTrash(at.dir(), file->volume, found); error != kOk) return error;
     const TrashDirs& dirs = *found;
     const std::string base = fittingName(at.leaf());
-    const std::string info = trashInfo(path);
+    const std::string info = trashInfo(place.path);
     for (int n = 1; n <= kMaxCandidates; ++n) {
         const std::string name = candidateName(base, n);
         const OsError reserved = writeInfo(dirs.info.get(), name, info);
@@ -343,12 +343,6 @@ OsError placeInTrash(const std::string& path, Placing placing, TrashEntry& entry
 
 }  // namespace
 
-std::string trashErrorText(OsError error) {
-    if (error == kErrNoTrash) return "Aucune corbeille utilisable sur ce volume";
-    if (error == kErrTrashEntryGone) return "Le fichier n'est plus dans la corbeille";
-    return errorText(error);
-}
-
 OsError trashDirectoryFor(const std::string& path, std::string& trashDir) {
     trashDir.clear();
     const PathAt at(path, PathAt::Parent::Always);
@@ -361,12 +355,12 @@ OsError trashDirectoryFor(const std::string& path, std::string& trashDir) {
     return error;
 }
 
-OsError moveToTrash(const std::string& path, TrashEntry& entry) {
-    return placeInTrash(path, Placing::Rename, entry);
+OsError moveToTrash(const Place& place, TrashEntry& entry) {
+    return placeInTrash(place, Placing::Rename, entry);
 }
 
-OsError linkIntoTrash(const std::string& path, TrashEntry& entry) {
-    return placeInTrash(path, Placing::Link, entry);
+OsError linkIntoTrash(const Place& place, TrashEntry& entry) {
+    return placeInTrash(place, Placing::Link, entry);
 }
 
 void dropTrashLink(const TrashEntry& entry) {

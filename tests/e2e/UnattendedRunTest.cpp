@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -92,6 +93,8 @@ std::vector<std::string> treeOf(const std::string& root) {
 class UnattendedRun : public testing::Test {
 protected:
     void SetUp() override {
+        // Journals of its own: an undo never finds another test's run.
+        setenv("XDG_STATE_HOME", tree_.dir("state").c_str(), 1);
         program_ = tree_.dir("bin") + "/folderpact";
         std::filesystem::copy_file(FOPA_EXECUTABLE, program_);
         tree_.file("r1/same.txt", "same", localTime(2020, 1, 1));
