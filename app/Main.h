@@ -329,12 +329,17 @@ private:
     void setDefaultFilePaths();
     void fillBackgrounds();
     void showToolPage(int index);
+    void syncToolBar();
+    void toolToggled(int index, bool pressed);
+    // Shortcuts, and the Tab order of every page (MainKeyboard.cpp).
+    void wireKeyboard();
 
     // One scan, in a fixed order (the steps are those of pages/TabMain).
     static std::size_t sideIndex(fopa::Side side) { return side == fopa::Side::R1 ? 0 : 1; }
     static Work scanWork(fopa::Side side) { return side == fopa::Side::R1 ? Work::ScanR1 : Work::ScanR2; }
     void scanIfFree(fopa::Side side);
     void clearListing(WorkingSide& side);
+    void showCounts(fopa::Side side, const fopa::Inventory& inventory);
     void showListing(fopa::Side side, const fopa::Inventory& inventory);
     void finishPendingClose();
 

@@ -87,16 +87,11 @@ void TF::btStopClick() {
     if (!busy_.idle()) pump_.requestStop();
 }
 
-// A single list runs where its results show, its lines added to those of earlier runs; "Tout Executer"
-// presses the results button and starts from empty memos.
+// Every execution runs where its results show (the results button pressed with its page); a single list adds
+// its lines to those of earlier runs, "Tout Executer" starts from empty memos.
 void TF::executionStarted(int list) {
-    if (list == 0) {
-        busy_.setEnabled(btBatchAll_, false);
-        PageControlUP();
-        tools_[kResultsPage]->setChecked(true);
-    } else {
-        showToolPage(int(kResultsPage));
-    }
+    if (list == 0) busy_.setEnabled(btBatchAll_, false);
+    showToolPage(int(kResultsPage));
     pbRes_->setValue(0);
 }
 
