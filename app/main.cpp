@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     // The display name defaults to this name (message box titles read it); setting it as well would make Qt
     // append it to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
+    // Ties the window to its desktop entry (its name and icon in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.folderpact.Folderpact"));
     platform::raiseOpenFileLimit();
     platform::createFileHomes(platform::fileHomes());
     TF window;
