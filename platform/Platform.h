@@ -78,5 +78,7 @@ FileHomes fileHomes();  // of the running executable
 void createFileHomes(const FileHomes& homes);
 // Raises the soft limit of open descriptors to the hard limit, so deep trees can be walked by descriptor.
 void raiseOpenFileLimit();
+// The soft limit of open descriptors (what a parallel walk may keep open is a share of it).
+std::uint64_t openFileLimit();
 
 }  // namespace platform
