@@ -85,6 +85,8 @@ private:
 }  // namespace
 
 std::unique_ptr<fopa::Hold> TF::hold(Work work) {
+    // Only the outermost operation starts afresh: a stop during the one-click run's scan stops the run.
+    if (busy_.idle()) pump_.clearStop();
     return std::make_unique<BusyHold>(busy_.begin(work));
 }
 
@@ -104,6 +106,7 @@ void TF::registerTriggers() {
     busy_.registerTrigger(btDelSubDirEmpty1_, Work::RemoveEmptyDirs);
     busy_.registerTrigger(btRechRepFic_, Work::Search);
     busy_.registerTrigger(btBatchAll_, Work::Execute);
+    busy_.registerTrigger(btUndo_, Work::Undo);
     for (const ActionPage& action : actionPages_) {
         busy_.registerTrigger(action.execute, Work::Execute);
         busy_.registerTrigger(action.exportScript, Work::ExportScripts);

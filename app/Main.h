@@ -201,6 +201,9 @@ public slots:
     void btBAT2Click();
     void btBAT3Click();
     void btBatchAllClick();
+    void btUndoClick();
+    // "Arrêter" and Escape: the long operation under way ends after the file operation it is doing.
+    void btStopClick();
     // Page [5]: fills the pages whose list a search rebuilt; "Mettre A Jour" fills all three again.
     void TS5Show();
     void btBATRefreshClick();
@@ -446,6 +449,10 @@ private:
     QPushButton* btExportActOK_ = nullptr;
     QPushButton* btExportActFail_ = nullptr;
     QCheckBox* cbStopRun_ = nullptr;
+    QCheckBox* cbTrash_ = nullptr;
+    QLabel* lbProgress_ = nullptr;
+    QPushButton* btUndo_ = nullptr;
+    QPushButton* btStop_ = nullptr;
     QPushButton* btBatchAll_ = nullptr;
 
     // About page.

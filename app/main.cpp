@@ -7,6 +7,7 @@
 
 #include "app/Main.h"
 #include "platform/Platform.h"
+#include "platform/StopSignals.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Translations.h"
 
@@ -37,7 +38,12 @@ int main(int argc, char** argv) {
     // The display name defaults to this name (message box titles read it); setting it as well would make Qt
     // append it to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
+    // Ties the window to its desktop entry (its name and icon in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.folderpact.Folderpact"));
     platform::raiseOpenFileLimit();
+    // A run started with options may be stopped by SIGINT or SIGTERM: it ends after the file operation under
+    // way, says so in its failure log, and exits with status 3.
+    if (!arguments.empty()) platform::catchStopSignals();
     platform::createFileHomes(platform::fileHomes());
     TF window;
     window.setArguments(std::move(arguments));

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "pages/Outcome.h"
 #include "platform/Platform.h"
 
 namespace fopa {
@@ -104,6 +105,13 @@ Outcome namingTheLink(const act& entry, Outcome outcome) {
 bool reported(const act& entry, const Outcome& outcome, ExecReport& report) {
     if (outcome.error != kOk) return report.addFailure(failureLine(entry, namingTheLink(entry, outcome)));
     report.addSuccess(successLine(entry));
+    return report.completed(entry);
+}
+
+// Asked before each operation, so the one under way always ends whole: the entries left are not attempted.
+bool stopAsked(Pump& pump, ExecReport& report) {
+    if (!pump.stopRequested()) return false;
+    report.addStopLine(stoppedLine(StoppedWork::Execution));
     return true;
 }
 
@@ -120,6 +128,7 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
     bool goOn = true;
     for (const act* entry = list; entry && goOn;) {
         if (entry->kind == how.kind) {
+            if (stopAsked(pump, report)) return false;
             report.setCurrentAction(caption(*entry));
             if (how.pumpBeforeOperation) pump.pump();
             goOn = reported(*entry, (ops.*how.operation)(sourceOf(*entry)), report);
@@ -163,6 +172,7 @@ public:
         bool goOn = true;
         for (const act* entry = lists.actList2; entry && goOn;) {
             if (belongsToList(2, entry->kind)) {
+                if (stopAsked(pump_, report_)) return false;
                 report_.setCurrentAction(caption(*entry));
                 pump_.pump();
                 goOn = execute(*entry);

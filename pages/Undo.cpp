@@ -49,7 +49,7 @@ std::string reasonText(const Refusal& refusal) {
             text = "Le fichier de la corbeille a changé depuis l'exécution";
             break;
         default:
-            text = platform::trashErrorText(refusal.error);
+            text = platform::errorText(refusal.error);
     }
     if (!refusal.about.empty()) text += " \"" + refusal.about + "\"";
     return text;

@@ -68,6 +68,10 @@ std::string errorText(OsError error) {
         text = "Lien symbolique non suivi";
     else if (error == kErrSourceChanged)
         text = "La source a changé pendant la copie";
+    else if (error == kErrNoTrash)
+        text = "Aucune corbeille utilisable sur ce volume";
+    else if (error == kErrTrashEntryGone)
+        text = "Le fichier n'est plus dans la corbeille";
     else
         text = systemText(error);
     trimTrailingBlanksAndPeriods(text);
