@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <queue>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <utility>
@@ -262,11 +263,17 @@ std::size_t readAheadFor(std::size_t workers) {
 
 class Reader {
 public:
+    // As many workers as the system lets us start, up to `workers`.
     Reader(std::size_t workers, std::size_t readAhead, bool includeSubDirs)
         : readAhead_(readAhead), includeSubDirs_(includeSubDirs) {
-        for (std::size_t i = 0; i < workers; ++i)
-            threads_.emplace_back([this] { work(); });
+        try {
+            for (std::size_t i = 0; i < workers; ++i)
+                threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked: the walk goes on with those, or alone.
+        }
     }
+    std::size_t workers() const { return threads_.size(); }
     ~Reader() {
         {
             const std::lock_guard lock(mutex_);
@@ -402,6 +409,7 @@ void Walker::walkInParallel(platform::Directory root, const Frame& frame, std::s
     const std::size_t readAhead = readAheadFor(workers);
     if (readAhead < workers) return walkBelow(std::move(root), frame);
     Reader reader(workers, readAhead, includeSubDirs_);
+    if (reader.workers() == 0) return walkBelow(std::move(root), frame);
     struct Level {
         std::vector<std::shared_ptr<Node>> children;
         std::size_t next = 0;
