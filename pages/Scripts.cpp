@@ -237,8 +237,8 @@ fopa_rmdir() { # path [root]
 fopa_copy() { # src dst [src-root dst-root [number]]
     if fopa_clash "$5" "$1"; then fopa_fail "$fopa_written" Copie "$1" "$2"; return; fi
     if [ "$1" = "$2" ]; then fopa_fail "$fopa_same" Copie "$1" "$2"; return; fi
-    if fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" && fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" &&
-        fopa_into_place "$2"; then
+    if fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" &&
+        fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" && fopa_into_place "$2"; then
         fopa_wrote "$5" "$1"
         fopa_done Copie "$1" "$2"
     else
@@ -275,7 +275,9 @@ fopa_move() { # src dst [src-root dst-root [number]]
             fopa_reason; rm -f -- "$2"; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
         }
     else
-        fopa_out=$(mv -- "$1" "$2" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return; }
+        fopa_out=$(mv -- "$1" "$2" 2>&1) || {
+            fopa_reason; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
+        }
     fi
     fopa_wrote "$5" "$1"
     fopa_done Déplacement "$1" "$2"
@@ -289,11 +291,12 @@ fopa_move2() { # src dst [src-root dst-root [number]]
     if fopa_clash "$5" "$1"; then fopa_fail "$fopa_written" Déplacement2 "$1" "$2"; return; fi
     if [ "$1" = "$2" ]; then fopa_fail "$fopa_same" Déplacement2 "$1" "$2"; return; fi
     if ! { fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" &&
-        fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" &&
-        fopa_into_place "$2"; }; then
+        fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" && fopa_into_place "$2"; }; then
         fopa_fail "$fopa_why" Déplacement2 "$1" "$2"; return
     fi
-    fopa_out=$(rm -f -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why$fopa_both" Déplacement2 "$1" "$2"; return; }
+    fopa_out=$(rm -f -- "$1" 2>&1) || {
+        fopa_reason; fopa_fail "$fopa_why$fopa_both" Déplacement2 "$1" "$2"; return
+    }
     fopa_wrote "$5" "$1"
     fopa_done Déplacement2 "$1" "$2"
 }
