@@ -93,8 +93,9 @@ enum DisplayKind : std::int32_t { DISP_NOTHING = 0, DISP_MKDIR = 1, DISP_FILE = 
 // One planned action.
 struct act {
     std::int32_t kind = ACT_MKDIR;
-    std::string src;  // the directory, or the source file
-    std::string dst;  // the target file; empty for ACT_MKDIR, ACT_RMDIR, ACT_DEL
+    std::string src;        // the directory, or the source file
+    std::string dst;        // the target file; empty for ACT_MKDIR, ACT_RMDIR, ACT_DEL
+    std::int64_t size = 0;  // bytes of the source file when planned (what a run's summary counts as copied)
     act* next = nullptr;
     act* last = nullptr;     // head of an appended list only: the tail entry
     std::int32_t count = 0;  // head only

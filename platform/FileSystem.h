@@ -109,7 +109,8 @@ public:
     // Copies through a temporary file in the target's directory renamed over the target; keeps the
     // modification time (ns) and permission bits. Refuses a read-only target (EACCES) and a target that is
     // the source (kErrSameFile). On failure the old target is untouched and no temporary file is left.
-    virtual OsError CopyFile(const std::string& source, const std::string& target, const CopyProgress& progress) = 0;
+    virtual OsError CopyFile(const std::string& source, const std::string& target,
+                             const CopyProgress& progress) = 0;
     // Renames; never replaces an existing target (EEXIST). EXDEV is returned as it is.
     virtual OsError MoveFile(const std::string& source, const std::string& target) = 0;
 
@@ -134,7 +135,8 @@ FileOps& systemFileOps();
 std::optional<FileId> fileId(const std::string& path);
 
 // Reads the whole file in chunks into sink, whatever its size. kOk, or the error that stopped the read.
-OsError readWholeFile(const std::string& path, const std::function<void(const unsigned char*, std::size_t)>& sink);
+OsError readWholeFile(const std::string& path,
+                      const std::function<void(const unsigned char*, std::size_t)>& sink);
 
 // Device of the path, or of its deepest existing ancestor when it does not exist yet.
 std::optional<std::uint64_t> deviceOf(const std::string& path);

@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     hyperfine rsync openssl xvfb xauth
     qt6-translations-l10n locales libc-l10n desktop-file-utils appstream dpkg-dev
+    clang-format clang-tidy
 )
 missing=()
 for p in "${packages[@]}"; do
