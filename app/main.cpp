@@ -15,6 +15,7 @@
 #include "cli/Console.h"
 #include "pages/CommandLine.h"
 #include "platform/Platform.h"
+#include "platform/StopSignals.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Translations.h"
 
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
     // The display name defaults to this name (message box titles read it); setting it as well would make Qt
     // append it to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
+    // Ties the window to its desktop entry (its name and icon in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.folderpact.Folderpact"));
+    // A run started with options may be stopped by SIGINT or SIGTERM: it ends after the file operation under
+    // way, says so in its failure log, and exits with status 3.
+    if (!arguments.empty()) platform::catchStopSignals();
     TF window;
     window.setArguments(std::move(arguments));
     // Queued: a run during the first show ends the loop once it has started.

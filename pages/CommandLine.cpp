@@ -19,7 +19,7 @@ void set(Parsed& parsed, Target target, const std::string& value) {
     parsed.settings.push_back({target, value});
 }
 
-constexpr std::array<Option, 14> kOptions = {{
+constexpr std::array<Option, 15> kOptions = {{
     {"-r1", true, [](Parsed& p, const std::string& v) { set(p, Target::R1, v); }},
     {"-r2", true, [](Parsed& p, const std::string& v) { set(p, Target::R2, v); }},
     {"-p", true, [](Parsed& p, const std::string& v) { set(p, Target::Profile, v); }},
@@ -41,6 +41,7 @@ constexpr std::array<Option, 14> kOptions = {{
          p.flags.isCompute = true;
      }},
     {"-s", false, [](Parsed& p, const std::string&) { p.flags.isShowRun = true; }},
+    {"-undo", false, [](Parsed& p, const std::string&) { p.flags.isUndo = true; }},
     {"-f", false, [](Parsed& p, const std::string&) { set(p, Target::StopRunOff, ""); }},
     {"-bat1", true,
      [](Parsed& p, const std::string& v) {
@@ -142,6 +143,7 @@ std::string helpText() {
            "  -bat2 <fichier>     exporte le script de la liste 2 dans ce fichier\n"
            "  -bat3 <fichier>     exporte le script de la liste 3 dans ce fichier\n"
            "  -s                  dans la fenêtre : lance le travail avant son affichage\n"
+           "  -undo               annule la dernière exécution qui n'a pas encore été annulée\n"
            "  -q                  quitte à la fin, sans poser aucune question\n"
            "  -h, --help          affiche cette aide\n"
            "  --version           affiche la version\n"

@@ -23,6 +23,7 @@ struct Flags {
     bool isBat3 = false;
     bool isBatAll = false;
     bool isCompute = false;
+    bool isUndo = false;  // -undo: the most recent run not yet undone is reversed
     friend bool operator==(const Flags&, const Flags&) = default;
 };
 

@@ -4,12 +4,17 @@
 #include <cstring>
 
 #include "core/Listing.h"
+#include "pages/Journal.h"
+#include "pages/Outcome.h"
 #include "pages/Paths.h"
 #include "pages/Profiles.h"
 #include "pages/Scripts.h"
 #include "pages/TabFic.h"
 #include "pages/TabRep.h"
+#include "pages/Undo.h"
 #include "platform/Platform.h"
+#include "platform/StopSignals.h"
+#include "platform/TrashingFileOps.h"
 
 namespace fopa {
 
@@ -142,6 +147,7 @@ public:
     void setProgressPosition(std::int64_t position) override { shown().setProgressPosition(position); }
     void addStopLine(const std::string& line) override {
         session_.results_.failures.push_back(line);
+        session_.stopped_ = true;
         shown().addStopLine(line);
     }
     void setProgressText(const std::string& text) override { shown().setProgressText(text); }
@@ -333,10 +339,9 @@ void Session::executeList(int list) {
     ports_.screen.executionStarted(list);
     static constexpr std::array<bool (*)(const ActionLists&, platform::FileOps&, ExecReport&, Pump&), 3>
         kRuns = {&runActList1, &runActList2, &runActList3};
-    report_->startList(list);
-    kRuns[std::size_t(list - 1)](state_.actions, *ops_, *report_, ports_.pump);
-    report_->startList(0);
-    ports_.report.setCurrentAction(std::string(kFinishedCaption));
+    executeJournaled(list, [&](platform::FileOps& ops, ExecReport& report) {
+        kRuns[std::size_t(list - 1)](state_.actions, ops, report, ports_.pump);
+    });
     ports_.screen.executionEnded(list);
 }
 
@@ -347,12 +352,41 @@ void Session::executeAll() {
     clearResults();
     static constexpr std::array<bool (*)(const ActionLists&, platform::FileOps&, ExecReport&, Pump&), 3>
         kRuns = {&runActList1, &runActList2, &runActList3};
-    for (int list = 1; list <= 3; ++list) {
-        report_->startList(list);
-        if (!kRuns[std::size_t(list - 1)](state_.actions, *ops_, *report_, ports_.pump)) break;
-    }
+    executeJournaled(0, [&](platform::FileOps& ops, ExecReport& report) {
+        for (int list = 1; list <= 3; ++list) {
+            report_->startList(list);
+            if (!kRuns[std::size_t(list - 1)](state_.actions, ops, report, ports_.pump)) break;
+        }
+    });
+    ports_.screen.executionEnded(0);
+}
+
+// The journal is outermost, so that a journal that cannot be written counts among the run's failures.
+void Session::executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run) {
+    const int failuresBefore = failureLines_;
+    stopped_ = false;
+    platform::TrashingFileOps ops(*ops_, ports_.controls.checked("cbTrash"));
+    JournalWriter journal(journalDir_);
+    JournalingReport journaled(*report_, journal, [&ops] { return ops.takeEffects(); });
+    report_->startList(list);
+    run(ops, journaled);
     report_->startList(0);
-    ports_.report.setCurrentAction(std::string(kFinishedCaption));
+    showEnd(failuresBefore);
+}
+
+// "Fini :o)" only when the work went to its end without a failure line.
+void Session::showEnd(int failuresBefore) {
+    ports_.report.setCurrentAction(endCaption({failureLines_ - failuresBefore, stopped_}));
+}
+
+void Session::undoLastRun() {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Undo);
+    ports_.screen.executionStarted(0);
+    clearResults();
+    const int failuresBefore = failureLines_;
+    stopped_ = false;
+    const UndoResult result = fopa::undoLastRun(journalDir_, *ops_, *report_, ports_.pump);
+    if (result.found) showEnd(failuresBefore);
     ports_.screen.executionEnded(0);
 }
 
@@ -526,17 +560,19 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     answeredLines_.clear();
     // A scan that failed plans nothing: no search, no execution, no script from empty lists.
     bool planned = true;
-    if (flags_.isCompute) {
+    // The run before comes back first: "-undo -x" undoes the last run, then makes a new one.
+    if (flags_.isUndo) undoLastRun();
+    if (flags_.isCompute && !ports_.pump.stopRequested()) {
         planned = scanBothSides();
         if (planned) planned = targetsAbsolute(SearchKind::Both, true);
         if (planned) planned = searchBoth();
         ports_.screen.showPage(Page::Results);
     }
-    if (flags_.isExecute && planned) executeAll();
+    if (flags_.isExecute && planned && !ports_.pump.stopRequested()) executeAll();
     // Before the logs, so the failure log holds a script that could not be written.
     if (planned) exportScripts();
     // Saved after a stop as well: the failure log then tells why nothing ran.
-    if (flags_.isExecute) saveLogs();
+    if (flags_.isExecute || flags_.isUndo) saveLogs();
     // Without a display nobody could close the window.
     const bool quit = flags_.isQuit || noDisplay;
     flags_ = {};
@@ -545,7 +581,7 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
         unattended_ = false;
         return std::nullopt;
     }
-    return failureLines_ > failuresBefore ? 1 : 0;
+    return exitStatus({failureLines_ - failuresBefore, stopped_}, platform::stopSignal() != 0);
 }
 
 // No message on success; a log that cannot be written is told and counts as a failure of the run.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/Func.h"
 #include "core/Ports.h"
 #include "pages/CommandLine.h"
+#include "pages/Journal.h"
 #include "pages/TabAction.h"
 #include "pages/TabMain.h"
 #include "pages/TargetDirs.h"
@@ -154,6 +156,12 @@ public:
     // ---- the removal of the empty sub-directories below a directory the user types
     void removeEmptyDirectories();
 
+    // ---- undo: the most recent run not yet undone is reversed from its journal, with lines like an
+    // execution's. Every execution (a list, all three, the one-click and the command-line runs) keeps one.
+    void undoLastRun();
+    const std::string& journalDirectory() const { return journalDir_; }
+    void setJournalDirectory(std::string directory) { journalDir_ = std::move(directory); }
+
 private:
     class Report;
     static std::size_t index(Side side) { return side == Side::R1 ? 0 : 1; }
@@ -170,6 +178,9 @@ private:
     // text is not an absolute path.
     bool targetsAbsolute(SearchKind kind, bool asFailureLine);
     void updateSameDirectory();
+    // Runs the executors `run` calls with the run's journal; the caption then says how the run ended.
+    void executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run);
+    void showEnd(int failuresBefore);
 
     Ports ports_;
     std::string profileStore_;
@@ -187,6 +198,8 @@ private:
     ResultLines results_;
     ExecutionCounts counts_;
     int failureLines_ = 0;
+    bool stopped_ = false;  // the work under way was stopped by the user
+    std::string journalDir_ = fopa::journalDirectory();
     // The lines the unattended answers wrote during the current run: execution's clearing keeps them.
     std::vector<std::string> answeredLines_;
 };

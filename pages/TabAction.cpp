@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
+#include "pages/Outcome.h"
 #include "platform/Platform.h"
 
 namespace fopa {
@@ -16,6 +19,9 @@ namespace {
 using platform::FileOps;
 using platform::kOk;
 using platform::OsError;
+using platform::Place;
+using platform::Replace;
+using platform::StagedCopy;
 
 // ---- The texts of execution, by kind ----
 
@@ -60,8 +66,17 @@ std::string successLine(const act& entry) {
     return std::string("Opération réussie -> ") + wordingOf(entry).word + " " + namedPaths(entry);
 }
 
-std::string failureLine(const act& entry, OsError error) {
-    return platform::errorText(error) + " -> " + wordingOf(entry).word + " " + namedPaths(entry);
+// What an operation ended with: the error and what the line must add to the system's reason.
+struct Outcome {
+    Outcome(OsError e = kOk) : error(e) {}  // NOLINT: most operations end with a bare error
+    Outcome(OsError e, std::string d) : error(e), detail(std::move(d)) {}
+    OsError error;
+    std::string detail;
+};
+
+std::string failureLine(const act& entry, const Outcome& outcome) {
+    return platform::errorText(outcome.error) + outcome.detail + " -> " + wordingOf(entry).word + " " +
+           namedPaths(entry);
 }
 
 // An ACT_MOVE2 source with the read-only attribute: named as a plain move, with no system reason.
@@ -69,10 +84,34 @@ std::string readOnlyLine(const act& entry) {
     return "Fichier en lecture seule -> Déplacement " + namedPaths(entry);
 }
 
+// The places of an entry: each path with the length of its root's text.
+Place sourceOf(const act& entry) {
+    return entry.srcRoot == kNoRoot ? Place(entry.src) : Place(entry.src, entry.srcRoot);
+}
+Place targetOf(const act& entry) {
+    return entry.dstRoot == kNoRoot ? Place(entry.dst) : Place(entry.dst, entry.dstRoot);
+}
+
+// A link met on the way is named in the line, so the user sees which directory was swapped.
+Outcome namingTheLink(const act& entry, Outcome outcome) {
+    if (outcome.error != platform::kErrLinkMet || !outcome.detail.empty()) return outcome;
+    std::string link = platform::linkBelowRoot(sourceOf(entry));
+    if (link.empty() && !entry.dst.empty()) link = platform::linkBelowRoot(targetOf(entry));
+    if (!link.empty()) outcome.detail = " " + quoted(link);
+    return outcome;
+}
+
 // One success line, or one failure line whose answer is the result.
-bool reported(const act& entry, OsError error, ExecReport& report) {
-    if (error != kOk) return report.addFailure(failureLine(entry, error));
+bool reported(const act& entry, const Outcome& outcome, ExecReport& report) {
+    if (outcome.error != kOk) return report.addFailure(failureLine(entry, namingTheLink(entry, outcome)));
     report.addSuccess(successLine(entry));
+    return report.completed(entry);
+}
+
+// Asked before each operation, so the one under way always ends whole: the entries left are not attempted.
+bool stopAsked(Pump& pump, ExecReport& report) {
+    if (!pump.stopRequested()) return false;
+    report.addStopLine(stoppedLine(StoppedWork::Execution));
     return true;
 }
 
@@ -80,7 +119,7 @@ bool reported(const act& entry, OsError error, ExecReport& report) {
 
 struct DirectoryList {
     std::int32_t kind;
-    OsError (FileOps::*operation)(const std::string&);
+    OsError (FileOps::*operation)(const Place&);
     bool pumpBeforeOperation;  // removals show their caption before the call
 };
 
@@ -89,9 +128,10 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
     bool goOn = true;
     for (const act* entry = list; entry && goOn;) {
         if (entry->kind == how.kind) {
+            if (stopAsked(pump, report)) return false;
             report.setCurrentAction(caption(*entry));
             if (how.pumpBeforeOperation) pump.pump();
-            goOn = reported(*entry, (ops.*how.operation)(entry->src), report);
+            goOn = reported(*entry, (ops.*how.operation)(sourceOf(*entry)), report);
         }
         entry = entry->next;
         pump.pump();
@@ -132,6 +172,7 @@ public:
         bool goOn = true;
         for (const act* entry = lists.actList2; entry && goOn;) {
             if (belongsToList(2, entry->kind)) {
+                if (stopAsked(pump_, report_)) return false;
                 report_.setCurrentAction(caption(*entry));
                 pump_.pump();
                 goOn = execute(*entry);
@@ -147,63 +188,74 @@ private:
     bool execute(const act& entry) {
         if (entry.kind == ACT_MOVE2) return moveByCopying(entry);
         if (entry.kind == ACT_COPY) return copy(entry);
-        if (entry.kind == ACT_DEL) return reported(entry, ops_.DeleteFile(entry.src), report_);
+        if (entry.kind == ACT_DEL) return reported(entry, ops_.DeleteFile(sourceOf(entry)), report_);
         return move(entry);  // ACT_MOVE, the one kind of the list left
     }
 
     bool copy(const act& entry) {
         startCopy();
-        OsError error = clashOf(entry);
-        if (error == kOk) error = ops_.CopyFile(entry.src, entry.dst, progress_);
+        Outcome outcome = clashOf(entry);
+        if (outcome.error == kOk) outcome = copyInPlace(entry);
         base_ = position_;  // a failed copy moves the base up too
-        return finished(entry, error);
+        return finished(entry, outcome);
     }
 
     bool moveByCopying(const act& entry) {
-        if (ops_.FileIsReadOnly(entry.src)) return report_.addFailure(readOnlyLine(entry));
+        if (ops_.FileIsReadOnly(sourceOf(entry))) return report_.addFailure(readOnlyLine(entry));
         startCopy();
-        OsError error = clashOf(entry);
-        if (error == kOk) error = moveThroughTemporary(entry, Replace::Yes);
-        return finished(entry, error);  // the base stays: moves are not part of copyTotalKB
+        Outcome outcome = clashOf(entry);
+        if (outcome.error == kOk) outcome = moveThroughCopy(entry, Replace::Yes);
+        return finished(entry, outcome);  // the base stays: moves are not part of copyTotalKB
     }
 
     bool move(const act& entry) {
-        OsError error = clashOf(entry);
-        if (error == kOk) error = ops_.MoveFile(entry.src, entry.dst);
+        Outcome outcome = clashOf(entry);
+        if (outcome.error == kOk) outcome = ops_.MoveFile(sourceOf(entry), targetOf(entry));
         // Another device after all (a bind mount, a plan made before a mount): move by copying, and since
         // a rename never replaces, neither does this.
-        if (error == EXDEV) {
+        if (outcome.error == EXDEV) {
             startCopy();
-            error = platform::fileId(entry.dst) ? EEXIST : moveThroughTemporary(entry, Replace::No);
+            outcome = moveThroughCopy(entry, Replace::No);
         }
-        return finished(entry, error);
+        return finished(entry, outcome);
     }
 
-    enum class Replace { No, Yes };
-
-    // The copy waits beside the target while the source is deleted: a source that cannot go leaves the
-    // target untouched, and the target is replaced only once the source is gone. The error is that of the
-    // failing step, taken before any clean-up.
-    OsError moveThroughTemporary(const act& entry, Replace replace) {
-        std::string temporary;
-        if (const OsError error = ops_.CopyToTemporary(entry.src, entry.dst, progress_, temporary);
+    Outcome copyInPlace(const act& entry) {
+        std::unique_ptr<StagedCopy> staged;
+        if (const OsError error =
+                ops_.StageCopy(sourceOf(entry), targetOf(entry), Replace::Yes, progress_, staged);
             error != kOk)
-            return error;
-        if (const OsError error = ops_.DeleteFile(entry.src); error != kOk) {
-            ops_.RemoveTemporary(temporary);
-            return error;
-        }
-        const OsError error = replace == Replace::Yes ? ops_.RenameOver(temporary, entry.dst)
-                                                      : ops_.MoveFile(temporary, entry.dst);
-        if (error != kOk) putBack(temporary, entry.src);
-        return error;
+            return leftBehind(error, staged);
+        if (const OsError error = ops_.PlaceStaged(*staged); error != kOk) return leftBehind(error, staged);
+        return kOk;
     }
 
-    // The source is gone and its copy cannot take the target's name: the copy goes back to the source. If
-    // even that fails the temporary file stays, being the only whole copy left.
-    void putBack(const std::string& temporary, const std::string& source) {
-        if (ops_.CopyFile(temporary, source, nullptr) == kOk) ops_.RemoveTemporary(temporary);
+    // The source goes only once its copy is on the disk under the target's name: at every instant one whole
+    // copy has a real name. The error is that of the failing step, taken before any clean-up.
+    Outcome moveThroughCopy(const act& entry, Replace replace) {
+        if (const OsError error = ops_.CheckDeletable(sourceOf(entry)); error != kOk) return error;
+        std::unique_ptr<StagedCopy> staged;
+        if (const OsError error =
+                ops_.StageCopy(sourceOf(entry), targetOf(entry), replace, progress_, staged);
+            error != kOk)
+            return leftBehind(error, staged);
+        OsError error = ops_.FlushStaged(*staged);
+        if (error == kOk) error = ops_.PlaceStaged(*staged);
+        if (error == kOk) error = ops_.DeleteCopiedSource(*staged);
+        if (error == kOk) return kOk;
+        if (staged->placed()) return {error, kInBothPlaces};
+        return leftBehind(error, staged);
     }
+
+    // A copy that did not take its place is dropped; a hidden file that cannot go is named in the line.
+    static Outcome leftBehind(OsError error, std::unique_ptr<StagedCopy>& staged) {
+        if (!staged || staged->drop() == kOk) return error;
+        const std::string temporary = staged->temporaryPath();
+        if (temporary.empty()) return error;
+        return {error, ", fichier temporaire laissé " + quoted(temporary)};
+    }
+
+    static constexpr const char* kInBothPlaces = ", le fichier est maintenant à la source et à la cible";
 
     // Two entries writing one file from different sources would leave whichever came last: the second
     // fails instead.
@@ -214,9 +266,9 @@ private:
         return platform::kErrTargetWritten;
     }
 
-    bool finished(const act& entry, OsError error) {
-        if (error == kOk) writtenFrom_[keyOf(entry.dst)] = entry.src;
-        return reported(entry, error, report_);
+    bool finished(const act& entry, const Outcome& outcome) {
+        if (outcome.error == kOk) writtenFrom_[keyOf(entry.dst)] = entry.src;
+        return reported(entry, outcome, report_);
     }
 
     // Directories are identified once per run: a plan writes many files into each.

@@ -26,15 +26,21 @@ std::string askContinueMessage(const std::string& line);
 // another kind are passed over by the executors, the action pages and the scripts alike.
 bool belongsToList(int list, std::int32_t kind);
 
+// Each executor asks the pump before each operation whether the user asked to stop: it then writes the stop
+// line (ExecReport::addStopLine) and returns false, leaving the entries after it unattempted. Each entry
+// carried out is reported by its success line, then ExecReport::completed (the run's journal).
+
 // Creates the directories of actList1 in list order. Returns go on: false once a failure was answered No.
 bool runActList1(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
 
 // Copies, deletes and moves the files of actList2. The result bar gets the maximum copyTotalKB + 1 and
 // follows the copies in kilobytes from the copy base, which each ACT_COPY (done or failed) moves up to
-// where the bar stopped. Copies never cut a target: they go through a temporary file beside it. A move by
-// copying (ACT_MOVE2, or an ACT_MOVE that meets another device) deletes the source before the copy takes
-// the target's name, so that a failure at any step leaves the file whole at its source or at its target.
-// An entry whose target was written earlier in this run from another source fails (kErrTargetWritten).
+// where the bar stopped. Copies never cut a target: they are written beside it and then take its name. A
+// move by copying (ACT_MOVE2, or an ACT_MOVE that meets another device) first checks that its source can
+// be deleted, and deletes it only once the copy is on the disk under the target's name, so that a failure
+// or a crash at any step leaves the file whole under a real name. Each path is acted on beneath the root it
+// was planned under: a symbolic link met below it fails the entry with a line that names it. An entry
+// whose target was written earlier in this run from another source fails (kErrTargetWritten).
 bool runActList2(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
 
 // Removes the directories of actList3 in list order (deepest first).

@@ -147,11 +147,13 @@ enum Name : std::uint8_t { kNoName, kName1, kName2 };
 struct Decision {
     std::array<std::string, kTexts> text;
     std::array<std::int64_t, kTexts> size{};  // size of the file a text names: what a copy from it weighs
+    std::array<std::size_t, kTexts> root{};   // bytes of the text that are its root's (execution stays below)
     std::string_view name1;
     std::string_view name2;
 
-    void set(Text t, std::string value, std::int64_t bytes = 0) {
+    void set(Text t, std::string value, std::size_t rootLength, std::int64_t bytes = 0) {
         text[t] = std::move(value);
+        root[t] = rootLength;
         size[t] = bytes;
     }
     std::string_view nameOf(Name name) const { return name == kName1 ? name1 : name == kName2 ? name2 : ""; }
@@ -556,7 +558,8 @@ private:
         std::string path = decision.text[step.path];
         path += decision.nameOf(step.name);
         if (step.op == kDelete) {
-            lists_.actList2 = addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, 0);
+            lists_.actList2 =
+                addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, 0, decision.root[step.path]);
             return;
         }
         const std::string& directory = decision.text[step.to];  // for the GA moves, the target file
@@ -565,8 +568,9 @@ private:
         const std::int32_t kind = step.op == kCopy                             ? ACT_COPY
                                   : drives_.onDifferentDrives(path, directory) ? ACT_MOVE2
                                                                                : ACT_MOVE;
-        lists_.actList2 = addAction(lists_, lists_.actList2, kind, std::move(path), std::move(target),
-                                    decision.size[step.path]);
+        lists_.actList2 =
+            addAction(lists_, lists_.actList2, kind, std::move(path), std::move(target),
+                      decision.size[step.path], decision.root[step.path], decision.root[step.to]);
     }
 
     const Choices& choices_;
@@ -675,6 +679,34 @@ public:
               treesMayShareFiles(sameDir_, choices.text("edDossier1"), choices.text("edDossier2"), options)),
           index_(candidates_, readCriteria(choices).equal) {}
 
+    // With the digest criterion: the files whose other criteria can still match another file (the groups of
+    // the index that hold a candidate for some F1) are read on worker threads before the walk. First their
+    // opening blocks; a file whose block differs from that of every file it may be compared with never
+    // needs its digest, and the others get theirs, in parallel, into fic.hash. The walk then decides as it
+    // would have, reading only what this could not settle.
+    void readDigestsAhead(fic* r1Files, Progress& progress, Pump& pump) {
+        std::vector<Ahead> files = filesToCompare(r1Files);
+        const auto read = [&](const std::vector<std::uint32_t>& which, auto&& readOne) {
+            progress.setMaximum("pbD", static_cast<std::int64_t>(which.size()));
+            parallelFor(
+                which.size(), options_.workers, [&](std::size_t i) { readOne(files[which[i]]); },
+                [&](std::size_t done) {
+                    progress.setPosition("pbD", static_cast<std::int64_t>(done));
+                    pump.pump();
+                });
+        };
+        std::vector<std::uint32_t> unhashed;
+        for (std::uint32_t i = 0; i < files.size(); ++i)
+            if (!files[i].f->hashed) unhashed.push_back(i);
+        read(unhashed, [this](Ahead& a) { readFirstBlock(a); });
+        read(needingDigests(files), [this](Ahead& a) { readDigest(a); });
+        for (Ahead& a : files)
+            keep(a);
+        aheadKey_ = index_.key();
+        progress.setMaximum("pbD", static_cast<std::int64_t>(r1Count_));
+        progress.setPosition("pbD", 0);
+    }
+
     // F1's partner, if any; `ordinal` is F1's position in R1. In the same-directory mode the candidates are
     // the entries after F1: those that follow it in its own group.
     std::optional<Partner> partnerOf(fic& f1, std::uint32_t ordinal) {
@@ -692,7 +724,7 @@ public:
             if (criteria.otherPath && platform::sameName(f1.path, f2.path)) continue;
             p.full2 = fullPath(root2, f2);
             if (isSameFile(ordinal, p.full1, i, p.full2)) continue;
-            if (criteria.digest && !sameDigest(f1, p.full1, f2, p.full2)) continue;
+            if (criteria.digest && !sameDigest(f1, ordinal, p.full1, f2, i, p.full2)) continue;
             p.f2 = &f2;
             return p;
         }
@@ -712,7 +744,12 @@ private:
         return id2 && *id1 == *id2;
     }
 
-    bool sameDigest(fic& f1, const std::string& full1, fic& f2, const std::string& full2) {
+    bool sameDigest(fic& f1, std::uint32_t ordinal1, const std::string& full1, fic& f2,
+                    std::uint32_t ordinal2, const std::string& full2) {
+        // Opening blocks that differ are contents that differ: no digest needed to tell.
+        if (aheadKey_ && *aheadKey_ == index_.key() &&
+            ((sameDir_ ? distinctCandidates_ : distinctR1_)[ordinal1] || distinctCandidates_[ordinal2]))
+            return false;
         const auto prefix1 = prefixOf(f1, full1);
         if (!prefix1) return false;  // an unreadable F1 matches nothing: its candidates need not be read
         const auto prefix2 = prefixOf(f2, full2);
@@ -734,6 +771,122 @@ private:
         return f.hash.view();
     }
 
+    // ---- Reading ahead ----
+
+    // Bytes compared before any digest; a file no longer than this is digested from them.
+    static constexpr std::size_t kBlock = std::size_t{16} << 10;
+
+    // One file the walk may compare, with what the workers found.
+    struct Ahead {
+        fic* f = nullptr;
+        std::uint32_t ordinal = 0;  // in R1, or among the candidates
+        std::uint32_t group = 0;    // ordinal of the first candidate of its group
+        bool candidate = false;     // among the candidates (R2 against R1)
+        platform::OsError error = platform::kOk;
+        bool whole = false;  // the block is the whole file
+        std::uint64_t block = 0;
+        std::optional<md5::Digest> digest;
+
+        Ahead(fic* file, std::uint32_t at, std::uint32_t inGroup, bool isCandidate)
+            : f(file), ordinal(at), group(inGroup), candidate(isCandidate) {}
+    };
+
+    // Every R1 file with a non-empty group and every candidate of such a group; in the same-directory mode
+    // the members of groups of two or more. Other files are compared with nothing.
+    std::vector<Ahead> filesToCompare(fic* r1Files) {
+        std::vector<Ahead> files;
+        if (sameDir_) {
+            for (std::uint32_t i = 0; i < candidateCount_; ++i) {
+                if (index_.next(i) == kEnd || index_.first(index_.entry(i)) != i) continue;
+                for (std::uint32_t j = i; j != kEnd; j = index_.next(j))
+                    files.emplace_back(&index_.entry(j), j, i, true);
+            }
+            return files;
+        }
+        std::vector<bool> probed(candidateCount_);
+        std::vector<std::uint32_t> groups;
+        std::uint32_t ordinal = 0;
+        for (fic* f = r1Files; f; f = f->next, ++ordinal) {
+            const std::uint32_t group = index_.first(*f);
+            if (group == kEnd) continue;
+            files.emplace_back(f, ordinal, group, false);
+            if (!probed[group]) groups.push_back(group);
+            probed[group] = true;
+        }
+        for (const std::uint32_t group : groups)
+            for (std::uint32_t j = group; j != kEnd; j = index_.next(j))
+                files.emplace_back(&index_.entry(j), j, group, true);
+        return files;
+    }
+
+    std::string fullPathOf(const Ahead& a) const {
+        return fullPath(choices_.text(a.candidate && !sameDir_ ? "edDossier2" : "edDossier1"), *a.f);
+    }
+
+    // On a worker: reads only the entry's own strings and writes only `a`.
+    void readFirstBlock(Ahead& a) const {
+        thread_local std::string bytes;
+        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes);
+        if (a.error != platform::kOk) return;
+        a.whole = bytes.size() <= kBlock;
+        a.block = std::hash<std::string_view>{}(bytes);
+        if (a.whole) a.digest = md5::digestOf(bytes);
+    }
+
+    void readDigest(Ahead& a) const {
+        a.digest = options_.digest(fullPathOf(a));
+        if (!a.digest) a.error = EIO;
+    }
+
+    // The files whose block equals that of a file they may be compared with (of the other side against
+    // R2; any other one of the group within one tree) and that are not digested yet. A group that holds a
+    // digest kept from before (a listing's, an earlier search's) cannot be settled by blocks: its files
+    // all get their digests.
+    std::vector<std::uint32_t> needingDigests(const std::vector<Ahead>& files) {
+        struct Sides {
+            std::uint32_t r1 = 0;
+            std::uint32_t candidates = 0;
+        };
+        const auto keyOf = [](const Ahead& a) {
+            return combine(combine(a.group, a.whole), static_cast<std::size_t>(a.block));
+        };
+        std::unordered_map<std::size_t, Sides> blocks;
+        std::unordered_set<std::uint32_t> keptDigests;
+        for (const Ahead& a : files) {
+            if (a.f->hashed) keptDigests.insert(a.group);
+            if (a.f->hashed || a.error != platform::kOk) continue;
+            Sides& sides = blocks[keyOf(a)];
+            ++(a.candidate ? sides.candidates : sides.r1);
+        }
+        distinctR1_.assign(sameDir_ ? 0 : r1Count_, false);
+        distinctCandidates_.assign(candidateCount_, false);
+        std::vector<std::uint32_t> needed;
+        for (std::uint32_t i = 0; i < files.size(); ++i) {
+            const Ahead& a = files[i];
+            if (a.f->hashed || a.error != platform::kOk || a.whole) continue;
+            const Sides sides = blocks[keyOf(a)];
+            const std::uint32_t others =
+                sameDir_ ? sides.candidates - 1 : (a.candidate ? sides.r1 : sides.candidates);
+            if (others > 0 || keptDigests.contains(a.group)) {
+                needed.push_back(i);
+            } else {
+                (a.candidate ? distinctCandidates_ : distinctR1_)[a.ordinal] = true;
+            }
+        }
+        return needed;
+    }
+
+    // Back on the calling thread: the digests go into the entries, unreadable files are remembered.
+    void keep(const Ahead& a) {
+        if (a.f->hashed) return;
+        if (a.error != platform::kOk) {
+            unreadable_.insert(a.f);
+        } else if (a.digest) {
+            a.f->hash.assign(md5::digestPrefix(*a.digest));
+            a.f->hashed = true;
+        }
+    }
+
     const Choices& choices_;
     const FileSearchOptions& options_;
     const bool sameDir_;
@@ -745,17 +898,25 @@ private:
     std::unordered_set<const fic*> unreadable_;
     Identities r1Ids_;
     Identities candidateIds_;  // also R1's in the same-directory mode
+    // Read ahead under these criteria: files known to differ from all they may be compared with.
+    std::optional<EqualCriteria> aheadKey_;
+    std::vector<bool> distinctR1_;
+    std::vector<bool> distinctCandidates_;
 };
 
 Decision duplicatePair(const Choices& choices, const fic& f1, Partner& partner) {
     const fic& f2 = *partner.f2;
+    const std::string rootDB = choices.text("edDossierDB");
+    const std::string rootDC = choices.text("edDossierDC");
     Decision d;
-    d.set(kDir1, partner.full1.substr(0, partner.full1.size() - f1.name.size()));
-    d.set(kDir2, partner.full2.substr(0, partner.full2.size() - f2.name.size()));
-    d.set(kFull1, std::move(partner.full1), f1.size);
-    d.set(kFull2, std::move(partner.full2), f2.size);
-    d.set(kExtra1, dirPath(choices.text("edDossierDB"), f1));
-    d.set(kExtra2, dirPath(choices.text("edDossierDC"), f1));  // F1's relative directory, also for F2
+    const std::size_t root1 = choices.text("edDossier1").size();
+    const std::size_t root2 = choices.text("edDossier2").size();
+    d.set(kDir1, partner.full1.substr(0, partner.full1.size() - f1.name.size()), root1);
+    d.set(kDir2, partner.full2.substr(0, partner.full2.size() - f2.name.size()), root2);
+    d.set(kFull1, std::move(partner.full1), root1, f1.size);
+    d.set(kFull2, std::move(partner.full2), root2, f2.size);
+    d.set(kExtra1, dirPath(rootDB, f1), rootDB.size());
+    d.set(kExtra2, dirPath(rootDC, f1), rootDC.size());  // F1's relative directory, also for F2
     d.name1 = f1.name;
     d.name2 = f2.name;
     return d;
@@ -764,36 +925,46 @@ Decision duplicatePair(const Choices& choices, const fic& f1, Partner& partner) 
 // ---- Passes E, F, G ----
 
 Decision onlyInR1(const Choices& choices, const fic& f1) {
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
+    const std::string rootEB = choices.text("edDossierEB");
     Decision d;
-    d.set(kFull1, fullPath(choices.text("edDossier1"), f1), f1.size);
-    d.set(kMirror2, dirPath(choices.text("edDossier2"), f1));
-    d.set(kExtra, dirPath(choices.text("edDossierEB"), f1));
+    d.set(kFull1, fullPath(root1, f1), root1.size(), f1.size);
+    d.set(kMirror2, dirPath(root2, f1), root2.size());
+    d.set(kExtra, dirPath(rootEB, f1), rootEB.size());
     d.name1 = f1.name;
     return d;
 }
 
 Decision onlyInR2(const Choices& choices, const fic& f2) {
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
+    const std::string rootFB = choices.text("edDossierFB");
     Decision d;
-    d.set(kFull2, fullPath(choices.text("edDossier2"), f2), f2.size);
-    d.set(kMirror1, dirPath(choices.text("edDossier1"), f2));
-    d.set(kExtra, dirPath(choices.text("edDossierFB"), f2));
+    d.set(kFull2, fullPath(root2, f2), root2.size(), f2.size);
+    d.set(kMirror1, dirPath(root1, f2), root1.size());
+    d.set(kExtra, dirPath(rootFB, f2), rootFB.size());
     d.name2 = f2.name;
     return d;
 }
 
 Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2) {
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
+    const std::string rootGB = choices.text("edDossierGB");
+    const std::string rootGC = choices.text("edDossierGC");
     Decision d;
-    d.set(kFull1, fullPath(choices.text("edDossier1"), f1), f1.size);
-    d.set(kFull2, fullPath(choices.text("edDossier2"), f2), f2.size);  // the R2 entry's own spelling
-    d.set(kExtra1, dirPath(choices.text("edDossierGB"), f1));
-    d.set(kExtra2, dirPath(choices.text("edDossierGC"), f1));
+    d.set(kFull1, fullPath(root1, f1), root1.size(), f1.size);
+    d.set(kFull2, fullPath(root2, f2), root2.size(), f2.size);  // the R2 entry's own spelling
+    d.set(kExtra1, dirPath(rootGB, f1), rootGB.size());
+    d.set(kExtra2, dirPath(rootGC, f1), rootGC.size());
     d.name1 = f1.name;
     d.name2 = f2.name;
     // Stamps compare as unsigned numbers, so a stamp with its top bit set (2044 on) is the later one.
     const Text newer = f1.stamp > f2.stamp ? kFull1 : kFull2;
     const Text older = newer == kFull1 ? kFull2 : kFull1;
-    d.set(kNewer, d.text[newer], d.size[newer]);
-    d.set(kOlder, d.text[older], d.size[older]);
+    d.set(kNewer, d.text[newer], d.root[newer], d.size[newer]);
+    d.set(kOlder, d.text[older], d.root[older], d.size[older]);
     return d;
 }
 
@@ -803,6 +974,8 @@ void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanVi
                     Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
     if (!startPass(choices, progress, "pbD", r1.files, {&kDA, &kDB, &kDC})) return;
     DuplicateSearch search(r1, r2, choices, options);
+    if (options.workers > 0 && readCriteria(choices).digest)
+        search.readDigestsAhead(r1.files, progress, pump);
     KeptCopies kept(options);
     Planner planner(choices, view, lists, &kept);
     std::uint32_t ordinal = 0;

@@ -1,6 +1,7 @@
 #include "pages/Undo.h"
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 #include "pages/Journal.h"
@@ -48,7 +49,7 @@ std::string reasonText(const Refusal& refusal) {
             text = "Le fichier de la corbeille a changé depuis l'exécution";
             break;
         default:
-            text = platform::trashErrorText(refusal.error);
+            text = platform::errorText(refusal.error);
     }
     if (!refusal.about.empty()) text += " \"" + refusal.about + "\"";
     return text;
@@ -175,22 +176,17 @@ private:
         return {platform::restoreFromTrash(record.trashed, record.dst), record.trashed.filePath()};
     }
 
-    // Across devices, as the run moved it: the copy waits beside the source while the moved file is
-    // deleted, then takes the source's name, which a rename never takes from anyone.
+    // Across devices, as the run moved it: the moved file goes only once its copy has the source's name
+    // (which is never taken from anyone), so that one whole copy always has a real name.
     OsError moveBackByCopying(const JournalRecord& record) {
-        std::string temporary;
-        if (const OsError error = ops_.CopyToTemporary(record.dst, record.src, nullptr, temporary);
+        if (const OsError error = ops_.CheckDeletable(record.dst); error != kOk) return error;
+        std::unique_ptr<platform::StagedCopy> staged;
+        if (const OsError error = ops_.StageCopy(record.dst, record.src, platform::Replace::No, nullptr, staged);
             error != kOk)
             return error;
-        if (const OsError error = ops_.DeleteFile(record.dst); error != kOk) {
-            ops_.RemoveTemporary(temporary);
-            return error;
-        }
-        const OsError error = ops_.MoveFile(temporary, record.src);
-        // The moved file is gone and its copy cannot take the source's name: it goes back to the target.
-        if (error != kOk && ops_.MoveFile(temporary, record.dst) != kOk &&
-            ops_.CopyFile(temporary, record.dst, nullptr) == kOk)
-            ops_.RemoveTemporary(temporary);
+        OsError error = ops_.FlushStaged(*staged);
+        if (error == kOk) error = ops_.PlaceStaged(*staged);
+        if (error == kOk) error = ops_.DeleteCopiedSource(*staged);
         return error;
     }
 

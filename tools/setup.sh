@@ -6,7 +6,9 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     hyperfine rsync openssl xvfb xauth
+    jdupes rdfind fdupes
     qt6-translations-l10n locales libc-l10n desktop-file-utils appstream dpkg-dev
+    btrfs-progs strace
     clang-format clang-tidy
 )
 missing=()

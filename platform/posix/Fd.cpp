@@ -40,7 +40,7 @@ OsError openRegularForReading(const PathAt& at, Fd& file, struct stat& st) {
     file = Fd(openat(at.dir(), at.leaf(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file) {
         const OsError error = errno;
-        return error == ELOOP && isSymbolicLink(at) ? kErrNotRegular : error;
+        return error == ELOOP && isSymbolicLink(at) ? kErrLinkMet : error;
     }
     if (fstat(file.get(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return kErrNotRegular;

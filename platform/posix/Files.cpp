@@ -67,6 +67,28 @@ OsError readWholeFile(const std::string& path,
     }
 }
 
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes) {
+    const PathAt at(path);
+    posix::Fd file;
+    struct stat st;
+    bytes.clear();
+    if (const OsError error = posix::openRegularForReading(at, file, st); error != kOk) return error;
+    bytes.resize(limit);
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n =
+            posix::retryOnInterrupt([&] { return read(file.get(), bytes.data() + got, limit - got); });
+        if (n < 0) {
+            bytes.clear();
+            return errno;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return kOk;
+}
+
 std::optional<std::uint64_t> deviceOf(const std::string& path) {
     if (path.empty()) return std::nullopt;
     std::string current = path;

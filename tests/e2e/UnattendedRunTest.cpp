@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -132,6 +133,8 @@ std::vector<std::string> treeOf(const std::string& root) {
 class UnattendedRun : public testing::Test {
 protected:
     void SetUp() override {
+        // Journals of its own: an undo never finds another test's run.
+        setenv("XDG_STATE_HOME", tree_.dir("state").c_str(), 1);
         program_ = tree_.dir("bin") + "/folderpact";
         std::filesystem::copy_file(FOPA_EXECUTABLE, program_);
         tree_.file("r1/same.txt", "same", localTime(2020, 1, 1));
@@ -263,6 +266,37 @@ TEST_F(UnattendedRun, WithoutComputeTheScriptsAreEmptyAndNoLogIsSaved) {
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(script(n), "");
     EXPECT_FALSE(exists(tree_.path("ok.log")));
+}
+
+// The run keeps a journal; -undo reverses it and puts R2 back as it was, then finds nothing left to undo.
+TEST_F(UnattendedRun, UndoPutsTheTreesBackAsTheyWereBeforeTheMirror) {
+    store(mirrorProfile("Mirror", ""));
+    const std::vector<std::string> r1 = treeOf(tree_.path("r1"));
+    const std::vector<std::string> r2 = treeOf(tree_.path("r2"));
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
+    ASSERT_EQ(treeOf(tree_.path("r2")), r1);
+    ASSERT_EQ(run(program_, {"-undo", "-logok", tree_.path("undo-ok.log"), "-logbad",
+                             tree_.path("undo-bad.log"), "-q"}),
+              0)
+        << readFile(tree_.path("undo-bad.log"));
+    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+    EXPECT_EQ(treeOf(tree_.path("r1")), r1);
+    EXPECT_EQ(lines(readFile(tree_.path("undo-ok.log"))).size(), 7u) << readFile(tree_.path("undo-ok.log"));
+    EXPECT_EQ(readFile(tree_.path("undo-bad.log")), "");
+    // Undone once: a second undo changes nothing.
+    ASSERT_EQ(run(program_, {"-undo", "-q"}), 0);
+    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+}
+
+// A file rewritten after the run is refused by name and kept; the exit status says a line failed.
+TEST_F(UnattendedRun, UndoRefusesWhatChangedSinceTheRunAndFails) {
+    store(mirrorProfile("Mirror", ""));
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
+    tree_.file("r2/only1.txt", "written after the run");
+    ASSERT_EQ(run(program_, {"-undo", "-logbad", tree_.path("undo-bad.log"), "-q"}), 1);
+    EXPECT_EQ(readFile(tree_.path("r2/only1.txt")), "written after the run");
+    EXPECT_NE(readFile(tree_.path("undo-bad.log")).find(tree_.path("r2/only1.txt")), std::string::npos);
+    EXPECT_EQ(readFile(tree_.path("r2/only2.txt")), "two");  // the rest came back
 }
 
 TEST_F(UnattendedRun, WithoutDisplayOrOptionsTheProgramEndsAtOnce) {

@@ -443,7 +443,7 @@ TEST(ResultBar, RunsFromTheCopyBaseUpByEachFileAndEndsAtCopyTotalKB) {
 TEST(ResultBar, AFailedCopyMovesTheBaseToWhereTheBarStopped) {
     Scenario run;
     fopa::test::FaultyFileOps ops;
-    ops.failAfter(fopa::test::FaultyFileOps::Op::CopyFile, 1, 2 * kMiB, ENOSPC);
+    ops.failAfter(fopa::test::FaultyFileOps::Op::StageCopy, 1, 2 * kMiB, ENOSPC);
     run.plan.copy(run.tree.file("big", patterned(3 * kMiB)), run.tree.path("big2"))
         .copy(run.tree.file("small", patterned(5000)), run.tree.path("small2"));
 

@@ -271,6 +271,7 @@ TEST(Duplicates, DigestsAreReadOnceAndOnlyForCandidatesThatPassedTheRest) {
     FakeDigests digests;
     Search search;
     search.options.digest = digests.function();
+    search.options.workers = 0;  // the walk alone reads, one file at a time
     digests.contents = {{"/r1/a/n", "X"}, {"/r1/b/m", "X"}, {"/r1/a2/n", "Y"},
                         {"/r2/c/n", "X"}, {"/r2/d/n", "Y"}, {"/r2/e/n", "X"}};
     search.inR1("/a", "n", 10).inR1("/b", "m", 10).inR1("/a2", "n", 10);
@@ -302,6 +303,7 @@ TEST(Duplicates, AnUnreadableFileNeverMatchesOnDigest) {
     digests.contents = {{"/r1/a/n", "X"}, {"/r1/b/n", "Y"}, {"/r2/w/n", "Y"}};
     Search search;
     search.options.digest = digests.function();
+    search.options.workers = 0;  // the walk alone reads, one file at a time
     search.inR1("/a", "n").inR1("/b", "n").inR1("/u", "n");
     search.inR2("/v", "n").inR2("/w", "n");
     search.criteria({"cbDblNom", "cbDblTaille", "cbDblMD5"});

@@ -1,0 +1,20 @@
+// A small pool of worker threads for work items that share nothing, while the calling thread keeps the
+// window alive: it alone reports progress and pumps events.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace fopa {
+
+// The workers a machine offers for reading and digesting files: one per hardware thread, at most 16 (more
+// only queue on the same disks).
+unsigned defaultWorkers();
+
+// Runs work(i) for every i in [0, count) on up to `workers` threads (the calling thread does none of it).
+// Meanwhile, about every 10 ms and once at the end, the calling thread calls progress(items done). An
+// exception thrown by a work item is thrown again here, after every worker has stopped.
+void parallelFor(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work,
+                 const std::function<void(std::size_t)>& progress);
+
+}  // namespace fopa
