@@ -260,7 +260,7 @@ TEST_F(Execution, ScriptsAreWrittenInTheFormatOfTheirNameAndConfirmed) {
     }
     EXPECT_NE(
         readFile(tree.path("actions1.sh"))
-            .find("\nfopa_mkdir '" + tree.path("r2/a") + "'\nfopa_mkdir '" + tree.path("r2/a/b") + "'\n"),
+            .find("\nfopa_mkdir '" + tree.path("r2/a") + "' 1\nfopa_mkdir '" + tree.path("r2/a/b") + "' 1\n"),
         std::string::npos);
     // A script that cannot be written is told with the reason; nothing is confirmed.
     Dialogs::beginScript();

@@ -190,7 +190,7 @@ TEST_F(UnattendedRun, MirrorsR1IntoR2AndLeavesLogsAndScripts) {
     // One success line per operation: mkdir sub, three copies, two removals and the removed directory.
     EXPECT_EQ(lines(readFile(tree_.path("ok.log"))).size(), 7u) << readFile(tree_.path("ok.log"));
     EXPECT_EQ(readFile(tree_.path("bad.log")), "");
-    EXPECT_NE(script(1).find("\nfopa_mkdir '" + tree_.path("r2/sub") + "'\n"), std::string::npos)
+    EXPECT_NE(script(1).find("\nfopa_mkdir '" + tree_.path("r2/sub") + "' 1\n"), std::string::npos)
         << script(1);
     EXPECT_NE(script(2).find(tree_.path("r1/only1.txt")), std::string::npos) << script(2);
     EXPECT_NE(script(2).find(tree_.path("r1/newer.txt")), std::string::npos) << script(2);
