@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RadioGroupIndex,
                                          IndexCase{"clear", 1, -1, -1, 1}, IndexCase{"fromNone", -1, 0, 0, 1},
                                          IndexCase{"outOfRangeClears", 2, 7, -1, 1},
                                          IndexCase{"outOfRangeWhenNone", -1, 3, -1, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(RadioGroup, ClickSelectsAndNotifiesEachTime) {
     RadioGroup group("Groupe", kItems);
