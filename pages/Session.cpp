@@ -1,6 +1,7 @@
 #include "pages/Session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Listing.h"
 #include "pages/Journal.h"
@@ -87,6 +88,12 @@ std::string unreadMessage(const std::string& directory, const WalkReport& report
     return message;
 }
 
+std::string foldedAscii(std::string text) {
+    for (char& c : text)
+        c = char(std::tolower((unsigned char)c));
+    return text;
+}
+
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
@@ -101,12 +108,28 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 class Session::Report final : public ExecReport {
 public:
     explicit Report(Session& session) : session_(session) {}
-    void startList(int list) { list_ = list; }
+    void startList(int list) {
+        list_ = list;
+        current_ = nullptr;
+        next_ = list == 2 ? session_.state_.actions.actList2 : nullptr;
+    }
 
-    void setCurrentAction(const std::string& caption) override { shown().setCurrentAction(caption); }
+    // List 2 names each entry before running it: the entry that a success then belongs to.
+    void setCurrentAction(const std::string& caption) override {
+        if (list_ == 2) {
+            while (next_ && !belongsToList(2, next_->kind))
+                next_ = next_->next;
+            current_ = next_;
+            if (next_) next_ = next_->next;
+        }
+        shown().setCurrentAction(caption);
+    }
     void addSuccess(const std::string& line) override {
         session_.results_.successes.push_back(line);
         if (list_ > 0) ++session_.counts_.done[std::size_t(list_ - 1)];
+        if (current_ && (current_->kind == ACT_COPY || current_->kind == ACT_MOVE2))
+            session_.counts_.copiedBytes += current_->size;
+        current_ = nullptr;
         shown().addSuccess(line);
     }
     bool addFailure(const std::string& line) override {
@@ -121,10 +144,7 @@ public:
         return answer != Answer::No;
     }
     void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
-    void setProgressPosition(std::int64_t position) override {
-        if (list_ == 2) session_.counts_.copiedKB = std::max(session_.counts_.copiedKB, position);
-        shown().setProgressPosition(position);
-    }
+    void setProgressPosition(std::int64_t position) override { shown().setProgressPosition(position); }
     void addStopLine(const std::string& line) override {
         session_.results_.failures.push_back(line);
         session_.stopped_ = true;
@@ -136,6 +156,8 @@ private:
     ExecReport& shown() { return session_.ports_.report; }
     Session& session_;
     int list_ = 0;
+    const act* next_ = nullptr;
+    const act* current_ = nullptr;
 };
 
 Session::Session(Ports ports, std::string profileStore)
@@ -461,7 +483,7 @@ void Session::powerUp() {
 void Session::readCommandLine(const std::vector<std::string>& arguments) {
     const cmdline::Parsed parsed = cmdline::parse(arguments);
     commandLineDirs_.clear();
-    profileNamed_ = false;
+    profileNamed_.reset();
     Controls& controls = ports_.controls;
     using cmdline::Target;
     for (const cmdline::Setting& setting : parsed.settings) {
@@ -473,7 +495,7 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
                 break;
             case Target::Profile: {
                 // Letter case ignored; no match selects nothing, and the load then says so.
-                profileNamed_ = true;
+                profileNamed_ = setting.value;
                 std::string selected;
                 for (const std::string& name : profiles::storedNames(profileStore_))
                     if (sameIgnoringAsciiCase(name, setting.value)) {
@@ -505,12 +527,26 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
     if (flags_.isQuit) unattended_ = true;
 }
 
-// Loads the profile the command line names, then scans the directories in force: those of the command line,
-// which win over the ones the profile saved, else the profile's, else the controls' own. Scanning only then
-// spares the walk (and the messages) of a directory the profile would replace. False when a side cannot be
-// planned from.
+std::optional<std::string> Session::unknownProfile() const {
+    if (!profileNamed_ || !ports_.controls.text("cbProfil").empty()) return std::nullopt;
+    return profileNamed_;
+}
+
+void Session::selectFirstProfile() {
+    std::vector<std::string> names = profiles::storedNames(profileStore_);
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::strcoll(foldedAscii(a).c_str(), foldedAscii(b).c_str()) < 0;
+    });
+    ports_.controls.setText("cbProfil", names.empty() ? std::string() : names.front());
+}
+
+// Loads the profile the command line names (or the one the list shows), then scans the directories in force:
+// those of the command line, which win over the ones the profile saved, else the profile's, else the
+// controls' own. Scanning only then spares the walk (and the messages) of a directory the profile would
+// replace. False when a side cannot be planned from.
 bool Session::scanBothSides() {
-    if (profileNamed_) loadProfile();
+    // Without -p the profile the list shows is loaded; with an empty store there is none, and nothing to say.
+    if (profileNamed_ || !ports_.controls.text("cbProfil").empty()) loadProfile();
     for (const cmdline::Setting& setting : commandLineDirs_)
         ports_.controls.setText(setting.target == cmdline::Target::R1 ? "edDossier1" : "edDossier2",
                                 setting.value);
