@@ -104,6 +104,7 @@ struct act {
     act* last = nullptr;              // head of an appended list only: the tail entry
     std::int32_t count = 0;           // head only
     std::uint32_t dstRoot = kNoRoot;  // bytes of dst that are its root's text
+    std::int64_t size = 0;            // bytes of the source file when it was planned (copies and moves)
 };
 
 // The three action lists and the kilobytes to copy.
