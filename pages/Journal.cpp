@@ -17,6 +17,7 @@ namespace {
 
 using platform::kOk;
 using platform::OsError;
+using Kind = JournalRecord::Kind;
 
 constexpr std::string_view kHeader = "folderpact-journal";
 constexpr std::string_view kVersion = "1";
@@ -281,6 +282,41 @@ OsError JournalWriter::append(const JournalRecord& record) {
     if (path_.empty())
         if (const OsError error = open(); error != kOk) return error;
     return appendTo(path_, recordLine(record));
+}
+
+JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects) {
+    static constexpr Kind kKinds[] = {Kind::MakeDir, Kind::RemoveDir, Kind::Copy,
+                                      Kind::Delete,  Kind::Move,      Kind::MoveByCopy};
+    JournalRecord record;
+    record.kind = entry.kind >= 0 && entry.kind < 6 ? kKinds[entry.kind] : Kind::Copy;
+    record.src = entry.src;
+    record.dst = entry.dst;
+    record.trashed = effects.trashed;
+    record.replaced = effects.replaced;
+    std::optional<platform::FileState> state;
+    if (record.kind == Kind::Copy || record.kind == Kind::Move || record.kind == Kind::MoveByCopy)
+        state = platform::fileState(entry.dst);
+    else if (record.kind == Kind::Delete && !effects.trashed.empty())
+        state = platform::fileState(effects.trashed.filePath());
+    else
+        state = effects.removed;
+    if (state) {
+        record.size = state->size;
+        record.mtimeNs = state->mtimeNs;
+        record.mode = record.kind == Kind::RemoveDir ? state->mode : 0;
+    }
+    return record;
+}
+
+bool JournalingReport::completed(const act& entry) {
+    const bool goOn = inner_.completed(entry);
+    const OsError error =
+        journal_.append(recordOf(entry, takeEffects_ ? takeEffects_() : platform::ActionEffects{}));
+    if (error == kOk || failureTold_) return goOn;
+    // Told once: the actions go on being done, but an undo will not know of them.
+    failureTold_ = true;
+    const std::string where = journal_.path().empty() ? journal_.directory() : journal_.path();
+    return inner_.addFailure(platform::errorText(error) + " -> Journal \"" + where + "\"") && goOn;
 }
 
 std::optional<JournalRun> readJournal(const std::string& path) {

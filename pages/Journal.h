@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Func.h"
+#include "core/Ports.h"
 #include "platform/Platform.h"
 #include "platform/Trash.h"
 
@@ -48,6 +51,7 @@ public:
     platform::OsError append(const JournalRecord& record);
     // The journal's file, empty until the first record.
     const std::string& path() const { return path_; }
+    const std::string& directory() const { return directory_; }
 
 private:
     platform::OsError open();
@@ -56,6 +60,35 @@ private:
     std::string path_;
     int fd_ = -1;
 };
+
+// Passes every report on and, as each entry is completed, writes its record: the state of its result, and
+// what the file operations did (the trash entry, a replaced target, a removed directory's bits) as
+// `takeEffects` gives it. A journal that cannot be written is told once, as a failure line. It goes
+// outermost, so that a counting report below it counts that line too.
+class JournalingReport final : public ExecReport {
+public:
+    using Effects = std::function<platform::ActionEffects()>;
+    JournalingReport(ExecReport& inner, JournalWriter& journal, Effects takeEffects)
+        : inner_(inner), journal_(journal), takeEffects_(std::move(takeEffects)) {}
+
+    void setCurrentAction(const std::string& caption) override { inner_.setCurrentAction(caption); }
+    void addSuccess(const std::string& line) override { inner_.addSuccess(line); }
+    bool addFailure(const std::string& line) override { return inner_.addFailure(line); }
+    void addStopLine(const std::string& line) override { inner_.addStopLine(line); }
+    void setProgressMaximum(std::int64_t maximum) override { inner_.setProgressMaximum(maximum); }
+    void setProgressPosition(std::int64_t position) override { inner_.setProgressPosition(position); }
+    void setProgressText(const std::string& text) override { inner_.setProgressText(text); }
+    bool completed(const act& entry) override;
+
+private:
+    ExecReport& inner_;
+    JournalWriter& journal_;
+    Effects takeEffects_;
+    bool failureTold_ = false;
+};
+
+// The record of a completed entry: its kind and paths, the state of its result read now, and the effects.
+JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects);
 
 // A journal read back.
 struct JournalRun {

@@ -1,14 +1,20 @@
 #include "pages/Session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Listing.h"
+#include "pages/Journal.h"
+#include "pages/Outcome.h"
 #include "pages/Paths.h"
 #include "pages/Profiles.h"
 #include "pages/Scripts.h"
 #include "pages/TabFic.h"
 #include "pages/TabRep.h"
+#include "pages/Undo.h"
 #include "platform/Platform.h"
+#include "platform/StopSignals.h"
+#include "platform/TrashingFileOps.h"
 
 namespace fopa {
 
@@ -82,6 +88,12 @@ std::string unreadMessage(const std::string& directory, const WalkReport& report
     return message;
 }
 
+std::string foldedAscii(std::string text) {
+    for (char& c : text)
+        c = char(std::tolower((unsigned char)c));
+    return text;
+}
+
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
@@ -96,12 +108,28 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 class Session::Report final : public ExecReport {
 public:
     explicit Report(Session& session) : session_(session) {}
-    void startList(int list) { list_ = list; }
+    void startList(int list) {
+        list_ = list;
+        current_ = nullptr;
+        next_ = list == 2 ? session_.state_.actions.actList2 : nullptr;
+    }
 
-    void setCurrentAction(const std::string& caption) override { shown().setCurrentAction(caption); }
+    // List 2 names each entry before running it: the entry that a success then belongs to.
+    void setCurrentAction(const std::string& caption) override {
+        if (list_ == 2) {
+            while (next_ && !belongsToList(2, next_->kind))
+                next_ = next_->next;
+            current_ = next_;
+            if (next_) next_ = next_->next;
+        }
+        shown().setCurrentAction(caption);
+    }
     void addSuccess(const std::string& line) override {
         session_.results_.successes.push_back(line);
         if (list_ > 0) ++session_.counts_.done[std::size_t(list_ - 1)];
+        if (current_ && (current_->kind == ACT_COPY || current_->kind == ACT_MOVE2))
+            session_.counts_.copiedBytes += current_->size;
+        current_ = nullptr;
         shown().addSuccess(line);
     }
     bool addFailure(const std::string& line) override {
@@ -116,12 +144,10 @@ public:
         return answer != Answer::No;
     }
     void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
-    void setProgressPosition(std::int64_t position) override {
-        if (list_ == 2) session_.counts_.copiedKB = std::max(session_.counts_.copiedKB, position);
-        shown().setProgressPosition(position);
-    }
+    void setProgressPosition(std::int64_t position) override { shown().setProgressPosition(position); }
     void addStopLine(const std::string& line) override {
         session_.results_.failures.push_back(line);
+        session_.stopped_ = true;
         shown().addStopLine(line);
     }
     void setProgressText(const std::string& text) override { shown().setProgressText(text); }
@@ -130,6 +156,8 @@ private:
     ExecReport& shown() { return session_.ports_.report; }
     Session& session_;
     int list_ = 0;
+    const act* next_ = nullptr;
+    const act* current_ = nullptr;
 };
 
 Session::Session(Ports ports, std::string profileStore)
@@ -311,10 +339,9 @@ void Session::executeList(int list) {
     ports_.screen.executionStarted(list);
     static constexpr std::array<bool (*)(const ActionLists&, platform::FileOps&, ExecReport&, Pump&), 3>
         kRuns = {&runActList1, &runActList2, &runActList3};
-    report_->startList(list);
-    kRuns[std::size_t(list - 1)](state_.actions, *ops_, *report_, ports_.pump);
-    report_->startList(0);
-    ports_.report.setCurrentAction(std::string(kFinishedCaption));
+    executeJournaled(list, [&](platform::FileOps& ops, ExecReport& report) {
+        kRuns[std::size_t(list - 1)](state_.actions, ops, report, ports_.pump);
+    });
     ports_.screen.executionEnded(list);
 }
 
@@ -325,12 +352,41 @@ void Session::executeAll() {
     clearResults();
     static constexpr std::array<bool (*)(const ActionLists&, platform::FileOps&, ExecReport&, Pump&), 3>
         kRuns = {&runActList1, &runActList2, &runActList3};
-    for (int list = 1; list <= 3; ++list) {
-        report_->startList(list);
-        if (!kRuns[std::size_t(list - 1)](state_.actions, *ops_, *report_, ports_.pump)) break;
-    }
+    executeJournaled(0, [&](platform::FileOps& ops, ExecReport& report) {
+        for (int list = 1; list <= 3; ++list) {
+            report_->startList(list);
+            if (!kRuns[std::size_t(list - 1)](state_.actions, ops, report, ports_.pump)) break;
+        }
+    });
+    ports_.screen.executionEnded(0);
+}
+
+// The journal is outermost, so that a journal that cannot be written counts among the run's failures.
+void Session::executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run) {
+    const int failuresBefore = failureLines_;
+    stopped_ = false;
+    platform::TrashingFileOps ops(*ops_, ports_.controls.checked("cbTrash"));
+    JournalWriter journal(journalDir_);
+    JournalingReport journaled(*report_, journal, [&ops] { return ops.takeEffects(); });
+    report_->startList(list);
+    run(ops, journaled);
     report_->startList(0);
-    ports_.report.setCurrentAction(std::string(kFinishedCaption));
+    showEnd(failuresBefore);
+}
+
+// "Fini :o)" only when the work went to its end without a failure line.
+void Session::showEnd(int failuresBefore) {
+    ports_.report.setCurrentAction(endCaption({failureLines_ - failuresBefore, stopped_}));
+}
+
+void Session::undoLastRun() {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Undo);
+    ports_.screen.executionStarted(0);
+    clearResults();
+    const int failuresBefore = failureLines_;
+    stopped_ = false;
+    const UndoResult result = fopa::undoLastRun(journalDir_, *ops_, *report_, ports_.pump);
+    if (result.found) showEnd(failuresBefore);
     ports_.screen.executionEnded(0);
 }
 
@@ -427,7 +483,7 @@ void Session::powerUp() {
 void Session::readCommandLine(const std::vector<std::string>& arguments) {
     const cmdline::Parsed parsed = cmdline::parse(arguments);
     commandLineDirs_.clear();
-    profileNamed_ = false;
+    profileNamed_.reset();
     Controls& controls = ports_.controls;
     using cmdline::Target;
     for (const cmdline::Setting& setting : parsed.settings) {
@@ -439,7 +495,7 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
                 break;
             case Target::Profile: {
                 // Letter case ignored; no match selects nothing, and the load then says so.
-                profileNamed_ = true;
+                profileNamed_ = setting.value;
                 std::string selected;
                 for (const std::string& name : profiles::storedNames(profileStore_))
                     if (sameIgnoringAsciiCase(name, setting.value)) {
@@ -471,12 +527,26 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
     if (flags_.isQuit) unattended_ = true;
 }
 
-// Loads the profile the command line names, then scans the directories in force: those of the command line,
-// which win over the ones the profile saved, else the profile's, else the controls' own. Scanning only then
-// spares the walk (and the messages) of a directory the profile would replace. False when a side cannot be
-// planned from.
+std::optional<std::string> Session::unknownProfile() const {
+    if (!profileNamed_ || !ports_.controls.text("cbProfil").empty()) return std::nullopt;
+    return profileNamed_;
+}
+
+void Session::selectFirstProfile() {
+    std::vector<std::string> names = profiles::storedNames(profileStore_);
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::strcoll(foldedAscii(a).c_str(), foldedAscii(b).c_str()) < 0;
+    });
+    ports_.controls.setText("cbProfil", names.empty() ? std::string() : names.front());
+}
+
+// Loads the profile the command line names (or the one the list shows), then scans the directories in force:
+// those of the command line, which win over the ones the profile saved, else the profile's, else the
+// controls' own. Scanning only then spares the walk (and the messages) of a directory the profile would
+// replace. False when a side cannot be planned from.
 bool Session::scanBothSides() {
-    if (profileNamed_) loadProfile();
+    // Without -p the profile the list shows is loaded; with an empty store there is none, and nothing to say.
+    if (profileNamed_ || !ports_.controls.text("cbProfil").empty()) loadProfile();
     for (const cmdline::Setting& setting : commandLineDirs_)
         ports_.controls.setText(setting.target == cmdline::Target::R1 ? "edDossier1" : "edDossier2",
                                 setting.value);
@@ -490,17 +560,19 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     answeredLines_.clear();
     // A scan that failed plans nothing: no search, no execution, no script from empty lists.
     bool planned = true;
-    if (flags_.isCompute) {
+    // The run before comes back first: "-undo -x" undoes the last run, then makes a new one.
+    if (flags_.isUndo) undoLastRun();
+    if (flags_.isCompute && !ports_.pump.stopRequested()) {
         planned = scanBothSides();
         if (planned) planned = targetsAbsolute(SearchKind::Both, true);
         if (planned) planned = searchBoth();
         ports_.screen.showPage(Page::Results);
     }
-    if (flags_.isExecute && planned) executeAll();
+    if (flags_.isExecute && planned && !ports_.pump.stopRequested()) executeAll();
     // Before the logs, so the failure log holds a script that could not be written.
     if (planned) exportScripts();
     // Saved after a stop as well: the failure log then tells why nothing ran.
-    if (flags_.isExecute) saveLogs();
+    if (flags_.isExecute || flags_.isUndo) saveLogs();
     // Without a display nobody could close the window.
     const bool quit = flags_.isQuit || noDisplay;
     flags_ = {};
@@ -509,7 +581,7 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
         unattended_ = false;
         return std::nullopt;
     }
-    return failureLines_ > failuresBefore ? 1 : 0;
+    return exitStatus({failureLines_ - failuresBefore, stopped_}, platform::stopSignal() != 0);
 }
 
 // No message on success; a log that cannot be written is told and counts as a failure of the run.

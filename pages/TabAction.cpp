@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/Parallel.h"
+#include "pages/Outcome.h"
 #include "platform/Platform.h"
 
 namespace fopa {
@@ -113,6 +114,13 @@ Outcome namingTheLink(const act& entry, Outcome outcome) {
 bool reported(const act& entry, const Outcome& outcome, ExecReport& report) {
     if (outcome.error != kOk) return report.addFailure(failureLine(entry, namingTheLink(entry, outcome)));
     report.addSuccess(successLine(entry));
+    return report.completed(entry);
+}
+
+// Asked before each operation, so the one under way always ends whole: the entries left are not attempted.
+bool stopAsked(Pump& pump, ExecReport& report) {
+    if (!pump.stopRequested()) return false;
+    report.addStopLine(stoppedLine(StoppedWork::Execution));
     return true;
 }
 
@@ -141,6 +149,7 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
     bool goOn = true;
     for (const act* entry = list; entry && goOn;) {
         if (entry->kind == how.kind) {
+            if (stopAsked(pump, report)) return false;
             report.setCurrentAction(caption(*entry));
             if (how.pumpBeforeOperation) pump.pump();
             goOn = reported(*entry, (ops.*how.operation)(sourceOf(*entry)), report);
@@ -297,7 +306,10 @@ public:
             return runSideBySide(lists, workers);
         bool goOn = true;
         for (const act* entry = lists.actList2; entry && goOn;) {
-            if (belongsToList(2, entry->kind)) goOn = runHere(*entry);
+            if (belongsToList(2, entry->kind)) {
+                if (stopAsked(pump_, report_)) return false;
+                goOn = runHere(*entry);
+            }
             entry = entry->next;
             pump_.pump();
         }
@@ -350,6 +362,13 @@ private:
             if (!belongsToList(2, entry->kind)) continue;
             goOn = makeRoomFor(*entry);
             if (!goOn) break;
+            // A stop starts nothing more: the entries under way finish and get their lines first.
+            if (pump_.stopRequested()) {
+                drain();
+                stopWorkers();
+                report_.addStopLine(stoppedLine(StoppedWork::Execution));
+                return false;
+            }
             if (copiesData(*entry) && entry->size > kSmallCopy) {
                 goOn = drain() && runHere(*entry);
                 pump_.pump();

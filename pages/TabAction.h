@@ -29,6 +29,10 @@ unsigned defaultExecutionWorkers();
 // another kind are passed over by the executors, the action pages and the scripts alike.
 bool belongsToList(int list, std::int32_t kind);
 
+// Each executor asks the pump before each operation whether the user asked to stop: it then writes the stop
+// line (ExecReport::addStopLine) and returns false, leaving the entries after it unattempted. Each entry
+// carried out is reported by its success line, then ExecReport::completed (the run's journal).
+
 // Creates the directories of actList1 in list order. Returns go on: false once a failure was answered No.
 bool runActList1(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
 

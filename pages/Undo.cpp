@@ -49,7 +49,7 @@ std::string reasonText(const Refusal& refusal) {
             text = "Le fichier de la corbeille a changé depuis l'exécution";
             break;
         default:
-            text = platform::trashErrorText(refusal.error);
+            text = platform::errorText(refusal.error);
     }
     if (!refusal.about.empty()) text += " \"" + refusal.about + "\"";
     return text;
@@ -181,7 +181,8 @@ private:
     OsError moveBackByCopying(const JournalRecord& record) {
         if (const OsError error = ops_.CheckDeletable(record.dst); error != kOk) return error;
         std::unique_ptr<platform::StagedCopy> staged;
-        if (const OsError error = ops_.StageCopy(record.dst, record.src, platform::Replace::No, nullptr, staged);
+        if (const OsError error =
+                ops_.StageCopy(record.dst, record.src, platform::Replace::No, nullptr, staged);
             error != kOk)
             return error;
         OsError error = ops_.FlushStaged(*staged);
