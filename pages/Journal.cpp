@@ -186,6 +186,17 @@ bool isJournalName(std::string_view name) {
            name.substr(name.size() - kSuffix.size()) == kSuffix;
 }
 
+std::vector<std::string> journalsNewestFirst(const std::string& directory) {
+    std::vector<std::string> names;
+    platform::Directory dir = platform::Directory::open(directory);
+    if (!dir.isOpen()) return names;
+    for (const platform::DirEntry& entry : dir.read().entries)
+        if (!(entry.attr & platform::kAttrDirectory) && isJournalName(entry.name))
+            names.push_back(entry.name);
+    std::sort(names.begin(), names.end(), std::greater<>());
+    return names;
+}
+
 OsError appendTo(const std::string& path, const std::string& text) {
     platform::AppendFile file;
     if (const OsError error = platform::AppendFile::openExisting(path, file); error != kOk) return error;
@@ -264,24 +275,30 @@ std::string journalDirectory() {
 
 JournalWriter::JournalWriter(std::string directory) : directory_(std::move(directory)) {}
 
-JournalWriter::~JournalWriter() = default;
+// The oldest journals go once a new one starts: undo reaches this many runs back, and no further.
+constexpr std::size_t kJournalsKept = 50;
 
 OsError JournalWriter::open() {
     OsError error = EEXIST;
     for (int attempt = 0; attempt < 5 && error == EEXIST; ++attempt) {
         path_ = directory_ + platform::kSep + newJournalName();
-        platform::AppendFile file;
-        error = platform::AppendFile::createNew(path_, file);
-        if (error == kOk) error = file.append(headerLine());
+        error = platform::AppendFile::createNew(path_, file_);
+        if (error == kOk) error = file_.append(headerLine());
     }
-    if (error != kOk) path_.clear();
-    return error;
+    if (error != kOk) {
+        path_.clear();
+        return error;
+    }
+    const std::vector<std::string> names = journalsNewestFirst(directory_);
+    for (std::size_t i = kJournalsKept; i < names.size(); ++i)
+        platform::removeRegularFile(directory_ + platform::kSep + names[i]);
+    return kOk;
 }
 
 OsError JournalWriter::append(const JournalRecord& record) {
     if (path_.empty())
         if (const OsError error = open(); error != kOk) return error;
-    return appendTo(path_, recordLine(record));
+    return file_.append(recordLine(record));
 }
 
 JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects) {
@@ -353,14 +370,7 @@ std::optional<JournalRun> readJournal(const std::string& path) {
 }
 
 std::optional<JournalRun> latestRunNotUndone(const std::string& directory) {
-    platform::Directory dir = platform::Directory::open(directory);
-    if (!dir.isOpen()) return {};
-    std::vector<std::string> names;
-    for (const platform::DirEntry& entry : dir.read().entries)
-        if (!(entry.attr & platform::kAttrDirectory) && isJournalName(entry.name))
-            names.push_back(entry.name);
-    std::sort(names.begin(), names.end(), std::greater<>());
-    for (const std::string& name : names) {
+    for (const std::string& name : journalsNewestFirst(directory)) {
         auto run = readJournal(directory + platform::kSep + name);
         if (run && !run->undone && !run->records.empty()) return run;
     }

@@ -14,6 +14,7 @@
 
 #include "core/Func.h"
 #include "core/Ports.h"
+#include "platform/AppendFile.h"
 #include "platform/Platform.h"
 #include "platform/Trash.h"
 
@@ -42,8 +43,8 @@ std::string journalDirectory();
 // leaves no journal behind.
 class JournalWriter {
 public:
+    // The newest journals of the directory are kept, the oldest removed as a new one starts.
     explicit JournalWriter(std::string directory);
-    ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
@@ -58,7 +59,7 @@ private:
 
     std::string directory_;
     std::string path_;
-    int fd_ = -1;
+    platform::AppendFile file_;
 };
 
 // Passes every report on and, as each entry is completed, writes its record: the state of its result, and

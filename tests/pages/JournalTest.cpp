@@ -173,6 +173,24 @@ TEST(JournalTest, TheNewestRunNotUndoneIsFoundAndMarksAreKept) {
     EXPECT_FALSE(latestRunNotUndone(tree.path("missing")));
 }
 
+TEST(JournalTest, OnlyTheNewestFiftyJournalsAreKept) {
+    TempTree tree;
+    const std::string dir = tree.path("j");
+    JournalRecord record;
+    record.kind = Kind::MakeDir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 52; ++i) {
+        record.src = "/d" + std::to_string(i);
+        paths.push_back(writeJournal(dir, {record}));
+    }
+    const auto names = listNames(dir);
+    ASSERT_EQ(names.size(), 50u);
+    EXPECT_FALSE(fopa::test::exists(paths[0]));
+    EXPECT_FALSE(fopa::test::exists(paths[1]));
+    EXPECT_TRUE(fopa::test::exists(paths[2]));
+    EXPECT_EQ(latestRunNotUndone(dir)->records[0].src, "/d51");
+}
+
 TEST(JournalTest, TheDirectoryFollowsXdgStateHome) {
     TestHome home;
     EXPECT_EQ(journalDirectory(), home.journalDir());
