@@ -111,15 +111,24 @@ std::string headerLine() {
     return line({std::string(kHeader), std::string(kVersion)});
 }
 
+std::string rootText(std::uint32_t root) {
+    return root == kNoRoot ? "-" : std::to_string(root);
+}
+
+std::optional<std::uint32_t> rootOf(const std::string& text) {
+    if (text == "-") return kNoRoot;
+    return numberOf<std::uint32_t>(text);
+}
+
 std::string recordLine(const JournalRecord& record) {
     return line({"A", std::string(nameOf(record.kind)), escapeField(record.src), escapeField(record.dst),
                  std::to_string(record.size), std::to_string(record.mtimeNs), octal(record.mode),
                  record.replaced ? "1" : "0", escapeField(record.trashed.dir),
-                 escapeField(record.trashed.name)});
+                 escapeField(record.trashed.name), rootText(record.srcRoot), rootText(record.dstRoot)});
 }
 
 std::optional<JournalRecord> recordOf(const std::vector<std::string>& fields) {
-    if (fields.size() != 10 || fields[0] != "A") return {};
+    if (fields.size() != 12 || fields[0] != "A") return {};
     const auto kind = kindNamed(fields[1]);
     auto src = unescapeField(fields[2]);
     auto dst = unescapeField(fields[3]);
@@ -128,8 +137,10 @@ std::optional<JournalRecord> recordOf(const std::vector<std::string>& fields) {
     const auto mode = numberOf<std::uint32_t>(fields[6], 8);
     auto trashDir = unescapeField(fields[8]);
     auto trashName = unescapeField(fields[9]);
+    const auto srcRoot = rootOf(fields[10]);
+    const auto dstRoot = rootOf(fields[11]);
     if (!kind || !src || !dst || !size || !mtime || !mode || (fields[7] != "0" && fields[7] != "1") ||
-        !trashDir || !trashName || src->empty())
+        !trashDir || !trashName || src->empty() || !srcRoot || !dstRoot)
         return {};
     JournalRecord record;
     record.kind = *kind;
@@ -140,6 +151,8 @@ std::optional<JournalRecord> recordOf(const std::vector<std::string>& fields) {
     record.mode = *mode;
     record.replaced = fields[7] == "1";
     record.trashed = {std::move(*trashDir), std::move(*trashName)};
+    record.srcRoot = *srcRoot;
+    record.dstRoot = *dstRoot;
     return record;
 }
 
@@ -301,6 +314,10 @@ OsError JournalWriter::append(const JournalRecord& record) {
     return file_.append(recordLine(record));
 }
 
+platform::Place placeOf(const std::string& path, std::uint32_t root) {
+    return root == kNoRoot ? platform::Place(path) : platform::Place(path, root);
+}
+
 JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects) {
     static constexpr Kind kKinds[] = {Kind::MakeDir, Kind::RemoveDir, Kind::Copy,
                                       Kind::Delete,  Kind::Move,      Kind::MoveByCopy};
@@ -308,11 +325,13 @@ JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects)
     record.kind = entry.kind >= 0 && entry.kind < 6 ? kKinds[entry.kind] : Kind::Copy;
     record.src = entry.src;
     record.dst = entry.dst;
+    record.srcRoot = entry.srcRoot;
+    record.dstRoot = entry.dstRoot;
     record.trashed = effects.trashed;
     record.replaced = effects.replaced;
     std::optional<platform::FileState> state;
     if (record.kind == Kind::Copy || record.kind == Kind::Move || record.kind == Kind::MoveByCopy)
-        state = platform::fileState(entry.dst);
+        state = platform::fileState(placeOf(record.dst, record.dstRoot));
     else if (record.kind == Kind::Delete && !effects.trashed.empty())
         state = platform::fileState(effects.trashed.filePath());
     else

@@ -41,6 +41,8 @@ std::vector<JournalRecord> sampleRecords() {
     copy.mtimeNs = 1700000000123456789;
     copy.replaced = true;
     copy.trashed = {"/home/u/.local/share/Trash", "name\twith tab.2.txt"};
+    copy.srcRoot = 3;
+    copy.dstRoot = 0;
     records.push_back(copy);
     JournalRecord del;
     del.kind = Kind::Delete;
