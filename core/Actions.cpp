@@ -43,6 +43,7 @@ act* addAction(ActionLists& lists, act* list, std::int32_t kind, std::string src
     entry->dstRoot = rootLength(dstRoot, dst);
     entry->src = std::move(src);
     entry->dst = std::move(dst);
+    entry->size = size;
     if (kind == ACT_COPY) lists.copyTotalKB += size / 1024;  // C++ division truncates toward zero
     return kind == ACT_RMDIR ? prepend(list, entry) : append(list, entry);
 }

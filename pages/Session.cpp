@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "core/Listing.h"
 #include "pages/Journal.h"
@@ -88,6 +89,12 @@ std::string unreadMessage(const std::string& directory, const WalkReport& report
     return message;
 }
 
+std::string foldedAscii(std::string text) {
+    for (char& c : text)
+        c = char(std::tolower((unsigned char)c));
+    return text;
+}
+
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
@@ -102,23 +109,47 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 class Session::Report final : public ExecReport {
 public:
     explicit Report(Session& session) : session_(session) {}
-    void startList(int list) { list_ = list; }
-    // The figures of the progress line: the entries of the lists about to run (0: all three).
+    void startList(int list) {
+        list_ = list;
+        current_ = nullptr;
+        next_ = list == 2 ? session_.state_.actions.actList2 : nullptr;
+    }
+    // The figures of the progress line: the entries of the lists about to run (0: all three) and the bytes
+    // of their copies.
     void startRun(const ActionLists& lists, int list) {
         figures_ = {};
+        copiedDone_ = 0;
         for (int n = 1; n <= 3; ++n)
             if (list == 0 || list == n) figures_.actionsTotal += entriesOf(lists, n);
-        if (list == 0 || list == 2) figures_.bytesTotal = lists.copyTotalKB * 1024;
+        if (list == 0 || list == 2)
+            for (const act* entry = lists.actList2; entry; entry = entry->next)
+                if (entry->kind == ACT_COPY) figures_.bytesTotal += entry->size;
         started_ = std::chrono::steady_clock::now();
         shownAt_ = {};
         showFigures(true);
     }
     void endRun() { showFigures(true); }
 
-    void setCurrentAction(const std::string& caption) override { shown().setCurrentAction(caption); }
+    // List 2 names each entry before running it: the entry that a success then belongs to.
+    void setCurrentAction(const std::string& caption) override {
+        if (list_ == 2) {
+            while (next_ && !belongsToList(2, next_->kind))
+                next_ = next_->next;
+            current_ = next_;
+            if (next_) next_ = next_->next;
+        }
+        shown().setCurrentAction(caption);
+    }
     void addSuccess(const std::string& line) override {
         session_.results_.successes.push_back(line);
         if (list_ > 0) ++session_.counts_.done[std::size_t(list_ - 1)];
+        if (current_ && (current_->kind == ACT_COPY || current_->kind == ACT_MOVE2))
+            session_.counts_.copiedBytes += current_->size;
+        if (current_ && current_->kind == ACT_COPY) {
+            copiedDone_ += current_->size;
+            figures_.bytesDone = std::max(figures_.bytesDone, copiedDone_);
+        }
+        current_ = nullptr;
         shown().addSuccess(line);
         actionDone();
     }
@@ -136,10 +167,10 @@ public:
     }
     void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override {
-        if (list_ == 2) session_.counts_.copiedKB = std::max(session_.counts_.copiedKB, position);
         shown().setProgressPosition(position);
         if (list_ == 2) {
-            figures_.bytesDone = std::min(position * 1024, figures_.bytesTotal);
+            // The bar counts kilobytes from the copies done: exact bytes once each copy is done.
+            figures_.bytesDone = std::max(copiedDone_, std::min(position * 1024, figures_.bytesTotal));
             showFigures(false);
         }
     }
@@ -176,7 +207,10 @@ private:
 
     Session& session_;
     int list_ = 0;
+    const act* next_ = nullptr;
+    const act* current_ = nullptr;
     ExecFigures figures_;
+    std::int64_t copiedDone_ = 0;  // bytes of the copies of this run that succeeded
     std::chrono::steady_clock::time_point started_{};
     std::chrono::steady_clock::time_point shownAt_{};
 };
@@ -518,7 +552,7 @@ bool Session::stoppedBetweenSteps() {
 void Session::readCommandLine(const std::vector<std::string>& arguments) {
     const cmdline::Parsed parsed = cmdline::parse(arguments);
     commandLineDirs_.clear();
-    profileNamed_ = false;
+    profileNamed_.reset();
     Controls& controls = ports_.controls;
     using cmdline::Target;
     for (const cmdline::Setting& setting : parsed.settings) {
@@ -530,7 +564,7 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
                 break;
             case Target::Profile: {
                 // Letter case ignored; no match selects nothing, and the load then says so.
-                profileNamed_ = true;
+                profileNamed_ = setting.value;
                 std::string selected;
                 for (const std::string& name : profiles::storedNames(profileStore_))
                     if (sameIgnoringAsciiCase(name, setting.value)) {
@@ -562,12 +596,26 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
     if (flags_.isQuit) unattended_ = true;
 }
 
-// Loads the profile the command line names, then scans the directories in force: those of the command line,
-// which win over the ones the profile saved, else the profile's, else the controls' own. Scanning only then
-// spares the walk (and the messages) of a directory the profile would replace. False when a side cannot be
-// planned from.
+std::optional<std::string> Session::unknownProfile() const {
+    if (!profileNamed_ || !ports_.controls.text("cbProfil").empty()) return std::nullopt;
+    return profileNamed_;
+}
+
+void Session::selectFirstProfile() {
+    std::vector<std::string> names = profiles::storedNames(profileStore_);
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::strcoll(foldedAscii(a).c_str(), foldedAscii(b).c_str()) < 0;
+    });
+    ports_.controls.setText("cbProfil", names.empty() ? std::string() : names.front());
+}
+
+// Loads the profile the command line names (or the one the list shows), then scans the directories in force:
+// those of the command line, which win over the ones the profile saved, else the profile's, else the
+// controls' own. Scanning only then spares the walk (and the messages) of a directory the profile would
+// replace. False when a side cannot be planned from.
 bool Session::scanBothSides() {
-    if (profileNamed_) loadProfile();
+    // Without -p the profile the list shows is loaded; with an empty store there is none, and nothing to say.
+    if (profileNamed_ || !ports_.controls.text("cbProfil").empty()) loadProfile();
     for (const cmdline::Setting& setting : commandLineDirs_)
         ports_.controls.setText(setting.target == cmdline::Target::R1 ? "edDossier1" : "edDossier2",
                                 setting.value);

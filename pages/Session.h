@@ -75,7 +75,7 @@ struct ResultLines {
 struct ExecutionCounts {
     std::array<int, 3> done{};
     std::array<int, 3> failed{};
-    std::int64_t copiedKB = 0;
+    std::int64_t copiedBytes = 0;  // the planned sizes of the copies that succeeded
 };
 
 class Session {
@@ -145,6 +145,10 @@ public:
     void powerUp();
     // Parses the arguments as written and sets the controls they name, in order.
     void readCommandLine(const std::vector<std::string>& arguments);
+    // The profile -p named when the store holds none of that name (the run could not do what was asked).
+    std::optional<std::string> unknownProfile() const;
+    // Selects the first stored profile in sorted order, as a profile list just filled does.
+    void selectFirstProfile();
     // The run the command line asked for; the exit status when the program must end afterwards (-q, or
     // `noDisplay`).
     std::optional<int> runCommandLine(bool noDisplay);
@@ -191,7 +195,7 @@ private:
     RefreshFlags refresh_;
     cmdline::Flags flags_;
     std::vector<cmdline::Setting> commandLineDirs_;
-    bool profileNamed_ = false;
+    std::optional<std::string> profileNamed_;  // what -p gave
     ResultLines results_;
     ExecutionCounts counts_;
     int failureLines_ = 0;

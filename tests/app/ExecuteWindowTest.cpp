@@ -260,7 +260,7 @@ TEST_F(Execution, ScriptsAreWrittenInTheFormatOfTheirNameAndConfirmed) {
     }
     EXPECT_NE(
         readFile(tree.path("actions1.sh"))
-            .find("\nfopa_mkdir '" + tree.path("r2/a") + "'\nfopa_mkdir '" + tree.path("r2/a/b") + "'\n"),
+            .find("\nfopa_mkdir '" + tree.path("r2/a") + "' 1\nfopa_mkdir '" + tree.path("r2/a/b") + "' 1\n"),
         std::string::npos);
     // A script that cannot be written is told with the reason; nothing is confirmed.
     Dialogs::beginScript();
@@ -333,7 +333,7 @@ TEST_F(ExecutionUndo, TheTrashKeepsWhatAMirrorDeletesAndReplacesAndUndoPutsItBac
     plan();
     click("btBatchAll");
     ASSERT_EQ(lines("memoResBAD"), QStringList{});
-    EXPECT_EQ(textOf(control(tf, "lbProgress")), "Actions : 2 / 2 - Données : 0 o / 0 o");
+    EXPECT_EQ(textOf(control(tf, "lbProgress")), "Actions : 2 / 2 - Données : 3 o / 3 o");
     EXPECT_EQ(readFile(tree.path("r2/a.txt")), "new");
     EXPECT_EQ(readFile(trashFile("a.txt")), "old");
     EXPECT_EQ(readFile(trashFile("extra.txt")), "extra");

@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"edDossierFB", "=default"}, {"edDossierEB", "kept"}}},
         QuestionCase{"clampedAboveZeroIsAsked", {{"CB", 99}}, {"/c"}, {"DossierCB"}, {{"edDossierCB", "/c"}}},
         QuestionCase{"belowZeroIsNotAsked", {{"BB", -1}}, {}, {}, {{"edDossierBB", "kept"}}}),
-    [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<QuestionCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Profiles, TheQuestionsCarryTheirCaptionPromptAndDefault) {
     TempTree tree;
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"valueLineFeed", "edDossier1", "/a\n[evil]"},
                     RefusalCase{"valueNul", "EditFiltre2", std::string("*\0", 2)},
                     RefusalCase{"targetCarriageReturn", "edDossierGC", "/g\r"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusalCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Profiles, AStoreThatCannotBeWrittenSaysWhereAndWhy) {
     TempTree tree;

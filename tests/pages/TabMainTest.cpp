@@ -140,14 +140,13 @@ TEST_F(SideWalk, UnreadableSubDirectoriesAreNamedWithTheirReason) {
         const SideScan scan =
             walkSide(own, Side::R2, tree.root(), "*.*", true, noPump, platform::systemFileOps());
         const std::string message = scanProblemsMessage(Side::R2, scan);
-        const bool named =
-            scan.report.unreadableDirs.size() == kNamedUnreadable + 2 &&
-            scan.namedUnreadable.size() == kNamedUnreadable && !scan.failed() && scan.incomplete() &&
-            countOf(own.r2.files) == 1 &&
-            message.find("7 sous-répertoires n'ont pas pu être lus :") != std::string::npos &&
-            message.find(scan.namedUnreadable[0].first + " : " + platform::errorText(EACCES)) !=
-                std::string::npos &&
-            message.find("... 2 autres") != std::string::npos;
+        const bool named = scan.report.unreadableDirs.size() == kNamedUnreadable + 2 &&
+                           scan.namedUnreadable.size() == kNamedUnreadable && !scan.failed() &&
+                           scan.incomplete() && countOf(own.r2.files) == 1 &&
+                           message.find("7 sous-répertoires n'ont pas pu être lus :") != std::string::npos &&
+                           message.find(scan.namedUnreadable[0].first + " : " +
+                                        platform::errorText(EACCES)) != std::string::npos &&
+                           message.find("... 2 autres") != std::string::npos;
         freeAll(own);
         return named ? 0 : 1;
     });

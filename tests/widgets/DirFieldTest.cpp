@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DirFieldCreate,
                                          CreateCase{"no", "new", Dialogs::Answer::No, false},
                                          CreateCase{"missingParent", "gone/new", Dialogs::Answer::Yes,
                                                     false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DirFieldTest, ClickOnTheGreenTickAsksNothing) {
     tree.dir("r1");
