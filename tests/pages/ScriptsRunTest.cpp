@@ -161,6 +161,23 @@ const Case kCases[] = {
          // Planned without a root, the file's own directory is trusted, link or not.
          plan.copy(p.path("r1/lnk/b.txt"), p.path("r2/sub/trusted.txt"));
      }},
+    {"a source whose directory may not be written is not moved (binds an ordinary user)",
+     [](const Places& p) {
+         p.file("r1/locked/f.txt", "f");
+         p.file("r1/locked/g.txt", "g");
+         p.file("r1/locked/h.txt", "h");
+         Places::fileIn(p.far, "locked/x.txt", "x");
+         p.dir("r2");
+         chmod(p.path("r1/locked").c_str(), 0555);
+         chmod((p.far + "/locked").c_str(), 0555);
+     },
+     [](const Places& p, Plan& plan) {
+         plan.move2(p.path("r1/locked/f.txt"), p.path("r2/f.txt"))
+             .move(p.path("r1/locked/g.txt"), p.path("r2/g.txt"))
+             .move(p.far + "/locked/x.txt", p.path("r2/x.txt"))
+             .del(p.path("r1/locked/h.txt"))
+             .copy(p.path("r1/locked/h.txt"), p.path("r2/h.txt"));
+     }},
     {"a hard-linked target is replaced, its other name keeps the old content",
      [](const Places& p) {
          p.file("r1/a.txt", "new content");
