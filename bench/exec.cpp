@@ -118,7 +118,10 @@ int run(const std::string& source, const std::string& target, bool quiet) {
     planCopyOf(state.r1, source, target, state.actions);
     const double planned = millisecondsSince(start);
     MemoReport report;
-    fopa::runAll(state.actions, ops, report, pump);
+    // FOPA_EXEC_WORKERS=1 runs the entries one after the other, for comparison.
+    const char* workers = std::getenv("FOPA_EXEC_WORKERS");
+    fopa::runAll(state.actions, ops, report, pump,
+                 workers ? static_cast<unsigned>(std::atoi(workers)) : fopa::defaultExecutionWorkers());
     const double total = millisecondsSince(start);
     if (!quiet)
         std::printf(

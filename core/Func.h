@@ -100,7 +100,8 @@ struct act {
     std::uint32_t srcRoot = kNoRoot;  // bytes of src that are its root's text
     std::string src;                  // the directory, or the source file
     std::string dst;                  // the target file; empty for ACT_MKDIR, ACT_RMDIR, ACT_DEL
-    std::int64_t size = 0;            // bytes of the source file when planned (a run's summary counts copies)
+    std::int64_t size = 0;            // bytes of the source file when planned (a run's summary counts copies;
+                                      // execution runs the bigger copies alone)
     act* next = nullptr;
     act* last = nullptr;              // head of an appended list only: the tail entry
     std::int32_t count = 0;           // head only

@@ -127,6 +127,9 @@ std::string reasonVariables() {
 // and returns non-zero on failure; a refusal never stops the script.
 const char* const kShellFunctionsText = R"SH(
 fopa_failed=0
+fopa_tmp=
+# Stopped by a signal: a copy under way is dropped, the target keeps its old content.
+trap 'if [ -n "$fopa_tmp" ]; then rm -f -- "$fopa_tmp"; fi; echo "Script interrompu" >&2; exit 1' HUP INT TERM
 
 # The paths of an action as the result logs name them: WORD "src" or WORD "src" "dst".
 fopa_named() {
@@ -179,15 +182,19 @@ fopa_to_temporary() { # src dst
     fopa_tmp=$fopa_out
     fopa_out=$(cp -p -- "$1" "$fopa_tmp" 2>&1) && return 0
     fopa_reason
-    rm -f -- "$fopa_tmp"
+    fopa_drop
     return 1
+}
+fopa_drop() {
+    rm -f -- "$fopa_tmp"
+    fopa_tmp=
 }
 # Renames the temporary file over the target.
 fopa_into_place() { # dst
-    if [ -d "$1" ] && [ ! -L "$1" ]; then fopa_why=$fopa_not_regular; rm -f -- "$fopa_tmp"; return 1; fi
-    fopa_out=$(mv -f -- "$fopa_tmp" "$1" 2>&1) && return 0
+    if [ -d "$1" ] && [ ! -L "$1" ]; then fopa_why=$fopa_not_regular; fopa_drop; return 1; fi
+    if fopa_out=$(mv -f -- "$fopa_tmp" "$1" 2>&1); then fopa_tmp=; return 0; fi
     fopa_reason
-    rm -f -- "$fopa_tmp"
+    fopa_drop
     return 1
 }
 # No symbolic link is followed below the root an action was planned under (its number, 0 or none for a
@@ -230,8 +237,8 @@ fopa_rmdir() { # path [root]
 fopa_copy() { # src dst [src-root dst-root [number]]
     if fopa_clash "$5" "$1"; then fopa_fail "$fopa_written" Copie "$1" "$2"; return; fi
     if [ "$1" = "$2" ]; then fopa_fail "$fopa_same" Copie "$1" "$2"; return; fi
-    if fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" && fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" &&
-        fopa_into_place "$2"; then
+    if fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" &&
+        fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" && fopa_into_place "$2"; then
         fopa_wrote "$5" "$1"
         fopa_done Copie "$1" "$2"
     else
@@ -268,7 +275,9 @@ fopa_move() { # src dst [src-root dst-root [number]]
             fopa_reason; rm -f -- "$2"; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
         }
     else
-        fopa_out=$(mv -- "$1" "$2" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return; }
+        fopa_out=$(mv -- "$1" "$2" 2>&1) || {
+            fopa_reason; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
+        }
     fi
     fopa_wrote "$5" "$1"
     fopa_done Déplacement "$1" "$2"
@@ -282,11 +291,12 @@ fopa_move2() { # src dst [src-root dst-root [number]]
     if fopa_clash "$5" "$1"; then fopa_fail "$fopa_written" Déplacement2 "$1" "$2"; return; fi
     if [ "$1" = "$2" ]; then fopa_fail "$fopa_same" Déplacement2 "$1" "$2"; return; fi
     if ! { fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" &&
-        fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" &&
-        fopa_into_place "$2"; }; then
+        fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" && fopa_into_place "$2"; }; then
         fopa_fail "$fopa_why" Déplacement2 "$1" "$2"; return
     fi
-    fopa_out=$(rm -f -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why$fopa_both" Déplacement2 "$1" "$2"; return; }
+    fopa_out=$(rm -f -- "$1" 2>&1) || {
+        fopa_reason; fopa_fail "$fopa_why$fopa_both" Déplacement2 "$1" "$2"; return
+    }
     fopa_wrote "$5" "$1"
     fopa_done Déplacement2 "$1" "$2"
 }
@@ -301,7 +311,8 @@ std::string shellHeader(int list, std::int32_t count) {
         "# Chaque ligne fait ce que fait l'exécution, avec les mêmes vérifications : une action refusée est\n"
         "# écrite avec sa raison sur la sortie d'erreur et le script passe à la suivante ; chaque réussite "
         "est\n"
-        "# écrite sur la sortie standard. Code de sortie : 1 si une action a échoué, 0 sinon.\n"
+        "# écrite sur la sortie standard. Code de sortie : 1 si une action a échoué ou si le script a été\n"
+        "# interrompu, 0 sinon.\n"
         "# Une copie passe par un fichier temporaire voisin de la cible, qui prend sa place une fois "
         "complet.\n"
         "# Attention : les suppressions sont définitives, rien ne passe par une corbeille.\n";

@@ -22,6 +22,9 @@ inline constexpr std::string_view kFinishedCaption = "Fini :o)";
 // always had them (the window may turn them into its own).
 std::string askContinueMessage(const std::string& line);
 
+// The threads an execution of list 2 uses by default: a few, since the disks, not the cores, bound it.
+unsigned defaultExecutionWorkers();
+
 // List 1 holds ACT_MKDIR, list 2 ACT_COPY, ACT_DEL, ACT_MOVE and ACT_MOVE2, list 3 ACT_RMDIR. Entries of
 // another kind are passed over by the executors, the action pages and the scripts alike.
 bool belongsToList(int list, std::int32_t kind);
@@ -41,6 +44,14 @@ bool runActList1(const ActionLists& lists, platform::FileOps& ops, ExecReport& r
 // or a crash at any step leaves the file whole under a real name. Each path is acted on beneath the root it
 // was planned under: a symbolic link met below it fails the entry with a line that names it. An entry
 // whose target was written earlier in this run from another source fails (kErrTargetWritten).
+//
+// With file operations that may run on several threads, independent entries run side by side on up to
+// `workers` threads: an entry waits for the running ones that touch its paths (or a directory above or
+// below them), and bigger copies run alone. Lines, captions and the bar are written from the calling thread
+// in list order, exactly as one after the other; after a failure no new entry starts, the running ones
+// finish, and only then is the failure reported and its prompt asked. 1 runs every entry in turn.
+bool runActList2(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump,
+                 unsigned workers);
 bool runActList2(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
 
 // Removes the directories of actList3 in list order (deepest first).
@@ -48,6 +59,8 @@ bool runActList3(const ActionLists& lists, platform::FileOps& ops, ExecReport& r
 
 // "Tout Executer": list 1, then list 2 unless list 1 was stopped, then list 3 unless list 2 was stopped.
 // Returns false when a list was stopped. The window resets and fills the bar and clears the memos around it.
+bool runAll(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump,
+            unsigned workers);
 bool runAll(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
 
 // ---- The action pages ----

@@ -170,6 +170,13 @@ public:
     // file that was copied, unchanged since (kErrSourceChanged otherwise).
     virtual OsError DeleteCopiedSource(StagedCopy& staged);
 
+    // An execution runs between the two (the calls nest): the roots of its places are then looked up once.
+    virtual void BeginRun() {}
+    virtual void EndRun() {}
+    // Whether the operations may be called from several threads at once (an execution then runs
+    // independent entries side by side).
+    virtual bool ThreadSafe() const { return false; }
+
     // A whole copy: stages it and puts it in place, replacing an existing target.
     OsError CopyFile(const Place& source, const Place& target, const CopyProgress& progress);
 };

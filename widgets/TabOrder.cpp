@@ -8,14 +8,16 @@
 
 namespace {
 
-bool takesTabFocus(const QWidget* widget) {
-    return (widget->focusPolicy() & Qt::TabFocus) && !widget->isWindow();
+// Controls that take the focus only by a click are placed too: one that becomes a Tab stop later (the newly
+// selected item of a radio group) then already sits in its place.
+bool takesFocus(const QWidget* widget) {
+    return widget->focusPolicy() != Qt::NoFocus && !widget->isWindow();
 }
 
 // Labels and pictures (a background under a whole box) have no say in the order.
 bool holdsControls(const QWidget* widget) {
     if (widget->isWindow()) return false;
-    if (takesTabFocus(widget)) return true;
+    if (takesFocus(widget)) return true;
     for (QObject* object : widget->children())
         if (auto* child = qobject_cast<QWidget*>(object); child && holdsControls(child)) return true;
     return false;
@@ -54,7 +56,7 @@ void collect(QWidget* widget, std::vector<QWidget*>& chain) {
         return;
     }
     // A scroll area's viewport, a spin box's edit: the control itself takes the focus for its parts.
-    if (takesTabFocus(widget) && widget->focusProxy() == nullptr) {
+    if (takesFocus(widget) && widget->focusProxy() == nullptr) {
         chain.push_back(widget);
         return;
     }

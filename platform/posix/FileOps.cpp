@@ -112,6 +112,10 @@ public:
     OsError FlushStaged(StagedCopy& staged) override { return posix::flushStaged(staged); }
     OsError PlaceStaged(StagedCopy& staged) override { return posix::placeStaged(staged); }
     OsError DeleteCopiedSource(StagedCopy& staged) override { return posix::deleteCopiedSource(staged); }
+
+    void BeginRun() override { posix::beginRun(); }
+    void EndRun() override { posix::endRun(); }
+    bool ThreadSafe() const override { return true; }
 };
 
 // Where each component of the text after the root begins and ends.

@@ -9,8 +9,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/posix/Fd.h"
 
 namespace platform::posix {
 
@@ -123,7 +128,57 @@ int openat2InPieces(int from, const std::vector<std::string_view>& parts, OsErro
     return current;
 }
 
+// The roots of the open run, by their text.
+class RunRoots {
+public:
+    void begin() {
+        const std::lock_guard lock(mutex_);
+        ++depth_;
+    }
+    void end() {
+        const std::lock_guard lock(mutex_);
+        if (depth_ > 0 && --depth_ == 0) roots_.clear();
+    }
+    // The root's descriptor, shared while a run is open; null with errno set when it cannot be opened.
+    std::shared_ptr<const Fd> open(const std::string& text) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (depth_ == 0) return opened(text);
+            if (const auto it = roots_.find(text); it != roots_.end()) return it->second;
+        }
+        auto root = opened(text);
+        if (!root) return root;
+        const std::lock_guard lock(mutex_);
+        if (depth_ == 0) return root;
+        return roots_.try_emplace(text, std::move(root)).first->second;
+    }
+
+private:
+    static std::shared_ptr<const Fd> opened(const std::string& text) {
+        Fd fd(openDirectoryPath(text));
+        if (!fd) return nullptr;
+        return std::make_shared<const Fd>(std::move(fd));
+    }
+
+    std::mutex mutex_;
+    int depth_ = 0;
+    std::unordered_map<std::string, std::shared_ptr<const Fd>> roots_;
+};
+
+RunRoots& runRoots() {
+    static RunRoots roots;
+    return roots;
+}
+
 }  // namespace
+
+void beginRun() {
+    runRoots().begin();
+}
+
+void endRun() {
+    runRoots().end();
+}
 
 int openDirectoryPath(const std::string& path) {
     if (path.empty()) {
@@ -189,13 +244,12 @@ void PathAt::openParentByPath(const std::string& path, std::size_t slash) {
 void PathAt::openParentBeneath(const std::string& path, std::size_t root, std::size_t slash) {
     leaf_ = path.substr(slash + 1);
     const std::string rootText = root == 0 ? "." : path.substr(0, root);
-    const int rootFd = openDirectoryPath(rootText);
-    if (rootFd < 0) {
+    const std::shared_ptr<const Fd> rootFd = runRoots().open(rootText);
+    if (!rootFd) {
         error_ = errno;
         return;
     }
-    dir_ = openBeneath(rootFd, std::string_view(path).substr(root, slash - root), error_);
-    close(rootFd);
+    dir_ = openBeneath(rootFd->get(), std::string_view(path).substr(root, slash - root), error_);
     if (dir_ < 0) {
         if (error_ == kOk) error_ = EIO;
         return;

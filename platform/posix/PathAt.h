@@ -54,6 +54,12 @@ int openDirectoryPath(const std::string& path);
 // set on failure; a link met gives kErrLinkMet through `error`.
 int openBeneath(int from, std::string_view relative, OsError& error);
 
+// While a run is open (the calls nest), each root is opened once and shared: a run's roots are the user's
+// choice and do not move under it, and every place of the run saves two calls. Outside a run each place
+// opens its root afresh. Safe from any thread.
+void beginRun();
+void endRun();
+
 // For the tests of the older kernels' way: opens beneath one component at a time even where openat2 works.
 void useComponentWalkOnly(bool enabled);
 

@@ -23,7 +23,7 @@ using fopa::test::listNames;
 using fopa::test::PrivateVolume;
 using fopa::test::readFile;
 using fopa::test::runUnprivileged;
-using fopa::test::ScopedEnv;
+using fopa::test::ScopedEnvironment;
 using fopa::test::TempTree;
 using fopa::test::TestHome;
 using Names = std::vector<std::string>;

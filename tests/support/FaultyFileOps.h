@@ -60,6 +60,10 @@ public:
     platform::OsError FlushStaged(platform::StagedCopy& staged) override;
     platform::OsError PlaceStaged(platform::StagedCopy& staged) override;
     platform::OsError DeleteCopiedSource(platform::StagedCopy& staged) override;
+    void BeginRun() override { inner_.BeginRun(); }
+    void EndRun() override { inner_.EndRun(); }
+    // The nth call is the nth of the list only when the entries run one after the other.
+    bool ThreadSafe() const override { return false; }
 
 private:
     struct Fault {

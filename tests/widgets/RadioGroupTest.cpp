@@ -70,6 +70,30 @@ TEST(RadioGroup, ClickSelectsAndNotifiesEachTime) {
     EXPECT_EQ(notified.count, 3);
 }
 
+// The buttons that Tab stops on: the selected item's alone, however it was selected.
+std::vector<int> tabStops(RadioGroup& group) {
+    std::vector<int> stops;
+    for (int i = 0; i < group.count(); ++i)
+        if (button(group, i)->focusPolicy() & Qt::TabFocus) stops.push_back(i);
+    return stops;
+}
+
+TEST(RadioGroup, TabStopsOnceOnTheSelectedItem) {
+    RadioGroup group("Groupe", kItems);
+    group.setObjectName("rgAB");
+    EXPECT_EQ(tabStops(group), std::vector<int>{0});  // nothing selected: the first
+    group.setItemIndex(2);
+    EXPECT_EQ(tabStops(group), std::vector<int>{2});
+    button(group, 1)->click();
+    EXPECT_EQ(tabStops(group), std::vector<int>{1});
+    button(group, 0)->setChecked(true);  // as the arrow keys select
+    EXPECT_EQ(tabStops(group), std::vector<int>{0});
+    group.setItemIndex(-1);
+    EXPECT_EQ(tabStops(group), std::vector<int>{0});
+    for (int i = 0; i < group.count(); ++i)
+        EXPECT_NE(button(group, i)->focusPolicy(), Qt::NoFocus) << i;  // a click still focuses any item
+}
+
 TEST(RadioGroup, ButtonsFollowTheGroupNameSetAfterTheItems) {
     RadioGroup group("Groupe", kItems);
     EXPECT_EQ(group.findChildren<QRadioButton*>().size(), kItems.size());
