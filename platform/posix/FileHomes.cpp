@@ -54,7 +54,7 @@ void createDirectories(const std::string& dir) {
 }  // namespace
 
 FileHomes fileHomesFor(const std::string& executableDir) {
-    FileHomes beside{executableDir, executableDir, true};  // not const: returned by move
+    FileHomes beside{executableDir, executableDir, true};
     if (access(executableDir.c_str(), W_OK) == 0 && isRegularFile(executableDir + kStoreName)) return beside;
     const std::string config = baseDir("XDG_CONFIG_HOME", ".config");
     const std::string data = baseDir("XDG_DATA_HOME", ".local/share");
