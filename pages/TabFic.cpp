@@ -681,6 +681,8 @@ public:
     // needs its digest, and the others get theirs, in parallel, into fic.hash. The walk then decides as it
     // would have, reading only what this could not settle.
     void readDigestsAhead(fic* r1Files, Progress& progress, Pump& pump) {
+        // The workers never read the controls: the roots are taken here, once.
+        aheadRoots_ = {choices_.text("edDossier1"), choices_.text("edDossier2")};
         std::vector<Ahead> files = filesToCompare(r1Files);
         const auto read = [&](const std::vector<std::uint32_t>& which, auto&& readOne) {
             progress.setMaximum("pbD", static_cast<std::int64_t>(which.size()));
@@ -816,7 +818,7 @@ private:
     }
 
     std::string fullPathOf(const Ahead& a) const {
-        return fullPath(choices_.text(a.candidate && !sameDir_ ? "edDossier2" : "edDossier1"), *a.f);
+        return fullPath(aheadRoots_[a.candidate && !sameDir_ ? 1 : 0], *a.f);
     }
 
     // On a worker: reads only the entry's own strings and writes only `a`.
@@ -896,6 +898,7 @@ private:
     Identities candidateIds_;  // also R1's in the same-directory mode
     // Read ahead under these criteria: files known to differ from all they may be compared with.
     std::optional<EqualCriteria> aheadKey_;
+    std::array<std::string, 2> aheadRoots_;  // R1 and R2 as the reading started
     std::vector<bool> distinctR1_;
     std::vector<bool> distinctCandidates_;
 };
