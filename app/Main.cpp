@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -51,6 +52,7 @@ TF::TF(QWidget* parent)
     FormCreate();
     wireSearches();
     wireExecution();
+    wireKeyboard();
 }
 
 TF::~TF() = default;
@@ -83,6 +85,8 @@ private:
 }  // namespace
 
 std::unique_ptr<fopa::Hold> TF::hold(Work work) {
+    // Only the outermost operation starts afresh: a stop during the one-click run's scan stops the run.
+    if (busy_.idle()) pump_.clearStop();
     return std::make_unique<BusyHold>(busy_.begin(work));
 }
 
@@ -102,6 +106,7 @@ void TF::registerTriggers() {
     busy_.registerTrigger(btDelSubDirEmpty1_, Work::RemoveEmptyDirs);
     busy_.registerTrigger(btRechRepFic_, Work::Search);
     busy_.registerTrigger(btBatchAll_, Work::Execute);
+    busy_.registerTrigger(btUndo_, Work::Undo);
     for (const ActionPage& action : actionPages_) {
         busy_.registerTrigger(action.execute, Work::Execute);
         busy_.registerTrigger(action.exportScript, Work::ExportScripts);
@@ -134,7 +139,7 @@ void TF::showActivePages() {
     PageControl3_->setCurrentWidget(TS31_);
     PageControl4_->setCurrentWidget(TS42_);
     PageControl5_->setCurrentWidget(actionPages_[0].page);
-    tools_[0]->setChecked(true);
+    syncToolBar();
 }
 
 void TF::placeWindow() {
@@ -195,14 +200,33 @@ void TF::listProfiles() {
 // ---- navigation
 
 void TF::PageControlUP() {
-    for (std::size_t i = 0; i < kPageCount; ++i)
+    for (std::size_t i = 0; i < kPageCount; ++i) {
+        const QSignalBlocker quiet(tools_[i]);
         tools_[i]->setChecked(false);
+    }
 }
 
 void TF::showToolPage(int index) {
-    PageControlUP();
     PageControl0_->setCurrentWidget(pages_[std::size_t(index)]);
-    tools_[std::size_t(index)]->setChecked(true);
+    // Also when the page was already current: the buttons may have been released meanwhile.
+    syncToolBar();
+}
+
+// The pressed button is the page on screen, and only that one.
+void TF::syncToolBar() {
+    const int current = PageControl0_->currentIndex();
+    for (int i = 0; i < kPageCount; ++i) {
+        const QSignalBlocker quiet(tools_[std::size_t(i)]);
+        tools_[std::size_t(i)]->setChecked(i == current);
+    }
+}
+
+// Pressing a released button shows its page; releasing the pressed one keeps it pressed.
+void TF::toolToggled(int index, bool pressed) {
+    if (pressed)
+        showToolPage(index);
+    else
+        syncToolBar();
 }
 
 void TF::tb1Click() {

@@ -201,6 +201,9 @@ public slots:
     void btBAT2Click();
     void btBAT3Click();
     void btBatchAllClick();
+    void btUndoClick();
+    // "Arrêter" and Escape: the long operation under way ends after the file operation it is doing.
+    void btStopClick();
     // Page [5]: fills the pages whose list a search rebuilt; "Mettre A Jour" fills all three again.
     void TS5Show();
     void btBATRefreshClick();
@@ -326,12 +329,17 @@ private:
     void setDefaultFilePaths();
     void fillBackgrounds();
     void showToolPage(int index);
+    void syncToolBar();
+    void toolToggled(int index, bool pressed);
+    // Shortcuts, and the Tab order of every page (MainKeyboard.cpp).
+    void wireKeyboard();
 
     // One scan, in a fixed order (the steps are those of pages/TabMain).
     static std::size_t sideIndex(fopa::Side side) { return side == fopa::Side::R1 ? 0 : 1; }
     static Work scanWork(fopa::Side side) { return side == fopa::Side::R1 ? Work::ScanR1 : Work::ScanR2; }
     void scanIfFree(fopa::Side side);
     void clearListing(WorkingSide& side);
+    void showCounts(fopa::Side side, const fopa::Inventory& inventory);
     void showListing(fopa::Side side, const fopa::Inventory& inventory);
     void finishPendingClose();
 
@@ -441,6 +449,10 @@ private:
     QPushButton* btExportActOK_ = nullptr;
     QPushButton* btExportActFail_ = nullptr;
     QCheckBox* cbStopRun_ = nullptr;
+    QCheckBox* cbTrash_ = nullptr;
+    QLabel* lbProgress_ = nullptr;
+    QPushButton* btUndo_ = nullptr;
+    QPushButton* btStop_ = nullptr;
     QPushButton* btBatchAll_ = nullptr;
 
     // About page.

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -48,6 +49,12 @@ void TF::wireExecution() {
                 guarded(Work::ExportScripts, exportScript[i]));
     }
     connect(btBatchAll_, &QPushButton::clicked, this, guarded(Work::Execute, &TF::btBatchAllClick));
+    connect(btUndo_, &QPushButton::clicked, this, guarded(Work::Undo, &TF::btUndoClick));
+    connect(btStop_, &QPushButton::clicked, this, &TF::btStopClick);
+    // Escape stops whatever long operation runs, from any page (a dialog takes its own Escape first).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &TF::btStopClick);
     connect(btExportActOK_, &QPushButton::clicked, this, guarded(Work::ExportLogs, &TF::btExportActOKClick));
     connect(btExportActFail_, &QPushButton::clicked, this,
             guarded(Work::ExportLogs, &TF::btExportActFailClick));
@@ -73,17 +80,18 @@ void TF::btBAT3Click() {
 void TF::btBatchAllClick() {
     session_->executeAll();
 }
+void TF::btUndoClick() {
+    session_->undoLastRun();
+}
+void TF::btStopClick() {
+    if (!busy_.idle()) pump_.requestStop();
+}
 
-// A single list runs where its results show, its lines added to those of earlier runs; "Tout Executer"
-// presses the results button and starts from empty memos.
+// Every execution runs where its results show (the results button pressed with its page); a single list adds
+// its lines to those of earlier runs, "Tout Executer" starts from empty memos.
 void TF::executionStarted(int list) {
-    if (list == 0) {
-        busy_.setEnabled(btBatchAll_, false);
-        PageControlUP();
-        tools_[kResultsPage]->setChecked(true);
-    } else {
-        showToolPage(int(kResultsPage));
-    }
+    if (list == 0) busy_.setEnabled(btBatchAll_, false);
+    showToolPage(int(kResultsPage));
     pbRes_->setValue(0);
 }
 

@@ -74,6 +74,7 @@ void TF::scanStarted(Side side) {
 void TF::scanEnded(Side side, const fopa::SideScan& scan, const fopa::Inventory& inventory) {
     WorkingSide& controls = sides_[sideIndex(side)];
     controls.lastScanned->setText(ui::qs(fopa::lastScannedText(side, scan.directory)));
+    showCounts(side, inventory);
     if (controls.showListing->isChecked()) showListing(side, inventory);
     busy_.setEnabled(controls.exportListing, true);
 }
@@ -83,6 +84,13 @@ void TF::clearListing(WorkingSide& side) {
     side.dirListing->clear();
     side.fileCount->setText(ui::qs(fopa::fileCountText(0)));
     side.fileListing->clear();
+}
+
+// The counts are the scan's result, shown whether or not the listing is.
+void TF::showCounts(Side side, const fopa::Inventory& inventory) {
+    WorkingSide& controls = sides_[sideIndex(side)];
+    controls.dirCount->setText(ui::qs(fopa::dirCountText(fopa::countOf(inventory.dirs))));
+    controls.fileCount->setText(ui::qs(fopa::fileCountText(fopa::countOf(inventory.files))));
 }
 
 void TF::showListing(Side side, const fopa::Inventory& inventory) {

@@ -58,21 +58,23 @@ void TF::searchStarted(fopa::SearchKind kind) {
             actionPages_[0].lines->clear();
             actionPages_[2].lines->clear();
             reRep_->clear();
-            return;
+            break;
         case fopa::SearchKind::Files:
             reFic_->clear();
             actionPages_[1].lines->clear();
-            return;
+            break;
         case fopa::SearchKind::Both:
             PageControl4_->setCurrentWidget(TS42_);
-            PageControlUP();
-            tools_[3]->setChecked(true);
+            showToolPage(3);
             PageControl4_->setTabEnabled(PageControl4_->indexOf(TS41_), false);
-            return;
+            break;
     }
+    // After the page change of "Lancer Recherche": the lines follow the page as it is now.
+    planView_->searchStarted();
 }
 
 void TF::searchEnded(fopa::SearchKind kind) {
+    planView_->searchEnded();
     if (kind == fopa::SearchKind::Both) PageControl4_->setTabEnabled(PageControl4_->indexOf(TS41_), true);
     busy_.setEnabled(searchButton(kind), true);
 }

@@ -50,17 +50,24 @@ void TF::buildResultsPage() {
                                  QStringLiteral("Action en cours : aucune !"), {8, 52, 675, 16});
     pbRes_ = ui::progressBar(page, QStringLiteral("pbRes"), {8, 70, 675, 16});
     const QStringList resultLines = ui::lines(fopa::texts::kResultLines);
-    memoResOK_ = ui::memo(page, QStringLiteral("memoResOK"), resultLines, {8, 92, 675, 158});
-    edLogOk_ = ui::edit(page, QStringLiteral("edLogOk"), QString(), {8, 254, 523, 24});
+    memoResOK_ = ui::memo(page, QStringLiteral("memoResOK"), resultLines, {8, 92, 675, 140});
+    edLogOk_ = ui::edit(page, QStringLiteral("edLogOk"), QString(), {8, 236, 523, 24});
     btExportActOK_ =
-        ui::button(page, QStringLiteral("btExportActOK"), QStringLiteral("Exporter"), {537, 253, 146, 26});
-    memoResBAD_ = ui::memo(page, QStringLiteral("memoResBAD"), resultLines, {8, 284, 675, 158});
-    edLogBAD_ = ui::edit(page, QStringLiteral("edLogBAD"), QString(), {8, 446, 523, 24});
+        ui::button(page, QStringLiteral("btExportActOK"), QStringLiteral("Exporter"), {537, 235, 146, 26});
+    memoResBAD_ = ui::memo(page, QStringLiteral("memoResBAD"), resultLines, {8, 266, 675, 140});
+    edLogBAD_ = ui::edit(page, QStringLiteral("edLogBAD"), QString(), {8, 410, 523, 24});
     btExportActFail_ =
-        ui::button(page, QStringLiteral("btExportActFail"), QStringLiteral("Exporter"), {537, 445, 146, 26});
+        ui::button(page, QStringLiteral("btExportActFail"), QStringLiteral("Exporter"), {537, 409, 146, 26});
     cbStopRun_ = ui::checkBox(page, QStringLiteral("cbStopRun"),
                               QStringLiteral("Si une erreur survient, demander confirmation."),
-                              ui::initiallyChecked("cbStopRun"), {8, 480, 400, 20});
+                              ui::initiallyChecked("cbStopRun"), {8, 440, 420, 20});
+    cbTrash_ = ui::checkBox(page, QStringLiteral("cbTrash"),
+                            QStringLiteral("Envoyer à la corbeille les fichiers supprimés ou remplacés"),
+                            ui::initiallyChecked("cbTrash"), {8, 462, 420, 20});
+    lbProgress_ = ui::label(page, QStringLiteral("lbProgress"), QString(), {8, 488, 420, 16});
+    btUndo_ = ui::button(page, QStringLiteral("btUndo"), QStringLiteral("Annuler la dernière exécution"),
+                         {437, 438, 246, 28});
+    btStop_ = ui::button(page, QStringLiteral("btStop"), QStringLiteral("Arrêter"), {437, 476, 94, 30});
     btBatchAll_ =
         ui::button(page, QStringLiteral("btBatchAll"), QStringLiteral("Tout Executer"), {537, 476, 146, 30});
 }

@@ -123,7 +123,9 @@ void TF::buildPlannedPage() {
     for (int i = 0; i < 3; ++i)
         comparisonBars_[std::size_t(i)] =
             ui::progressBar(TS42_, QString::fromLatin1(kBars[std::size_t(i)]), {4 + i * 225, 158, 221, 14});
-    for (int i = 0; i < 4; ++i)
-        comparisonBars_[std::size_t(3 + i)] = ui::progressBar(
-            TS42_, QString::fromLatin1(kBars[std::size_t(3 + i)]), {4 + i * 169, 334, 165, 14});
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t bar = 3 + std::size_t(i);
+        comparisonBars_[bar] =
+            ui::progressBar(TS42_, QString::fromLatin1(kBars[bar]), {4 + i * 169, 334, 165, 14});
+    }
 }

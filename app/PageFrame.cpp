@@ -58,6 +58,9 @@ void TF::buildToolBar() {
         // The pressed state only shows the current page; tb8 ends the program.
         tool->setCheckable(i < kPageCount);
         connect(tool, &QToolButton::clicked, this, kHandlers[std::size_t(i)]);
+        // Assistive technology toggles a checkable button without clicking it: that shows the page too.
+        if (i < kPageCount)
+            connect(tool, &QToolButton::toggled, this, [this, i](bool pressed) { toolToggled(i, pressed); });
         tools_[std::size_t(i)] = tool;
     }
 }
@@ -78,6 +81,8 @@ void TF::buildPageControl() {
     for (std::size_t i = 0; i < kPages.size(); ++i)
         pages_[i] =
             ui::page(PageControl0_, QString::fromUtf8(kPages[i].first), QString::fromUtf8(kPages[i].second));
+    // However a page comes up (a button, a shortcut, a search's lines, an execution), its button is pressed.
+    connect(PageControl0_, &QTabWidget::currentChanged, this, &TF::syncToolBar);
     buildMainPage();
     buildDirectoriesPage();
     buildFilesPage();

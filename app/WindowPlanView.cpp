@@ -58,10 +58,30 @@ void WindowPlanView::showPlannedAction(const std::string& piece1, fopa::Colour c
     pump_.pump();
 }
 
-// Only the pages change: the pressed button of the tool bar stays whatever the user pressed.
+void WindowPlanView::searchStarted() {
+    if (searches_++ > 0) return;
+    following_ = true;
+    lastPage_ = pageControl0_->currentWidget();
+    lastSubPage_ = pageControl4_->currentWidget();
+}
+
+void WindowPlanView::searchEnded() {
+    if (searches_ > 0) --searches_;
+}
+
+// A user who went to another page during the search stays there; a line outside a search always shows.
 void WindowPlanView::bringUpListing() {
+    if (searches_ > 0) {
+        if (!following_) return;
+        if (pageControl0_->currentWidget() != lastPage_ || pageControl4_->currentWidget() != lastSubPage_) {
+            following_ = false;
+            return;
+        }
+    }
     pageControl0_->setCurrentWidget(computePage_);
     pageControl4_->setCurrentWidget(listingPage_);
+    lastPage_ = computePage_;
+    lastSubPage_ = listingPage_;
 }
 
 WindowPlanView::View WindowPlanView::viewOf(int displayKind) const {

@@ -16,8 +16,10 @@ class QWidget;
 class LineView;
 
 // One planned-action line: the code, the bold verb and the paths joined by two spaces, in the view of its
-// display kind. Writing a line brings up page [4] "Calculs" on its "Listing" sub-page, without touching the
-// tool bar; while the view's scroll box is checked the view takes the focus and follows its last line.
+// display kind, each piece in a column aligned with the other lines'. Writing a line brings up page [4]
+// "Calculs" on its "Listing" sub-page (the tool bar follows the page), unless the user has shown another page
+// since the search began; while the view's scroll box is checked the view takes the focus and follows its
+// last line.
 class WindowPlanView final : public fopa::PlanView {
 public:
     // Finds the pages, views and scroll boxes below `window` by their names.
@@ -26,6 +28,10 @@ public:
     void showPlannedAction(const std::string& piece1, fopa::Colour colour1, const std::string& piece2,
                            fopa::Colour colour2, const std::string& piece3, fopa::Colour colour3,
                            const std::string& piece4, fopa::Colour colour4, int displayKind) override;
+
+    // The bounds of a search. They nest ("Lancer Recherche" runs both searches): the outermost counts.
+    void searchStarted();
+    void searchEnded();
 
 private:
     struct View {
@@ -42,6 +48,11 @@ private:
     QWidget* listingPage_;  // TS42
     View directories_;      // reRep, cbRepScroll
     View files_;            // reFic, cbFicScroll
+    int searches_ = 0;      // searches under way, nested
+    bool following_ = false;
+    // The pages as the lines last left them: any other page means the user moved.
+    QWidget* lastPage_ = nullptr;
+    QWidget* lastSubPage_ = nullptr;
 };
 
 // Every named progress bar of the window (pbA ... pbG, pbRes, pbExport). Positions outside the range show

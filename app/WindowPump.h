@@ -13,8 +13,14 @@ public:
 
     explicit WindowPump(Clock::duration interval = kInterval);
     void pump() override;
+    // True once "Arrêter" or Escape was pressed during the operation under way, or a stop signal came.
+    bool stopRequested() override;
+    void requestStop() { stop_ = true; }
+    // A new operation starts: an earlier stop does not reach it.
+    void clearStop() { stop_ = false; }
 
 private:
+    bool stop_ = false;
     Clock::duration interval_;
     Clock::time_point due_;  // the next pass may run from here on
 };

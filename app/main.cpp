@@ -1,35 +1,55 @@
-// Program entry: the one window and the event loop.
+// Program entry: the window and its event loop where a display exists; the console front end, with no
+// toolkit at all, where none does.
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
 #include "app/Main.h"
+#include "cli/Console.h"
+#include "pages/CommandLine.h"
 #include "platform/Platform.h"
+#include "platform/StopSignals.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Translations.h"
 
 namespace {
 
-// Without a display the program still runs (unattended runs, tests): Qt's offscreen platform needs none.
-void useOffscreenWithoutDisplay() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// A display to show the window on, or a platform asked for by name (the offscreen one stands for a display
+// in tests and benchmarks).
+bool windowPossible() {
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    useOffscreenWithoutDisplay();
     // Taken as the user wrote them, before the toolkit removes the options it knows (-reverse, -style, …):
     // "-r1 -reverse" names the directory "-reverse". Paths are bytes.
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const std::optional<int> status = fopa::cli::conventions(arguments, stdout)) return *status;
+    platform::raiseOpenFileLimit();
+    platform::createFileHomes(platform::fileHomes());
+    if (!windowPossible())
+        return fopa::cli::runConsole(arguments, stdout, stderr, isatty(STDERR_FILENO) != 0);
+    // The window runs what it can of the command line, as it always did; what it cannot use is said.
+    for (const std::string& problem : fopa::cmdline::problems(arguments))
+        std::fputs(("Folderpact: " + problem + "\n").c_str(), stderr);
     QApplication application(argc, argv);
     installFrenchTranslations(application);
-    // With neither a display nor options there is nothing to run and nobody to close the window.
+    // On a platform nobody sees (offscreen), without options there is nothing to run and nobody to close it.
     if (arguments.empty() && Dialogs::unattended()) {
         std::fputs("Folderpact: pas d'affichage et aucune option : rien à faire.\n", stderr);
         return 0;
@@ -37,8 +57,11 @@ int main(int argc, char** argv) {
     // The display name defaults to this name (message box titles read it); setting it as well would make Qt
     // append it to the window's caption.
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
-    platform::raiseOpenFileLimit();
-    platform::createFileHomes(platform::fileHomes());
+    // Ties the window to its desktop entry (its name and icon in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.folderpact.Folderpact"));
+    // A run started with options may be stopped by SIGINT or SIGTERM: it ends after the file operation under
+    // way, says so in its failure log, and exits with status 3.
+    if (!arguments.empty()) platform::catchStopSignals();
     TF window;
     window.setArguments(std::move(arguments));
     // Queued: a run during the first show ends the loop once it has started.

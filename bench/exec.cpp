@@ -2,6 +2,7 @@
 // other side: one creation per directory, one copy per file.
 //   bench_exec generate DIR [FILES]     a tree of FILES small files (about 20 per directory)
 //   bench_exec generate-big DIR [MIB]   one file of MIB mebibytes
+//   bench_exec generate-sparse DIR [MIB] one file of MIB mebibytes holding three 4 KiB blocks of data
 //   bench_exec run SOURCE TARGET [-q]   scans SOURCE, plans TARGET as its copy, executes the plan
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +61,22 @@ int generateBig(const std::string& root, long mebibytes) {
     return 0;
 }
 
+int generateSparse(const std::string& root, long mebibytes) {
+    mkdir(root.c_str(), 0755);
+    const std::string path = root + "/sparse.bin";
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    const off_t size = static_cast<off_t>(mebibytes) << 20;
+    const std::string block(4096, 'd');
+    for (const off_t at : {off_t{0}, size / 2, size - 4096})
+        if (fd < 0 || pwrite(fd, block.data(), block.size(), at) != static_cast<ssize_t>(block.size())) {
+            std::perror(path.c_str());
+            return 1;
+        }
+    close(fd);
+    std::printf("generated %s, %ld MiB with 12 KiB of data\n", path.c_str(), mebibytes);
+    return 0;
+}
+
 // Keeps the lines as the memos would, so the cost of building them counts.
 struct MemoReport : fopa::ExecReport {
     std::string caption;
@@ -78,12 +95,12 @@ void planCopyOf(const fopa::Inventory& source, const std::string& from, const st
                 fopa::ActionLists& lists) {
     lists.actList1 = fopa::addAction(lists, lists.actList1, fopa::ACT_MKDIR, to, "", 0);
     for (const fopa::rep* dir = source.dirs; dir; dir = dir->next)
-        lists.actList1 =
-            fopa::addAction(lists, lists.actList1, fopa::ACT_MKDIR, to + dir->path + "/" + dir->name, "", 0);
+        lists.actList1 = fopa::addAction(lists, lists.actList1, fopa::ACT_MKDIR,
+                                         to + dir->path + "/" + dir->name, "", 0, to.size());
     for (const fopa::fic* file = source.files; file; file = file->next) {
         const std::string relative = file->path + "/" + file->name;
         lists.actList2 = fopa::addAction(lists, lists.actList2, fopa::ACT_COPY, from + relative,
-                                         to + relative, file->size);
+                                         to + relative, file->size, from.size(), to.size());
     }
 }
 
@@ -101,7 +118,10 @@ int run(const std::string& source, const std::string& target, bool quiet) {
     planCopyOf(state.r1, source, target, state.actions);
     const double planned = millisecondsSince(start);
     MemoReport report;
-    fopa::runAll(state.actions, ops, report, pump);
+    // FOPA_EXEC_WORKERS=1 runs the entries one after the other, for comparison.
+    const char* workers = std::getenv("FOPA_EXEC_WORKERS");
+    fopa::runAll(state.actions, ops, report, pump,
+                 workers ? static_cast<unsigned>(std::atoi(workers)) : fopa::defaultExecutionWorkers());
     const double total = millisecondsSince(start);
     if (!quiet)
         std::printf(
@@ -121,9 +141,11 @@ int main(int argc, char** argv) {
     if (argc >= 3 && mode == "generate") return generate(argv[2], argc > 3 ? std::atoi(argv[3]) : 20000);
     if (argc >= 3 && mode == "generate-big")
         return generateBig(argv[2], argc > 3 ? std::atol(argv[3]) : 1024);
+    if (argc >= 3 && mode == "generate-sparse")
+        return generateSparse(argv[2], argc > 3 ? std::atol(argv[3]) : 2048);
     if (argc >= 4 && mode == "run") return run(argv[2], argv[3], argc > 4 && std::string(argv[4]) == "-q");
     std::fprintf(stderr,
                  "usage: bench_exec generate DIR [FILES] | bench_exec generate-big DIR [MIB] | "
-                 "bench_exec run SOURCE TARGET [-q]\n");
+                 "bench_exec generate-sparse DIR [MIB] | bench_exec run SOURCE TARGET [-q]\n");
     return 2;
 }

@@ -22,7 +22,9 @@ namespace {
 // profile saved with its directories.
 class Controls final : public fopa::Controls, public fopa::Questions {
 public:
-    bool checked(const std::string& box) const override { return box == "cbExportRep" || box == "cbExportALL"; }
+    bool checked(const std::string& box) const override {
+        return box == "cbExportRep" || box == "cbExportALL";
+    }
     std::string text(const std::string& edit) const override { return "/home/user/" + edit; }
     int itemIndex(const std::string&) const override { return 1; }
     int itemCount(const std::string&) const override { return 8; }
@@ -99,7 +101,8 @@ void Load(benchmark::State& state) {
     const Store store(n);
     Controls controls;
     for (auto _ : state) {
-        const std::string failure = fopa::profiles::loadProfile(store.path, profileName(n / 2), controls, controls);
+        const std::string failure =
+            fopa::profiles::loadProfile(store.path, profileName(n / 2), controls, controls);
         if (!failure.empty()) state.SkipWithError(failure.c_str());
     }
     sizeCounters(state, n);

@@ -1,11 +1,15 @@
 // Walks a tree into an inventory. `bench_walk generate DIR [FILES]` builds a tree of FILES files (about one
-// directory per 20 files, three levels deep); `bench_walk walk DIR` walks it once and prints the time, the
-// entry counts and the heap bytes per entry.
+// directory per 20 files, three levels deep); `bench_walk walk DIR [-j N]` walks it once (with N reading
+// threads; 1 is the sequential walk) and prints the time, the entry counts and the heap bytes per entry.
+// `bench_walk deep DIR LEVELS` builds a chain of LEVELS empty directories and removes it with the
+// empty-directory removal (run it under `ulimit -n 64`: the walk keeps no descriptor and no stack frame per
+// level).
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,10 +48,11 @@ int generate(const std::string& root, int files) {
     return 0;
 }
 
-int walk(const std::string& root, bool quiet) {
+int walk(const std::string& root, bool quiet, std::size_t workers) {
     fopa::ProgramState state;
     fopa::NoPump pump;
     fopa::WalkContext ctx{state, pump, platform::systemFileOps(), nullptr, {}};
+    ctx.workers = workers;
     const std::size_t heapBefore = mallinfo2().uordblks;
     const auto start = std::chrono::steady_clock::now();
     fopa::walkTree(ctx, fopa::kWalkR1, root, "*.*", "", true, platform::kAttrAny);
@@ -63,13 +68,58 @@ int walk(const std::string& root, bool quiet) {
     return ctx.report.rootFailed ? 1 : 0;
 }
 
+// Counts the removal lines without keeping them: at this depth each names a path of LEVELS components.
+struct CountedRemovals final : fopa::ExecReport {
+    long count = 0;
+    void setCurrentAction(const std::string&) override {}
+    void addSuccess(const std::string&) override { ++count; }
+    bool addFailure(const std::string&) override { return true; }
+};
+
+int deep(const std::string& root, long levels) {
+    mkdir(root.c_str(), 0755);
+    int fd = open(root.c_str(), O_DIRECTORY | O_RDONLY);
+    for (long i = 0; i < levels && fd >= 0; ++i) {
+        if (mkdirat(fd, "d", 0755) != 0 && errno != EEXIST) break;
+        const int next = openat(fd, "d", O_DIRECTORY | O_RDONLY);
+        close(fd);
+        fd = next;
+    }
+    if (fd < 0) {
+        std::perror("building the chain");
+        return 1;
+    }
+    close(fd);
+    fopa::ProgramState state;
+    fopa::NoPump pump;
+    CountedRemovals removals;
+    fopa::WalkContext ctx{state, pump, platform::systemFileOps(), &removals, {}};
+    const auto start = std::chrono::steady_clock::now();
+    fopa::walkTree(ctx, fopa::kWalkRemoveEmpty, root, "*.*", root, true, platform::kAttrAny);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("removed %ld of %ld nested directories in %.1f ms, %zu unreadable\n", removals.count, levels,
+                std::chrono::duration<double, std::milli>(elapsed).count(), ctx.report.unreadableDirs.size());
+    return removals.count == levels ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "generate")
         return generate(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000);
-    if (argc >= 3 && std::string(argv[1]) == "walk")
-        return walk(argv[2], argc > 3 && std::string(argv[3]) == "-q");
-    std::fprintf(stderr, "usage: bench_walk generate DIR [FILES] | bench_walk walk DIR [-q]\n");
+    if (argc >= 3 && std::string(argv[1]) == "walk") {
+        // -q: no output; -j N: N reading threads (1: the sequential walk; default: one per core).
+        bool quiet = false;
+        std::size_t workers = 0;
+        for (int i = 3; i < argc; ++i) {
+            if (std::string(argv[i]) == "-q") quiet = true;
+            if (std::string(argv[i]) == "-j" && i + 1 < argc) workers = std::strtoul(argv[++i], nullptr, 10);
+        }
+        return walk(argv[2], quiet, workers);
+    }
+    if (argc >= 4 && std::string(argv[1]) == "deep") return deep(argv[2], std::atol(argv[3]));
+    std::fprintf(stderr,
+                 "usage: bench_walk generate DIR [FILES] | bench_walk walk DIR [-q] [-j N] | bench_walk deep "
+                 "DIR LEVELS\n");
     return 2;
 }

@@ -28,14 +28,22 @@ act* append(act* list, act* entry) {
     return list;
 }
 
+// A root longer than its path, or than the field holds, is no root: the parent directory is trusted.
+std::uint32_t rootLength(std::size_t root, const std::string& path) {
+    return root <= path.size() && root < kNoRoot ? static_cast<std::uint32_t>(root) : kNoRoot;
+}
+
 }  // namespace
 
 act* addAction(ActionLists& lists, act* list, std::int32_t kind, std::string src, std::string dst,
-               std::int64_t size) {
+               std::int64_t size, std::size_t srcRoot, std::size_t dstRoot) {
     act* entry = new act;
     entry->kind = kind;
+    entry->srcRoot = rootLength(srcRoot, src);
+    entry->dstRoot = rootLength(dstRoot, dst);
     entry->src = std::move(src);
     entry->dst = std::move(dst);
+    entry->size = size;
     if (kind == ACT_COPY) lists.copyTotalKB += size / 1024;  // C++ division truncates toward zero
     return kind == ACT_RMDIR ? prepend(list, entry) : append(list, entry);
 }

@@ -90,14 +90,22 @@ enum ActKind : std::int32_t {
 // view.
 enum DisplayKind : std::int32_t { DISP_NOTHING = 0, DISP_MKDIR = 1, DISP_FILE = 2, DISP_RMDIR = 3 };
 
-// One planned action.
+// The root length of a path planned without one: its parent directory is then trusted as its root.
+inline constexpr std::uint32_t kNoRoot = UINT32_MAX;
+
+// One planned action. Each path begins with the text of the root it was planned under (R1, R2 or a target
+// directory); execution follows no symbolic link after it.
 struct act {
     std::int32_t kind = ACT_MKDIR;
-    std::string src;  // the directory, or the source file
-    std::string dst;  // the target file; empty for ACT_MKDIR, ACT_RMDIR, ACT_DEL
+    std::uint32_t srcRoot = kNoRoot;  // bytes of src that are its root's text
+    std::string src;                  // the directory, or the source file
+    std::string dst;                  // the target file; empty for ACT_MKDIR, ACT_RMDIR, ACT_DEL
+    std::int64_t size = 0;            // bytes of the source file when planned (a run's summary counts copies;
+                                      // execution runs the bigger copies alone)
     act* next = nullptr;
-    act* last = nullptr;     // head of an appended list only: the tail entry
-    std::int32_t count = 0;  // head only
+    act* last = nullptr;              // head of an appended list only: the tail entry
+    std::int32_t count = 0;           // head only
+    std::uint32_t dstRoot = kNoRoot;  // bytes of dst that are its root's text
 };
 
 // The three action lists and the kilobytes to copy.
@@ -111,7 +119,7 @@ struct ActionLists {
 // Adds an entry and returns the list's new head: ACT_RMDIR entries are put in front, every other kind is
 // appended. An ACT_COPY adds size / 1024 to copyTotalKB.
 act* addAction(ActionLists& lists, act* list, std::int32_t kind, std::string src, std::string dst,
-               std::int64_t size);
+               std::int64_t size, std::size_t srcRoot = kNoRoot, std::size_t dstRoot = kNoRoot);
 // Frees every entry (iteratively); returns the empty list.
 act* freeActionList(act* list);
 inline std::int32_t countOf(const act* list) {
@@ -171,13 +179,18 @@ struct WalkContext {
     platform::FileOps& ops;
     ExecReport* removals = nullptr;  // mode 0 writes its "Opération réussie" lines here
     WalkReport report;
+    // Threads that read directories ahead of a recording walk: 0 for as many as the machine has cores, 1
+    // for none. Whatever the number, the inventory and the report are those of the sequential walk.
+    std::size_t workers = 0;
 };
 
 // Walks `directory` depth-first. Modes 1 and 2 record the entries matching `filter` (relative paths built
 // from `relPath`) into R1's or R2's inventory; mode 0 removes empty sub-directories, innermost first. Any
 // depth: the walk keeps its own stack of directories still to visit and at most two directories open (the
 // root and the one it stands in), finding its way back up through ".." checked against the directory it
-// left.
+// left. Modes 1 and 2 have directories read ahead by a pool of threads (WalkContext::workers), in the order
+// the walk takes them, holding a bounded number of them open; the Pump is only called from the calling
+// thread.
 void walkTree(WalkContext& ctx, int mode, std::string directory, const std::string& filter,
               const std::string& relPath, bool includeSubDirs, std::uint32_t mask);
 

@@ -74,6 +74,8 @@ public:
     virtual void fill(const std::string& bar) = 0;
 };
 
+struct act;
+
 // What execution and the removal walk report: the operation in progress, success and failure lines, and
 // the progress of the copies.
 class ExecReport {
@@ -92,6 +94,9 @@ public:
     virtual void addStopLine(const std::string& line) { addFailure(line); }
     // Actions and bytes done, rate and time left, as one line of text (see progressText).
     virtual void setProgressText(const std::string& /*text*/) {}
+    // An entry has been carried out, right after its success line: the run's journal records it here. The
+    // result is go on, as for a failure (a journal that cannot be written is one).
+    virtual bool completed(const act& /*entry*/) { return true; }
 };
 
 // The answer of the failure prompt: go on, stop, or go on without asking again.

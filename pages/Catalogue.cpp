@@ -77,6 +77,8 @@ const std::vector<Control>& all() {
             edit("edLogOk", "@/ok.log"),
             edit("edLogBAD", "@/bad.log"),
             check("cbStopRun", true),
+            // Deleted and replaced files go to the trash of their volume.
+            check("cbTrash", true),
         };
         for (const Control& group : ruleGroups())
             list.push_back(group);

@@ -19,7 +19,7 @@ void set(Parsed& parsed, Target target, const std::string& value) {
     parsed.settings.push_back({target, value});
 }
 
-constexpr std::array<Option, 14> kOptions = {{
+constexpr std::array<Option, 15> kOptions = {{
     {"-r1", true, [](Parsed& p, const std::string& v) { set(p, Target::R1, v); }},
     {"-r2", true, [](Parsed& p, const std::string& v) { set(p, Target::R2, v); }},
     {"-p", true, [](Parsed& p, const std::string& v) { set(p, Target::Profile, v); }},
@@ -41,6 +41,7 @@ constexpr std::array<Option, 14> kOptions = {{
          p.flags.isCompute = true;
      }},
     {"-s", false, [](Parsed& p, const std::string&) { p.flags.isShowRun = true; }},
+    {"-undo", false, [](Parsed& p, const std::string&) { p.flags.isUndo = true; }},
     {"-f", false, [](Parsed& p, const std::string&) { set(p, Target::StopRunOff, ""); }},
     {"-bat1", true,
      [](Parsed& p, const std::string& v) {
@@ -97,6 +98,58 @@ Parsed parse(const std::vector<std::string>& arguments) {
     }
     parsed.flags.isArgs = !arguments.empty();
     return parsed;
+}
+
+std::vector<std::string> problems(const std::vector<std::string>& arguments) {
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const Option* option = optionNamed(arguments[i]);
+        if (!option) {
+            found.push_back(arguments[i].starts_with('-') ? "option inconnue : " + arguments[i]
+                                                          : "argument inattendu : " + arguments[i]);
+            continue;
+        }
+        if (!option->takesValue) continue;
+        if (i + 1 == arguments.size()) found.push_back("valeur manquante après " + arguments[i]);
+        ++i;
+    }
+    return found;
+}
+
+Convention convention(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "-h" || argument == "--help") return Convention::Help;
+        if (argument == "--version") return Convention::Version;
+        const Option* option = optionNamed(argument);
+        if (option && option->takesValue) ++i;
+    }
+    return Convention::None;
+}
+
+std::string helpText() {
+    return "Usage : folderpact [options]\n"
+           "Sans affichage, la ligne de commande s'exécute dans la console ; sinon dans la fenêtre.\n"
+           "  -r1 <répertoire>    répertoire de travail R1\n"
+           "  -r2 <répertoire>    répertoire de travail R2\n"
+           "  -p <profil>         charge ce profil (majuscules et minuscules indifférentes)\n"
+           "  -c                  scanne R1 et R2 et calcule les actions\n"
+           "  -x                  calcule puis exécute les actions\n"
+           "  -f                  continue après chaque erreur d'exécution, sans question\n"
+           "  -logok <fichier>    après l'exécution, enregistre les réussites dans ce fichier\n"
+           "  -logbad <fichier>   après l'exécution, enregistre les échecs dans ce fichier\n"
+           "  -bat <répertoire>   exporte les trois scripts d'actions dans ce répertoire\n"
+           "  -bat1 <fichier>     exporte le script de la liste 1 dans ce fichier\n"
+           "  -bat2 <fichier>     exporte le script de la liste 2 dans ce fichier\n"
+           "  -bat3 <fichier>     exporte le script de la liste 3 dans ce fichier\n"
+           "  -s                  dans la fenêtre : lance le travail avant son affichage\n"
+           "  -undo               annule la dernière exécution qui n'a pas encore été annulée\n"
+           "  -q                  quitte à la fin, sans poser aucune question\n"
+           "  -h, --help          affiche cette aide\n"
+           "  --version           affiche la version\n"
+           "Statut de sortie : 0 sans échec, 1 au moins un échec, 2 ligne de commande ou profil "
+           "inutilisable, "
+           "3 arrêt par un signal.\n";
 }
 
 std::string scriptInDirectory(std::string_view directory, int list) {

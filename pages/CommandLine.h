@@ -23,6 +23,7 @@ struct Flags {
     bool isBat3 = false;
     bool isBatAll = false;
     bool isCompute = false;
+    bool isUndo = false;  // -undo: the most recent run not yet undone is reversed
     friend bool operator==(const Flags&, const Flags&) = default;
 };
 
@@ -44,6 +45,16 @@ struct Parsed {
 // case; a value is the next argument as written, even one that looks like an option, or "" when none is left.
 // Anything else is passed over.
 Parsed parse(const std::vector<std::string>& arguments);
+
+// What the command line cannot mean, one message per argument: an option that is not one of the program's,
+// an argument that is no option's value, an option whose value is missing. Empty when every argument is used.
+std::vector<std::string> problems(const std::vector<std::string>& arguments);
+
+// -h / --help and --version, asked anywhere on the command line (not as another option's value).
+enum class Convention { None, Help, Version };
+Convention convention(const std::vector<std::string>& arguments);
+// The options, one line each, and the exit statuses.
+std::string helpText();
 
 // The script file that "-bat <directory>" names for list n (1 to 3) on this platform.
 std::string scriptInDirectory(std::string_view directory, int list);

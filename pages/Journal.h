@@ -7,10 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Func.h"
+#include "core/Ports.h"
+#include "platform/AppendFile.h"
 #include "platform/Platform.h"
 #include "platform/Trash.h"
 
@@ -28,6 +32,10 @@ struct JournalRecord {
     std::uint32_t mode = 0;        // a removed directory's permission bits
     platform::TrashEntry trashed;  // the file a deletion or replacement sent to the trash, if any
     bool replaced = false;         // a copy or move that replaced an existing target (trashed or not)
+    // Bytes of src and dst that are the text of the root they were planned under (kNoRoot: unknown), so
+    // that undo, like execution, follows no link below them.
+    std::uint32_t srcRoot = kNoRoot;
+    std::uint32_t dstRoot = kNoRoot;
 
     bool operator==(const JournalRecord&) const = default;
 };
@@ -39,8 +47,8 @@ std::string journalDirectory();
 // leaves no journal behind.
 class JournalWriter {
 public:
+    // The newest journals of the directory are kept, the oldest removed as a new one starts.
     explicit JournalWriter(std::string directory);
-    ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
@@ -48,14 +56,47 @@ public:
     platform::OsError append(const JournalRecord& record);
     // The journal's file, empty until the first record.
     const std::string& path() const { return path_; }
+    const std::string& directory() const { return directory_; }
 
 private:
     platform::OsError open();
 
     std::string directory_;
     std::string path_;
-    int fd_ = -1;
+    platform::AppendFile file_;
 };
+
+// Passes every report on and, as each entry is completed, writes its record: the state of its result, and
+// what the file operations did (the trash entry, a replaced target, a removed directory's bits) as
+// `takeEffects` gives it. A journal that cannot be written is told once, as a failure line. It goes
+// outermost, so that a counting report below it counts that line too.
+class JournalingReport final : public ExecReport {
+public:
+    using Effects = std::function<platform::ActionEffects()>;
+    JournalingReport(ExecReport& inner, JournalWriter& journal, Effects takeEffects)
+        : inner_(inner), journal_(journal), takeEffects_(std::move(takeEffects)) {}
+
+    void setCurrentAction(const std::string& caption) override { inner_.setCurrentAction(caption); }
+    void addSuccess(const std::string& line) override { inner_.addSuccess(line); }
+    bool addFailure(const std::string& line) override { return inner_.addFailure(line); }
+    void addStopLine(const std::string& line) override { inner_.addStopLine(line); }
+    void setProgressMaximum(std::int64_t maximum) override { inner_.setProgressMaximum(maximum); }
+    void setProgressPosition(std::int64_t position) override { inner_.setProgressPosition(position); }
+    void setProgressText(const std::string& text) override { inner_.setProgressText(text); }
+    bool completed(const act& entry) override;
+
+private:
+    ExecReport& inner_;
+    JournalWriter& journal_;
+    Effects takeEffects_;
+    bool failureTold_ = false;
+};
+
+// The record of a completed entry: its kind and paths, the state of its result read now, and the effects.
+JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects);
+
+// A recorded path with the root it was planned under, as the file operations take it.
+platform::Place placeOf(const std::string& path, std::uint32_t root);
 
 // A journal read back.
 struct JournalRun {

@@ -1,5 +1,6 @@
 #include "pages/Outcome.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/StopSignals.h"
@@ -93,7 +94,8 @@ std::string progressText(const ExecFigures& figures) {
     const double rate = static_cast<double>(figures.bytesDone) / seconds;
     text += " - " + byteText(static_cast<std::int64_t>(rate)) + "/s";
     const std::int64_t left = figures.bytesTotal - figures.bytesDone;
-    if (left > 0) text += " - Temps restant : " + durationText(static_cast<std::int64_t>(left / rate + 0.5));
+    if (left > 0)
+        text += " - Temps restant : " + durationText(std::llround(static_cast<double>(left) / rate));
     return text;
 }
 

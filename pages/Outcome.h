@@ -42,6 +42,7 @@ public:
     void setProgressMaximum(std::int64_t maximum) override { inner_.setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override { inner_.setProgressPosition(position); }
     void setProgressText(const std::string& text) override { inner_.setProgressText(text); }
+    bool completed(const act& entry) override { return inner_.completed(entry); }
 
     int failures() const { return failures_; }
 

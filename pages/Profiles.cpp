@@ -47,6 +47,8 @@ constexpr std::array<Row, kRowCount> kRows = {{
     boolRow("cbFicScroll", Saved::WithInterface, true),
     boolRow("cbNRFFic", Saved::WithInterface, true),
     boolRow("cbStopRun", Saved::WithInterface, true),
+    // Our own interface key: a store written before it knew of the trash keeps it on.
+    boolRow("cbTrash", Saved::WithInterface, true),
     boolRow("cbDblNom", Saved::Always, false),
     boolRow("cbDblNomDiff", Saved::Always, false),
     boolRow("cbDblRep", Saved::Always, false),
@@ -89,8 +91,8 @@ constexpr std::array<TargetQuestion, 10> kTargetQuestions = {{
 
 // Row indexes of the blocks a load sets in turn.
 constexpr std::size_t kFirstInterfaceRow = 14;
-constexpr std::size_t kFirstCriterionRow = 25;
-constexpr std::size_t kFirstGroupRow = 33;
+constexpr std::size_t kFirstCriterionRow = 26;
+constexpr std::size_t kFirstGroupRow = 34;
 
 bool written(const Row& row, bool withDirectories, bool withInterface) {
     switch (row.saved) {
@@ -223,7 +225,8 @@ std::string deleteProfile(const std::string& store, std::string_view name) {
 
 std::string loadProfile(const std::string& store, std::string_view name, Controls& controls,
                         Questions& questions) {
-    const IniFile file = IniFile::load(store);
+    // Only the profile's own lines are taken apart, however many profiles the store holds.
+    const IniFile file = IniFile::loadSection(store, name);
     // A store that cannot be read says why, beside the usual message.
     if (file.loadError()) return std::string(kMissingProfile) + "\n" + platform::errorText(file.loadError());
     if (!file.hasKeys(name)) return std::string(kMissingProfile);

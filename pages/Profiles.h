@@ -26,7 +26,7 @@ struct Row {
     bool checkedByDefault = false;  // what a missing boolean reads as
 };
 
-inline constexpr std::size_t kRowCount = 50;
+inline constexpr std::size_t kRowCount = 51;
 // In the order a save writes them.
 const std::array<Row, kRowCount>& rows();
 

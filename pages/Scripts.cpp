@@ -112,6 +112,7 @@ std::string reasonVariables() {
         {"fopa_exists", platform::errorText(EEXIST)},
         {"fopa_denied", platform::errorText(EACCES)},
         {"fopa_is_dir", platform::errorText(EISDIR)},
+        {"fopa_link_met", platform::errorText(platform::kErrLinkMet)},
         {"fopa_read_only", "Fichier en lecture seule"},
         {"fopa_both", " (le fichier est maintenant aux deux endroits)"},
     };
@@ -126,6 +127,9 @@ std::string reasonVariables() {
 // and returns non-zero on failure; a refusal never stops the script.
 const char* const kShellFunctionsText = R"SH(
 fopa_failed=0
+fopa_tmp=
+# Stopped by a signal: a copy under way is dropped, the target keeps its old content.
+trap 'if [ -n "$fopa_tmp" ]; then rm -f -- "$fopa_tmp"; fi; echo "Script interrompu" >&2; exit 1' HUP INT TERM
 
 # The paths of an action as the result logs name them: WORD "src" or WORD "src" "dst".
 fopa_named() {
@@ -178,19 +182,39 @@ fopa_to_temporary() { # src dst
     fopa_tmp=$fopa_out
     fopa_out=$(cp -p -- "$1" "$fopa_tmp" 2>&1) && return 0
     fopa_reason
-    rm -f -- "$fopa_tmp"
+    fopa_drop
     return 1
+}
+fopa_drop() {
+    rm -f -- "$fopa_tmp"
+    fopa_tmp=
 }
 # Renames the temporary file over the target.
 fopa_into_place() { # dst
-    if [ -d "$1" ] && [ ! -L "$1" ]; then fopa_why=$fopa_not_regular; rm -f -- "$fopa_tmp"; return 1; fi
-    fopa_out=$(mv -f -- "$fopa_tmp" "$1" 2>&1) && return 0
+    if [ -d "$1" ] && [ ! -L "$1" ]; then fopa_why=$fopa_not_regular; fopa_drop; return 1; fi
+    if fopa_out=$(mv -f -- "$fopa_tmp" "$1" 2>&1); then fopa_tmp=; return 0; fi
     fopa_reason
-    rm -f -- "$fopa_tmp"
+    fopa_drop
     return 1
 }
+# No symbolic link is followed below the root an action was planned under (its number, 0 or none for a
+# path whose own directory is trusted): each directory between the root and the file is checked.
+fopa_beneath() { # root-number path
+    [ "${1:-0}" -gt 0 ] || return 0
+    eval "fopa_base=\$fopa_root$1"
+    fopa_rest=${2#"$fopa_base"}
+    [ "$fopa_rest" != "$2" ] || return 0
+    fopa_at=${fopa_base%/}
+    fopa_rest=${fopa_rest#/}
+    while :; do
+        case $fopa_rest in */*) ;; *) return 0 ;; esac
+        fopa_at=$fopa_at/${fopa_rest%%/*}
+        fopa_rest=${fopa_rest#*/}
+        if [ -L "$fopa_at" ]; then fopa_why="$fopa_link_met \"$fopa_at\""; return 1; fi
+    done
+}
 # A target written earlier in this run from another source is not written again: the actions that could
-# meet one carry the target's number as their third argument.
+# meet one carry the target's number as their fifth argument.
 fopa_clash() { # number src
     [ -n "$1" ] || return 1
     eval "fopa_from=\${fopa_t$1-}"
@@ -200,28 +224,31 @@ fopa_wrote() { # number src
     if [ -n "$1" ]; then eval "fopa_t$1=\$2"; fi
 }
 
-fopa_mkdir() {
+fopa_mkdir() { # path [root]
+    fopa_beneath "$2" "$1" || { fopa_fail "$fopa_why" Création "$1"; return; }
     fopa_out=$(mkdir -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Création "$1"; return; }
     fopa_done Création "$1"
 }
-fopa_rmdir() {
+fopa_rmdir() { # path [root]
+    fopa_beneath "$2" "$1" || { fopa_fail "$fopa_why" Suppression "$1"; return; }
     fopa_out=$(rmdir -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Suppression "$1"; return; }
     fopa_done Suppression "$1"
 }
-fopa_copy() { # src dst [number]
-    if fopa_clash "$3" "$1"; then fopa_fail "$fopa_written" Copie "$1" "$2"; return; fi
+fopa_copy() { # src dst [src-root dst-root [number]]
+    if fopa_clash "$5" "$1"; then fopa_fail "$fopa_written" Copie "$1" "$2"; return; fi
     if [ "$1" = "$2" ]; then fopa_fail "$fopa_same" Copie "$1" "$2"; return; fi
-    if fopa_source_ok "$1" && fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" &&
-        fopa_into_place "$2"; then
-        fopa_wrote "$3" "$1"
+    if fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" &&
+        fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" && fopa_into_place "$2"; then
+        fopa_wrote "$5" "$1"
         fopa_done Copie "$1" "$2"
     else
         fopa_fail "$fopa_why" Copie "$1" "$2"
     fi
 }
 # A link is deleted itself, never what it names; a read-only file is refused.
-fopa_delete() {
-    if [ -L "$1" ]; then :
+fopa_delete() { # path [root]
+    if ! fopa_beneath "$2" "$1"; then fopa_fail "$fopa_why" Suppression "$1"; return
+    elif [ -L "$1" ]; then :
     elif [ ! -e "$1" ]; then fopa_fail "$fopa_missing" Suppression "$1"; return
     elif [ -d "$1" ]; then fopa_fail "$fopa_is_dir" Suppression "$1"; return
     elif [ ! -f "$1" ]; then fopa_fail "$fopa_not_regular" Suppression "$1"; return
@@ -232,10 +259,13 @@ fopa_delete() {
 }
 # A rename that never replaces an existing target. A read-only file is only renamed where it lies (linked
 # under its new name, then unlinked), never copied to another device and deleted.
-fopa_move() { # src dst [number]
-    if fopa_clash "$3" "$1"; then fopa_fail "$fopa_written" Déplacement "$1" "$2"; return; fi
+fopa_move() { # src dst [src-root dst-root [number]]
+    if fopa_clash "$5" "$1"; then fopa_fail "$fopa_written" Déplacement "$1" "$2"; return; fi
     if [ "$1" = "$2" ] || { fopa_is "$2" && [ "$1" -ef "$2" ]; }; then
         fopa_fail "$fopa_same" Déplacement "$1" "$2"; return
+    fi
+    if ! { fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2"; }; then
+        fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
     fi
     if fopa_is "$2"; then fopa_fail "$fopa_exists" Déplacement "$1" "$2"; return; fi
     if ! fopa_is "$1"; then fopa_fail "$fopa_missing" Déplacement "$1" "$2"; return; fi
@@ -245,25 +275,29 @@ fopa_move() { # src dst [number]
             fopa_reason; rm -f -- "$2"; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
         }
     else
-        fopa_out=$(mv -- "$1" "$2" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return; }
+        fopa_out=$(mv -- "$1" "$2" 2>&1) || {
+            fopa_reason; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
+        }
     fi
-    fopa_wrote "$3" "$1"
+    fopa_wrote "$5" "$1"
     fopa_done Déplacement "$1" "$2"
 }
 # A move by copying: a read-only source is refused; the copy takes the target's place, and only then is
 # the source deleted, so that one whole copy always exists under a real name.
-fopa_move2() { # src dst [number]
+fopa_move2() { # src dst [src-root dst-root [number]]
     if fopa_is "$1" && [ ! -L "$1" ] && fopa_is_read_only "$1"; then
         fopa_fail "$fopa_read_only" Déplacement "$1" "$2"; return
     fi
-    if fopa_clash "$3" "$1"; then fopa_fail "$fopa_written" Déplacement2 "$1" "$2"; return; fi
+    if fopa_clash "$5" "$1"; then fopa_fail "$fopa_written" Déplacement2 "$1" "$2"; return; fi
     if [ "$1" = "$2" ]; then fopa_fail "$fopa_same" Déplacement2 "$1" "$2"; return; fi
-    if ! { fopa_source_ok "$1" && fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" &&
-        fopa_into_place "$2"; }; then
+    if ! { fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" &&
+        fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" && fopa_into_place "$2"; }; then
         fopa_fail "$fopa_why" Déplacement2 "$1" "$2"; return
     fi
-    fopa_out=$(rm -f -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why$fopa_both" Déplacement2 "$1" "$2"; return; }
-    fopa_wrote "$3" "$1"
+    fopa_out=$(rm -f -- "$1" 2>&1) || {
+        fopa_reason; fopa_fail "$fopa_why$fopa_both" Déplacement2 "$1" "$2"; return
+    }
+    fopa_wrote "$5" "$1"
     fopa_done Déplacement2 "$1" "$2"
 }
 
@@ -277,7 +311,8 @@ std::string shellHeader(int list, std::int32_t count) {
         "# Chaque ligne fait ce que fait l'exécution, avec les mêmes vérifications : une action refusée est\n"
         "# écrite avec sa raison sur la sortie d'erreur et le script passe à la suivante ; chaque réussite "
         "est\n"
-        "# écrite sur la sortie standard. Code de sortie : 1 si une action a échoué, 0 sinon.\n"
+        "# écrite sur la sortie standard. Code de sortie : 1 si une action a échoué ou si le script a été\n"
+        "# interrompu, 0 sinon.\n"
         "# Une copie passe par un fichier temporaire voisin de la cible, qui prend sa place une fois "
         "complet.\n"
         "# Attention : les suppressions sont définitives, rien ne passe par une corbeille.\n";
@@ -303,13 +338,57 @@ std::vector<std::size_t> clashNumbers(const act* head) {
     return result;
 }
 
-void shellLine(const act& entry, std::size_t clashNumber, std::string& bytes) {
+// The roots the list's actions were planned under, numbered in the order they first appear: the script
+// names each once, as fopa_root1, fopa_root2 ..., and each line gives the numbers of its paths' roots.
+class Roots {
+public:
+    explicit Roots(int list, const act* head) {
+        for (const act* entry = head; entry; entry = entry->next) {
+            if (!belongsToList(list, entry->kind)) continue;
+            number(entry->src, entry->srcRoot);
+            if (hasTarget(*entry)) number(entry->dst, entry->dstRoot);
+        }
+    }
+
+    // 0 for a path planned without a root: its own directory is then trusted.
+    std::size_t number(const std::string& path, std::uint32_t root) {
+        if (root == kNoRoot || root > path.size()) return 0;
+        const auto [it, added] = numbers_.emplace(path.substr(0, root), numbers_.size() + 1);
+        if (added) order_.push_back(it->first);
+        return it->second;
+    }
+
+    std::string variables() const {
+        std::string text;
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            text += "fopa_root" + std::to_string(i + 1) + "=" + shellQuoted(order_[i]) + "\n";
+        return text;
+    }
+
+    static bool hasTarget(const act& entry) {
+        return entry.kind == ACT_COPY || entry.kind == ACT_MOVE || entry.kind == ACT_MOVE2;
+    }
+
+private:
+    std::unordered_map<std::string, std::size_t> numbers_;
+    std::vector<std::string> order_;
+};
+
+// "fopa_copy 'src' 'dst' 1 2", the numbers (roots, then a clash number) left out when they say nothing.
+void shellLine(const act& entry, Roots& roots, std::size_t clashNumber, std::string& bytes) {
     bytes += kShellFunctions[entry.kind];
     bytes += " " + shellQuoted(entry.src);
-    if (entry.kind == ACT_COPY || entry.kind == ACT_MOVE || entry.kind == ACT_MOVE2) {
-        bytes += " " + shellQuoted(entry.dst);
-        if (clashNumber != 0) bytes += " " + std::to_string(clashNumber);
+    const std::size_t srcRoot = roots.number(entry.src, entry.srcRoot);
+    if (!Roots::hasTarget(entry)) {
+        if (srcRoot != 0) bytes += " " + std::to_string(srcRoot);
+        bytes += "\n";
+        return;
     }
+    bytes += " " + shellQuoted(entry.dst);
+    const std::size_t dstRoot = roots.number(entry.dst, entry.dstRoot);
+    if (srcRoot != 0 || dstRoot != 0 || clashNumber != 0)
+        bytes += " " + std::to_string(srcRoot) + " " + std::to_string(dstRoot);
+    if (clashNumber != 0) bytes += " " + std::to_string(clashNumber);
     bytes += "\n";
 }
 
@@ -320,12 +399,14 @@ Script shellScript(int list, const act* head) {
         if (belongsToList(list, entry->kind)) ++count;
     // An empty list has an empty script, as it always had: nothing to run.
     if (count == 0) return script;
-    script.bytes = shellHeader(list, count) + "\n" + reasonVariables() + kShellFunctionsText;
+    Roots roots(list, head);
+    script.bytes =
+        shellHeader(list, count) + "\n" + reasonVariables() + roots.variables() + kShellFunctionsText;
     const std::vector<std::size_t> numbers = list == 2 ? clashNumbers(head) : std::vector<std::size_t>();
     std::size_t index = 0;
     for (const act* entry = head; entry; entry = entry->next, ++index)
         if (belongsToList(list, entry->kind))
-            shellLine(*entry, numbers.empty() ? 0 : numbers[index], script.bytes);
+            shellLine(*entry, roots, numbers.empty() ? 0 : numbers[index], script.bytes);
     script.bytes += "\nexit \"$fopa_failed\"\n";
     return script;
 }

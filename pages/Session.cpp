@@ -1,14 +1,21 @@
 #include "pages/Session.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 
 #include "core/Listing.h"
+#include "pages/Journal.h"
+#include "pages/Outcome.h"
 #include "pages/Paths.h"
 #include "pages/Profiles.h"
 #include "pages/Scripts.h"
 #include "pages/TabFic.h"
 #include "pages/TabRep.h"
+#include "pages/Undo.h"
 #include "platform/Platform.h"
+#include "platform/StopSignals.h"
+#include "platform/TrashingFileOps.h"
 
 namespace fopa {
 
@@ -82,6 +89,12 @@ std::string unreadMessage(const std::string& directory, const WalkReport& report
     return message;
 }
 
+std::string foldedAscii(std::string text) {
+    for (char& c : text)
+        c = char(std::tolower((unsigned char)c));
+    return text;
+}
+
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
@@ -96,19 +109,56 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 class Session::Report final : public ExecReport {
 public:
     explicit Report(Session& session) : session_(session) {}
-    void startList(int list) { list_ = list; }
+    void startList(int list) {
+        list_ = list;
+        current_ = nullptr;
+        next_ = list == 2 ? session_.state_.actions.actList2 : nullptr;
+    }
+    // The figures of the progress line: the entries of the lists about to run (0: all three) and the bytes
+    // of their copies.
+    void startRun(const ActionLists& lists, int list) {
+        figures_ = {};
+        copiedDone_ = 0;
+        for (int n = 1; n <= 3; ++n)
+            if (list == 0 || list == n) figures_.actionsTotal += entriesOf(lists, n);
+        if (list == 0 || list == 2)
+            for (const act* entry = lists.actList2; entry; entry = entry->next)
+                if (entry->kind == ACT_COPY) figures_.bytesTotal += entry->size;
+        started_ = std::chrono::steady_clock::now();
+        shownAt_ = {};
+        showFigures(true);
+    }
+    void endRun() { showFigures(true); }
 
-    void setCurrentAction(const std::string& caption) override { shown().setCurrentAction(caption); }
+    // List 2 names each entry before running it: the entry that a success then belongs to.
+    void setCurrentAction(const std::string& caption) override {
+        if (list_ == 2) {
+            while (next_ && !belongsToList(2, next_->kind))
+                next_ = next_->next;
+            current_ = next_;
+            if (next_) next_ = next_->next;
+        }
+        shown().setCurrentAction(caption);
+    }
     void addSuccess(const std::string& line) override {
         session_.results_.successes.push_back(line);
         if (list_ > 0) ++session_.counts_.done[std::size_t(list_ - 1)];
+        if (current_ && (current_->kind == ACT_COPY || current_->kind == ACT_MOVE2))
+            session_.counts_.copiedBytes += current_->size;
+        if (current_ && current_->kind == ACT_COPY) {
+            copiedDone_ += current_->size;
+            figures_.bytesDone = std::max(figures_.bytesDone, copiedDone_);
+        }
+        current_ = nullptr;
         shown().addSuccess(line);
+        actionDone();
     }
     bool addFailure(const std::string& line) override {
         session_.results_.failures.push_back(line);
         ++session_.failureLines_;
         if (list_ > 0) ++session_.counts_.failed[std::size_t(list_ - 1)];
         shown().addFailure(line);
+        actionDone();
         Controls& controls = session_.ports_.controls;
         if (!controls.checked("cbStopRun")) return true;
         const Answer answer = session_.questions().failurePrompt(line);
@@ -117,19 +167,52 @@ public:
     }
     void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override {
-        if (list_ == 2) session_.counts_.copiedKB = std::max(session_.counts_.copiedKB, position);
         shown().setProgressPosition(position);
+        if (list_ == 2) {
+            // The bar counts kilobytes from the copies done: exact bytes once each copy is done.
+            figures_.bytesDone = std::max(copiedDone_, std::min(position * 1024, figures_.bytesTotal));
+            showFigures(false);
+        }
     }
     void addStopLine(const std::string& line) override {
         session_.results_.failures.push_back(line);
+        session_.stopped_ = true;
         shown().addStopLine(line);
     }
     void setProgressText(const std::string& text) override { shown().setProgressText(text); }
 
 private:
     ExecReport& shown() { return session_.ports_.report; }
+
+    static std::int64_t entriesOf(const ActionLists& lists, int list) {
+        const act* head = list == 1 ? lists.actList1 : list == 2 ? lists.actList2 : lists.actList3;
+        std::int64_t count = 0;
+        for (const act* entry = head; entry; entry = entry->next)
+            if (belongsToList(list, entry->kind)) ++count;
+        return count;
+    }
+    void actionDone() {
+        if (list_ == 0) return;  // a line of no list: an answer, a journal
+        ++figures_.actionsDone;
+        showFigures(false);
+    }
+    // A few times a second: the text is for a person, and a million actions must not cost a million labels.
+    void showFigures(bool now) {
+        const auto time = std::chrono::steady_clock::now();
+        if (!now && time - shownAt_ < std::chrono::milliseconds(200)) return;
+        shownAt_ = time;
+        figures_.elapsed = time - started_;
+        shown().setProgressText(progressText(figures_));
+    }
+
     Session& session_;
     int list_ = 0;
+    const act* next_ = nullptr;
+    const act* current_ = nullptr;
+    ExecFigures figures_;
+    std::int64_t copiedDone_ = 0;  // bytes of the copies of this run that succeeded
+    std::chrono::steady_clock::time_point started_{};
+    std::chrono::steady_clock::time_point shownAt_{};
 };
 
 Session::Session(Ports ports, std::string profileStore)
@@ -311,10 +394,9 @@ void Session::executeList(int list) {
     ports_.screen.executionStarted(list);
     static constexpr std::array<bool (*)(const ActionLists&, platform::FileOps&, ExecReport&, Pump&), 3>
         kRuns = {&runActList1, &runActList2, &runActList3};
-    report_->startList(list);
-    kRuns[std::size_t(list - 1)](state_.actions, *ops_, *report_, ports_.pump);
-    report_->startList(0);
-    ports_.report.setCurrentAction(std::string(kFinishedCaption));
+    executeJournaled(list, [&](platform::FileOps& ops, ExecReport& report) {
+        kRuns[std::size_t(list - 1)](state_.actions, ops, report, ports_.pump);
+    });
     ports_.screen.executionEnded(list);
 }
 
@@ -325,12 +407,43 @@ void Session::executeAll() {
     clearResults();
     static constexpr std::array<bool (*)(const ActionLists&, platform::FileOps&, ExecReport&, Pump&), 3>
         kRuns = {&runActList1, &runActList2, &runActList3};
-    for (int list = 1; list <= 3; ++list) {
-        report_->startList(list);
-        if (!kRuns[std::size_t(list - 1)](state_.actions, *ops_, *report_, ports_.pump)) break;
-    }
+    executeJournaled(0, [&](platform::FileOps& ops, ExecReport& report) {
+        for (int list = 1; list <= 3; ++list) {
+            report_->startList(list);
+            if (!kRuns[std::size_t(list - 1)](state_.actions, ops, report, ports_.pump)) break;
+        }
+    });
+    ports_.screen.executionEnded(0);
+}
+
+// The journal is outermost, so that a journal that cannot be written counts among the run's failures.
+void Session::executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run) {
+    const int failuresBefore = failureLines_;
+    stopped_ = false;
+    platform::TrashingFileOps ops(*ops_, ports_.controls.checked("cbTrash"));
+    JournalWriter journal(journalDir_);
+    JournalingReport journaled(*report_, journal, [&ops] { return ops.takeEffects(); });
+    report_->startRun(state_.actions, list);
+    report_->startList(list);
+    run(ops, journaled);
     report_->startList(0);
-    ports_.report.setCurrentAction(std::string(kFinishedCaption));
+    report_->endRun();
+    showEnd(failuresBefore);
+}
+
+// "Fini :o)" only when the work went to its end without a failure line.
+void Session::showEnd(int failuresBefore) {
+    ports_.report.setCurrentAction(endCaption({failureLines_ - failuresBefore, stopped_}));
+}
+
+void Session::undoLastRun() {
+    const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Undo);
+    ports_.screen.executionStarted(0);
+    clearResults();
+    const int failuresBefore = failureLines_;
+    stopped_ = false;
+    const UndoResult result = fopa::undoLastRun(journalDir_, *ops_, *report_, ports_.pump);
+    if (result.found) showEnd(failuresBefore);
     ports_.screen.executionEnded(0);
 }
 
@@ -412,22 +525,34 @@ bool Session::scansUsable() {
 
 void Session::powerUp() {
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::PowerUp);
+    stopped_ = false;
     scan(Side::R1);
-    scan(Side::R2);
+    if (!stoppedBetweenSteps()) scan(Side::R2);
     ports_.screen.showPage(Page::Compute);
-    if (!scansUsable() || !targetsAbsolute(SearchKind::Both, false)) {
+    if (stoppedBetweenSteps() || !scansUsable() || !targetsAbsolute(SearchKind::Both, false)) {
         ports_.screen.showPage(Page::Results);
         return;
     }
     const bool planned = searchBoth();
     ports_.screen.showPage(Page::Results);
-    if (planned) executeAll();
+    if (planned && !stoppedBetweenSteps()) executeAll();
+}
+
+// A stop asked while a scan or a search ran ends the run before its next step: the step under way ends
+// whole, nothing after it starts, and one line says so.
+bool Session::stoppedBetweenSteps() {
+    if (!ports_.pump.stopRequested()) return false;
+    if (!stopped_) {
+        report_->addStopLine(stoppedLine(StoppedWork::Execution));
+        ports_.report.setCurrentAction(endCaption({0, true}));
+    }
+    return true;
 }
 
 void Session::readCommandLine(const std::vector<std::string>& arguments) {
     const cmdline::Parsed parsed = cmdline::parse(arguments);
     commandLineDirs_.clear();
-    profileNamed_ = false;
+    profileNamed_.reset();
     Controls& controls = ports_.controls;
     using cmdline::Target;
     for (const cmdline::Setting& setting : parsed.settings) {
@@ -439,7 +564,7 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
                 break;
             case Target::Profile: {
                 // Letter case ignored; no match selects nothing, and the load then says so.
-                profileNamed_ = true;
+                profileNamed_ = setting.value;
                 std::string selected;
                 for (const std::string& name : profiles::storedNames(profileStore_))
                     if (sameIgnoringAsciiCase(name, setting.value)) {
@@ -471,12 +596,26 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
     if (flags_.isQuit) unattended_ = true;
 }
 
-// Loads the profile the command line names, then scans the directories in force: those of the command line,
-// which win over the ones the profile saved, else the profile's, else the controls' own. Scanning only then
-// spares the walk (and the messages) of a directory the profile would replace. False when a side cannot be
-// planned from.
+std::optional<std::string> Session::unknownProfile() const {
+    if (!profileNamed_ || !ports_.controls.text("cbProfil").empty()) return std::nullopt;
+    return profileNamed_;
+}
+
+void Session::selectFirstProfile() {
+    std::vector<std::string> names = profiles::storedNames(profileStore_);
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::strcoll(foldedAscii(a).c_str(), foldedAscii(b).c_str()) < 0;
+    });
+    ports_.controls.setText("cbProfil", names.empty() ? std::string() : names.front());
+}
+
+// Loads the profile the command line names (or the one the list shows), then scans the directories in force:
+// those of the command line, which win over the ones the profile saved, else the profile's, else the
+// controls' own. Scanning only then spares the walk (and the messages) of a directory the profile would
+// replace. False when a side cannot be planned from.
 bool Session::scanBothSides() {
-    if (profileNamed_) loadProfile();
+    // Without -p the profile the list shows is loaded; with an empty store there is none, and nothing to say.
+    if (profileNamed_ || !ports_.controls.text("cbProfil").empty()) loadProfile();
     for (const cmdline::Setting& setting : commandLineDirs_)
         ports_.controls.setText(setting.target == cmdline::Target::R1 ? "edDossier1" : "edDossier2",
                                 setting.value);
@@ -490,17 +629,20 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     answeredLines_.clear();
     // A scan that failed plans nothing: no search, no execution, no script from empty lists.
     bool planned = true;
-    if (flags_.isCompute) {
+    // The run before comes back first: "-undo -x" undoes the last run, then makes a new one.
+    stopped_ = false;
+    if (flags_.isUndo) undoLastRun();
+    if (flags_.isCompute && !stoppedBetweenSteps()) {
         planned = scanBothSides();
         if (planned) planned = targetsAbsolute(SearchKind::Both, true);
         if (planned) planned = searchBoth();
         ports_.screen.showPage(Page::Results);
     }
-    if (flags_.isExecute && planned) executeAll();
+    if (flags_.isExecute && planned && !stoppedBetweenSteps()) executeAll();
     // Before the logs, so the failure log holds a script that could not be written.
     if (planned) exportScripts();
     // Saved after a stop as well: the failure log then tells why nothing ran.
-    if (flags_.isExecute) saveLogs();
+    if (flags_.isExecute || flags_.isUndo) saveLogs();
     // Without a display nobody could close the window.
     const bool quit = flags_.isQuit || noDisplay;
     flags_ = {};
@@ -509,7 +651,7 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
         unattended_ = false;
         return std::nullopt;
     }
-    return failureLines_ > failuresBefore ? 1 : 0;
+    return exitStatus({failureLines_ - failuresBefore, stopped_}, platform::stopSignal() != 0);
 }
 
 // No message on success; a log that cannot be written is told and counts as a failure of the run.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/Func.h"
 #include "core/Ports.h"
 #include "pages/CommandLine.h"
+#include "pages/Journal.h"
 #include "pages/TabAction.h"
 #include "pages/TabMain.h"
 #include "pages/TargetDirs.h"
@@ -73,7 +75,7 @@ struct ResultLines {
 struct ExecutionCounts {
     std::array<int, 3> done{};
     std::array<int, 3> failed{};
-    std::int64_t copiedKB = 0;
+    std::int64_t copiedBytes = 0;  // the planned sizes of the copies that succeeded
 };
 
 class Session {
@@ -143,12 +145,22 @@ public:
     void powerUp();
     // Parses the arguments as written and sets the controls they name, in order.
     void readCommandLine(const std::vector<std::string>& arguments);
+    // The profile -p named when the store holds none of that name (the run could not do what was asked).
+    std::optional<std::string> unknownProfile() const;
+    // Selects the first stored profile in sorted order, as a profile list just filled does.
+    void selectFirstProfile();
     // The run the command line asked for; the exit status when the program must end afterwards (-q, or
     // `noDisplay`).
     std::optional<int> runCommandLine(bool noDisplay);
 
     // ---- the removal of the empty sub-directories below a directory the user types
     void removeEmptyDirectories();
+
+    // ---- undo: the most recent run not yet undone is reversed from its journal, with lines like an
+    // execution's. Every execution (a list, all three, the one-click and the command-line runs) keeps one.
+    void undoLastRun();
+    const std::string& journalDirectory() const { return journalDir_; }
+    void setJournalDirectory(std::string directory) { journalDir_ = std::move(directory); }
 
 private:
     class Report;
@@ -166,6 +178,10 @@ private:
     // text is not an absolute path.
     bool targetsAbsolute(SearchKind kind, bool asFailureLine);
     void updateSameDirectory();
+    // Runs the executors `run` calls with the run's journal; the caption then says how the run ended.
+    void executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run);
+    void showEnd(int failuresBefore);
+    bool stoppedBetweenSteps();
 
     Ports ports_;
     std::string profileStore_;
@@ -179,10 +195,12 @@ private:
     RefreshFlags refresh_;
     cmdline::Flags flags_;
     std::vector<cmdline::Setting> commandLineDirs_;
-    bool profileNamed_ = false;
+    std::optional<std::string> profileNamed_;  // what -p gave
     ResultLines results_;
     ExecutionCounts counts_;
     int failureLines_ = 0;
+    bool stopped_ = false;  // the work under way was stopped by the user
+    std::string journalDir_ = fopa::journalDirectory();
     // The lines the unattended answers wrote during the current run: execution's clearing keeps them.
     std::vector<std::string> answeredLines_;
 };

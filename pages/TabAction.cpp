@@ -1,12 +1,24 @@
 #include "pages/TabAction.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "core/Parallel.h"
+#include "pages/Outcome.h"
 #include "platform/Platform.h"
 
 namespace fopa {
@@ -16,6 +28,9 @@ namespace {
 using platform::FileOps;
 using platform::kOk;
 using platform::OsError;
+using platform::Place;
+using platform::Replace;
+using platform::StagedCopy;
 
 // ---- The texts of execution, by kind ----
 
@@ -60,8 +75,17 @@ std::string successLine(const act& entry) {
     return std::string("Opération réussie -> ") + wordingOf(entry).word + " " + namedPaths(entry);
 }
 
-std::string failureLine(const act& entry, OsError error) {
-    return platform::errorText(error) + " -> " + wordingOf(entry).word + " " + namedPaths(entry);
+// What an operation ended with: the error and what the line must add to the system's reason.
+struct Outcome {
+    Outcome(OsError e = kOk) : error(e) {}  // NOLINT: most operations end with a bare error
+    Outcome(OsError e, std::string d) : error(e), detail(std::move(d)) {}
+    OsError error;
+    std::string detail;
+};
+
+std::string failureLine(const act& entry, const Outcome& outcome) {
+    return platform::errorText(outcome.error) + outcome.detail + " -> " + wordingOf(entry).word + " " +
+           namedPaths(entry);
 }
 
 // An ACT_MOVE2 source with the read-only attribute: named as a plain move, with no system reason.
@@ -69,18 +93,54 @@ std::string readOnlyLine(const act& entry) {
     return "Fichier en lecture seule -> Déplacement " + namedPaths(entry);
 }
 
+// The places of an entry: each path with the length of its root's text.
+Place sourceOf(const act& entry) {
+    return entry.srcRoot == kNoRoot ? Place(entry.src) : Place(entry.src, entry.srcRoot);
+}
+Place targetOf(const act& entry) {
+    return entry.dstRoot == kNoRoot ? Place(entry.dst) : Place(entry.dst, entry.dstRoot);
+}
+
+// A link met on the way is named in the line, so the user sees which directory was swapped.
+Outcome namingTheLink(const act& entry, Outcome outcome) {
+    if (outcome.error != platform::kErrLinkMet || !outcome.detail.empty()) return outcome;
+    std::string link = platform::linkBelowRoot(sourceOf(entry));
+    if (link.empty() && !entry.dst.empty()) link = platform::linkBelowRoot(targetOf(entry));
+    if (!link.empty()) outcome.detail = " " + quoted(link);
+    return outcome;
+}
+
 // One success line, or one failure line whose answer is the result.
-bool reported(const act& entry, OsError error, ExecReport& report) {
-    if (error != kOk) return report.addFailure(failureLine(entry, error));
+bool reported(const act& entry, const Outcome& outcome, ExecReport& report) {
+    if (outcome.error != kOk) return report.addFailure(failureLine(entry, namingTheLink(entry, outcome)));
     report.addSuccess(successLine(entry));
+    return report.completed(entry);
+}
+
+// Asked before each operation, so the one under way always ends whole: the entries left are not attempted.
+bool stopAsked(Pump& pump, ExecReport& report) {
+    if (!pump.stopRequested()) return false;
+    report.addStopLine(stoppedLine(StoppedWork::Execution));
     return true;
 }
+
+// The roots of an execution are looked up once while it runs.
+class RunScope {
+public:
+    explicit RunScope(FileOps& ops) : ops_(ops) { ops_.BeginRun(); }
+    ~RunScope() { ops_.EndRun(); }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    FileOps& ops_;
+};
 
 // ---- Lists 1 and 3 ----
 
 struct DirectoryList {
     std::int32_t kind;
-    OsError (FileOps::*operation)(const std::string&);
+    OsError (FileOps::*operation)(const Place&);
     bool pumpBeforeOperation;  // removals show their caption before the call
 };
 
@@ -89,9 +149,10 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
     bool goOn = true;
     for (const act* entry = list; entry && goOn;) {
         if (entry->kind == how.kind) {
+            if (stopAsked(pump, report)) return false;
             report.setCurrentAction(caption(*entry));
             if (how.pumpBeforeOperation) pump.pump();
-            goOn = reported(*entry, (ops.*how.operation)(entry->src), report);
+            goOn = reported(*entry, (ops.*how.operation)(sourceOf(*entry)), report);
         }
         entry = entry->next;
         pump.pump();
@@ -115,9 +176,121 @@ struct TargetKeyHash {
     }
 };
 
+// What carrying out one entry of list 2 gave: its outcome, and what the result bar must show for it.
+struct Done {
+    Outcome outcome;
+    bool readOnly = false;     // an ACT_MOVE2 refused for its read-only source: a line of its own
+    bool copyStarted = false;  // a copy began: the bar was put at the copy base
+    bool progressed = false;   // the copy reported its bytes at least once
+    std::uint64_t bytes = 0;   // the last bytes it reported
+};
+
+// Carries out the entries of list 2 without reporting anything, so that several may run side by side.
+class Performer {
+public:
+    explicit Performer(FileOps& ops) : ops_(ops) {}
+
+    // The kinds in the order they are tested; an entry matches one at most. `clash` is the entry's clash
+    // with an earlier target of the run, checked where the entry's kind checks it. `copyStarts` is called
+    // as a copy begins, `progress` as it goes.
+    Done perform(const act& entry, const Outcome& clash, const platform::CopyProgress& progress,
+                 const std::function<void()>& copyStarts) const {
+        Done done;
+        const auto started = [&] {
+            done.copyStarted = true;
+            if (copyStarts) copyStarts();
+        };
+        const platform::CopyProgress watched = [&](std::uint64_t bytes) {
+            done.progressed = true;
+            done.bytes = bytes;
+            return progress ? progress(bytes) : kOk;
+        };
+        if (entry.kind == ACT_MOVE2) {
+            if (ops_.FileIsReadOnly(sourceOf(entry))) {
+                done.readOnly = true;
+                return done;
+            }
+            started();
+            done.outcome = clash.error != kOk ? clash : moveThroughCopy(entry, Replace::Yes, watched);
+        } else if (entry.kind == ACT_COPY) {
+            started();
+            done.outcome = clash.error != kOk ? clash : copyInPlace(entry, watched);
+        } else if (entry.kind == ACT_DEL) {
+            done.outcome = ops_.DeleteFile(sourceOf(entry));
+        } else {  // ACT_MOVE, the one kind of the list left
+            done.outcome =
+                clash.error != kOk ? clash : Outcome(ops_.MoveFile(sourceOf(entry), targetOf(entry)));
+            // Another device after all (a bind mount, a plan made before a mount): move by copying, and
+            // since a rename never replaces, neither does this.
+            if (done.outcome.error == EXDEV) {
+                started();
+                done.outcome = moveThroughCopy(entry, Replace::No, watched);
+            }
+        }
+        return done;
+    }
+
+private:
+    Outcome copyInPlace(const act& entry, const platform::CopyProgress& progress) const {
+        std::unique_ptr<StagedCopy> staged;
+        if (const OsError error =
+                ops_.StageCopy(sourceOf(entry), targetOf(entry), Replace::Yes, progress, staged);
+            error != kOk)
+            return leftBehind(error, staged);
+        // The one place where a target is replaced by a copy.
+        if (const OsError error = ops_.PlaceStaged(*staged); error != kOk) return leftBehind(error, staged);
+        return kOk;
+    }
+
+    // The source goes only once its copy is on the disk under the target's name: at every instant one whole
+    // copy has a real name. The error is that of the failing step, taken before any clean-up.
+    Outcome moveThroughCopy(const act& entry, Replace replace, const platform::CopyProgress& progress) const {
+        if (const OsError error = ops_.CheckDeletable(sourceOf(entry)); error != kOk) return error;
+        std::unique_ptr<StagedCopy> staged;
+        if (const OsError error = ops_.StageCopy(sourceOf(entry), targetOf(entry), replace, progress, staged);
+            error != kOk)
+            return leftBehind(error, staged);
+        OsError error = ops_.FlushStaged(*staged);
+        if (error == kOk) error = ops_.PlaceStaged(*staged);
+        if (error == kOk) error = ops_.DeleteCopiedSource(*staged);
+        if (error == kOk) return kOk;
+        if (staged->placed()) return {error, kInBothPlaces};
+        return leftBehind(error, staged);
+    }
+
+    // A copy that did not take its place is dropped; a hidden file that cannot go is named in the line.
+    static Outcome leftBehind(OsError error, std::unique_ptr<StagedCopy>& staged) {
+        if (!staged || staged->drop() == kOk) return error;
+        const std::string temporary = staged->temporaryPath();
+        if (temporary.empty()) return error;
+        return {error, ", fichier temporaire laissé " + quoted(temporary)};
+    }
+
+    static constexpr const char* kInBothPlaces = ", le fichier est maintenant à la source et à la cible";
+
+    FileOps& ops_;
+};
+
+// Copies bigger than one chunk of the copy run alone, on the calling thread, so that the bar follows them.
+constexpr std::int64_t kSmallCopy = std::int64_t{1} << 20;
+// At most this many entries run at once, and at most kWindow are done but not yet reported.
+constexpr unsigned kMaxWorkers = 8;
+constexpr std::size_t kWindowPerWorker = 8;
+
+bool copiesData(const act& entry) {
+    return entry.kind == ACT_COPY || entry.kind == ACT_MOVE2 || entry.kind == ACT_MOVE;
+}
+
+// Whether a path is the other or a directory above it.
+bool sameOrAbove(std::string_view a, std::string_view b) {
+    if (a.size() > b.size()) std::swap(a, b);
+    return b.starts_with(a) && (a.size() == b.size() || b[a.size()] == platform::kSep);
+}
+
 class FileListRun {
 public:
-    FileListRun(FileOps& ops, ExecReport& report, Pump& pump) : ops_(ops), report_(report), pump_(pump) {
+    FileListRun(FileOps& ops, ExecReport& report, Pump& pump)
+        : ops_(ops), report_(report), pump_(pump), performer_(ops) {
         progress_ = [this](std::uint64_t bytes) {
             showPosition(base_ + static_cast<std::int64_t>(bytes / 1024));
             pump_.pump();
@@ -127,14 +300,15 @@ public:
     FileListRun(const FileListRun&) = delete;  // the progress routine holds `this`
     FileListRun& operator=(const FileListRun&) = delete;
 
-    bool run(const ActionLists& lists) {
+    bool run(const ActionLists& lists, unsigned workers) {
         report_.setProgressMaximum(lists.copyTotalKB + 1);
+        if (workers > 1 && ops_.ThreadSafe() && belongingMoreThanOnce(lists.actList2))
+            return runSideBySide(lists, workers);
         bool goOn = true;
         for (const act* entry = lists.actList2; entry && goOn;) {
             if (belongsToList(2, entry->kind)) {
-                report_.setCurrentAction(caption(*entry));
-                pump_.pump();
-                goOn = execute(*entry);
+                if (stopAsked(pump_, report_)) return false;
+                goOn = runHere(*entry);
             }
             entry = entry->next;
             pump_.pump();
@@ -143,80 +317,245 @@ public:
     }
 
 private:
-    // The kinds in the order they are tested; an entry matches one at most.
-    bool execute(const act& entry) {
-        if (entry.kind == ACT_MOVE2) return moveByCopying(entry);
-        if (entry.kind == ACT_COPY) return copy(entry);
-        if (entry.kind == ACT_DEL) return reported(entry, ops_.DeleteFile(entry.src), report_);
-        return move(entry);  // ACT_MOVE, the one kind of the list left
+    static bool belongingMoreThanOnce(const act* list) {
+        int count = 0;
+        for (; list && count < 2; list = list->next)
+            if (belongsToList(2, list->kind)) ++count;
+        return count > 1;
     }
 
-    bool copy(const act& entry) {
-        startCopy();
-        OsError error = clashOf(entry);
-        if (error == kOk) error = ops_.CopyFile(entry.src, entry.dst, progress_);
-        base_ = position_;  // a failed copy moves the base up too
-        return finished(entry, error);
+    // One entry on the calling thread, its bar followed as it goes.
+    bool runHere(const act& entry) {
+        report_.setCurrentAction(caption(entry));
+        pump_.pump();
+        const Done done = performer_.perform(entry, clashOf(entry), progress_, [this] { startCopy(); });
+        if (entry.kind == ACT_COPY) base_ = position_;  // a failed copy moves the base up too
+        recordWritten(entry, done);
+        return reportedDone(entry, done);
     }
 
-    bool moveByCopying(const act& entry) {
-        if (ops_.FileIsReadOnly(entry.src)) return report_.addFailure(readOnlyLine(entry));
-        startCopy();
-        OsError error = clashOf(entry);
-        if (error == kOk) error = moveThroughTemporary(entry, Replace::Yes);
-        return finished(entry, error);  // the base stays: moves are not part of copyTotalKB
+    bool reportedDone(const act& entry, const Done& done) {
+        if (done.readOnly) return report_.addFailure(readOnlyLine(entry));
+        return reported(entry, done.outcome, report_);
     }
 
-    bool move(const act& entry) {
-        OsError error = clashOf(entry);
-        if (error == kOk) error = ops_.MoveFile(entry.src, entry.dst);
-        // Another device after all (a bind mount, a plan made before a mount): move by copying, and since
-        // a rename never replaces, neither does this.
-        if (error == EXDEV) {
-            startCopy();
-            error = platform::fileId(entry.dst) ? EEXIST : moveThroughTemporary(entry, Replace::No);
+    // ---- Side by side ----
+
+    // An entry handed to the workers, until its line is written.
+    struct Slot {
+        const act* entry;
+        Outcome clash;
+        std::vector<TargetKey> keys;  // the files it touches, by directory identity
+        bool finished = false;
+        Done done;
+    };
+
+    // Entries are handed out in list order; one waits while it touches a path (or a directory above or
+    // below it) that a running entry touches, so entries on one path keep their order. Lines are written in
+    // list order from this thread. Once an entry has failed, no new one starts: the running ones finish,
+    // then the failure is reported (and its prompt answered) in its turn.
+    bool runSideBySide(const ActionLists& lists, unsigned workers) {
+        workers_ = std::min(workers, kMaxWorkers);
+        startWorkers();
+        bool goOn = true;
+        for (const act* entry = lists.actList2; entry && goOn; entry = entry->next) {
+            if (!belongsToList(2, entry->kind)) continue;
+            goOn = makeRoomFor(*entry);
+            if (!goOn) break;
+            // A stop starts nothing more: the entries under way finish and get their lines first.
+            if (pump_.stopRequested()) {
+                drain();
+                stopWorkers();
+                report_.addStopLine(stoppedLine(StoppedWork::Execution));
+                return false;
+            }
+            if (copiesData(*entry) && entry->size > kSmallCopy) {
+                goOn = drain() && runHere(*entry);
+                pump_.pump();
+                continue;
+            }
+            handOut(*entry);
         }
-        return finished(entry, error);
+        const bool rest = drain();
+        stopWorkers();
+        return goOn && rest;
     }
 
-    enum class Replace { No, Yes };
-
-    // The copy waits beside the target while the source is deleted: a source that cannot go leaves the
-    // target untouched, and the target is replaced only once the source is gone. The error is that of the
-    // failing step, taken before any clean-up.
-    OsError moveThroughTemporary(const act& entry, Replace replace) {
-        std::string temporary;
-        if (const OsError error = ops_.CopyToTemporary(entry.src, entry.dst, progress_, temporary);
-            error != kOk)
-            return error;
-        if (const OsError error = ops_.DeleteFile(entry.src); error != kOk) {
-            ops_.RemoveTemporary(temporary);
-            return error;
+    // Reports what it can and waits until `entry` may start; false when a failure was answered No.
+    bool makeRoomFor(const act& entry) {
+        for (;;) {
+            collectFinished();
+            if (!reportReady()) return false;
+            const bool failing = anyFailureFinished();
+            if (!failing && window_.size() < workers_ * kWindowPerWorker && !touchesRunning(entry))
+                return true;
+            waitForOne();
         }
-        const OsError error = replace == Replace::Yes ? ops_.RenameOver(temporary, entry.dst)
-                                                      : ops_.MoveFile(temporary, entry.dst);
-        if (error != kOk) putBack(temporary, entry.src);
-        return error;
     }
 
-    // The source is gone and its copy cannot take the target's name: the copy goes back to the source. If
-    // even that fails the temporary file stays, being the only whole copy left.
-    void putBack(const std::string& temporary, const std::string& source) {
-        if (ops_.CopyFile(temporary, source, nullptr) == kOk) ops_.RemoveTemporary(temporary);
+    // Waits for every entry handed out and reports them all; false when a failure was answered No (the
+    // lines of the entries that ran are still written).
+    bool drain() {
+        while (!window_.empty()) {
+            collectFinished();
+            if (!reportReady()) return false;
+            if (!window_.empty()) waitForOne();
+        }
+        return true;
     }
+
+    // After a No: the entries still running finish, and each gets its line.
+    void finishWithoutAsking() {
+        while (running_ > 0)
+            waitForOne();
+        collectFinished();
+        while (!window_.empty()) {
+            reportSlot(window_.front(), true);
+            window_.pop_front();
+        }
+    }
+
+    // Writes the lines of the finished entries at the head of the window, in list order. A failure is
+    // reported only once nothing runs any more. False when a failure was answered No.
+    bool reportReady() {
+        while (!window_.empty() && window_.front().finished) {
+            Slot& slot = window_.front();
+            const bool failed = slot.done.readOnly || slot.done.outcome.error != kOk;
+            if (failed && running_ > 0) return true;  // the prompt waits for the entries under way
+            const bool goOn = reportSlot(slot, false);
+            window_.pop_front();
+            if (!goOn) {
+                finishWithoutAsking();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The bar as it would have moved for the entry, and its line.
+    bool reportSlot(const Slot& slot, bool afterStop) {
+        const act& entry = *slot.entry;
+        if (slot.done.copyStarted) startCopy();
+        if (slot.done.progressed) showPosition(base_ + static_cast<std::int64_t>(slot.done.bytes / 1024));
+        if (entry.kind == ACT_COPY) base_ = position_;
+        const bool goOn = reportedDone(entry, slot.done);
+        return goOn && !afterStop;
+    }
+
+    bool anyFailureFinished() const {
+        for (const Slot& slot : window_)
+            if (slot.finished && (slot.done.readOnly || slot.done.outcome.error != kOk)) return true;
+        return false;
+    }
+
+    bool touchesRunning(const act& entry) {
+        const std::vector<TargetKey> keys = keysOf(entry);
+        for (const Slot& slot : window_) {
+            if (slot.finished) continue;
+            if (sameOrAbove(slot.entry->src, entry.src)) return true;
+            if (!entry.dst.empty() && sameOrAbove(slot.entry->src, entry.dst)) return true;
+            if (!slot.entry->dst.empty() && sameOrAbove(slot.entry->dst, entry.src)) return true;
+            if (!slot.entry->dst.empty() && !entry.dst.empty() && sameOrAbove(slot.entry->dst, entry.dst))
+                return true;
+            for (const TargetKey& key : keys)
+                for (const TargetKey& other : slot.keys)
+                    if (key == other) return true;
+        }
+        return false;
+    }
+
+    // The files an entry touches, by directory identity: one directory under two spellings is one.
+    std::vector<TargetKey> keysOf(const act& entry) {
+        std::vector<TargetKey> keys{keyOf(entry.src)};
+        if (!entry.dst.empty()) keys.push_back(keyOf(entry.dst));
+        return keys;
+    }
+
+    // The caption names the entry that starts last: the operation in progress.
+    void handOut(const act& entry) {
+        report_.setCurrentAction(caption(entry));
+        pump_.pump();
+        window_.push_back(Slot{&entry, clashOf(entry), keysOf(entry), false, {}});
+        Slot* slot = &window_.back();
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(slot);
+            ++running_;
+        }
+        work_.notify_one();
+    }
+
+    // Marks the entries the workers finished; their targets count as written from then on.
+    void collectFinished() {
+        std::vector<Slot*> finished;
+        {
+            const std::lock_guard lock(mutex_);
+            finished.swap(finished_);
+        }
+        for (Slot* slot : finished) {
+            slot->finished = true;
+            recordWritten(*slot->entry, slot->done);
+        }
+    }
+
+    // Waits a little for a worker to finish an entry, keeping the window alive meanwhile.
+    void waitForOne() {
+        std::unique_lock lock(mutex_);
+        if (finished_.empty() && running_ > 0)
+            done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !finished_.empty(); });
+        lock.unlock();
+        pump_.pump();
+        collectFinished();
+    }
+
+    void startWorkers() {
+        for (unsigned i = 0; i < workers_; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+
+    void stopWorkers() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        work_.notify_all();
+        threads_.clear();  // joins
+    }
+
+    void work() {
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                slot = queue_.front();
+                queue_.pop_front();
+            }
+            slot->done = performer_.perform(*slot->entry, slot->clash, nullptr, nullptr);
+            {
+                const std::lock_guard lock(mutex_);
+                finished_.push_back(slot);
+                --running_;
+            }
+            done_.notify_one();
+        }
+    }
+
+    // ---- Clashes ----
 
     // Two entries writing one file from different sources would leave whichever came last: the second
     // fails instead.
-    OsError clashOf(const act& entry) {
-        if (writtenFrom_.empty()) return kOk;
+    Outcome clashOf(const act& entry) {
+        if (writtenFrom_.empty() || entry.dst.empty()) return kOk;
         const auto it = writtenFrom_.find(keyOf(entry.dst));
         if (it == writtenFrom_.end() || platform::sameName(it->second, entry.src)) return kOk;
         return platform::kErrTargetWritten;
     }
 
-    bool finished(const act& entry, OsError error) {
-        if (error == kOk) writtenFrom_[keyOf(entry.dst)] = entry.src;
-        return reported(entry, error, report_);
+    void recordWritten(const act& entry, const Done& done) {
+        if (!done.readOnly && done.outcome.error == kOk && !entry.dst.empty())
+            writtenFrom_[keyOf(entry.dst)] = entry.src;
     }
 
     // Directories are identified once per run: a plan writes many files into each.
@@ -232,6 +571,8 @@ private:
         return {*it->second, target.substr(slash + 1)};
     }
 
+    // ---- The bar ----
+
     // A copy starts the bar at the copy base, whatever an earlier move left on it.
     void startCopy() { showPosition(base_); }
 
@@ -243,11 +584,23 @@ private:
     FileOps& ops_;
     ExecReport& report_;
     Pump& pump_;
+    Performer performer_;
     platform::CopyProgress progress_;
     std::int64_t base_ = 0;      // kilobytes of the finished copies (the bar's Tag)
     std::int64_t position_ = 0;  // where the bar was last put
     std::unordered_map<TargetKey, std::string, TargetKeyHash> writtenFrom_;  // target -> its source
     std::unordered_map<std::string, std::optional<platform::FileId>> dirIds_;
+
+    unsigned workers_ = 1;
+    std::deque<Slot> window_;  // handed out, in list order, until reported
+    std::mutex mutex_;         // guards the three below
+    std::deque<Slot*> queue_;
+    std::vector<Slot*> finished_;
+    unsigned running_ = 0;
+    bool closing_ = false;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::vector<std::jthread> threads_;
 };
 
 // ---- The action pages ----
@@ -287,21 +640,37 @@ bool belongsToList(int list, std::int32_t kind) {
     }
 }
 
+unsigned defaultExecutionWorkers() {
+    return std::min(defaultWorkers(), kMaxWorkers);
+}
+
 bool runActList1(const ActionLists& lists, FileOps& ops, ExecReport& report, Pump& pump) {
+    const RunScope scope(ops);
     return runDirectoryList(lists.actList1, {ACT_MKDIR, &FileOps::CreateDir, false}, ops, report, pump);
 }
 
+bool runActList2(const ActionLists& lists, FileOps& ops, ExecReport& report, Pump& pump, unsigned workers) {
+    const RunScope scope(ops);
+    return FileListRun(ops, report, pump).run(lists, workers);
+}
+
 bool runActList2(const ActionLists& lists, FileOps& ops, ExecReport& report, Pump& pump) {
-    return FileListRun(ops, report, pump).run(lists);
+    return runActList2(lists, ops, report, pump, defaultExecutionWorkers());
 }
 
 bool runActList3(const ActionLists& lists, FileOps& ops, ExecReport& report, Pump& pump) {
+    const RunScope scope(ops);
     return runDirectoryList(lists.actList3, {ACT_RMDIR, &FileOps::RemoveDir, true}, ops, report, pump);
 }
 
-bool runAll(const ActionLists& lists, FileOps& ops, ExecReport& report, Pump& pump) {
-    return runActList1(lists, ops, report, pump) && runActList2(lists, ops, report, pump) &&
+bool runAll(const ActionLists& lists, FileOps& ops, ExecReport& report, Pump& pump, unsigned workers) {
+    const RunScope scope(ops);
+    return runActList1(lists, ops, report, pump) && runActList2(lists, ops, report, pump, workers) &&
            runActList3(lists, ops, report, pump);
+}
+
+bool runAll(const ActionLists& lists, FileOps& ops, ExecReport& report, Pump& pump) {
+    return runAll(lists, ops, report, pump, defaultExecutionWorkers());
 }
 
 std::string pageLine(int list, const act& entry) {

@@ -22,19 +22,36 @@ inline constexpr std::string_view kFinishedCaption = "Fini :o)";
 // always had them (the window may turn them into its own).
 std::string askContinueMessage(const std::string& line);
 
+// The threads an execution of list 2 uses by default: a few, since the disks, not the cores, bound it.
+unsigned defaultExecutionWorkers();
+
 // List 1 holds ACT_MKDIR, list 2 ACT_COPY, ACT_DEL, ACT_MOVE and ACT_MOVE2, list 3 ACT_RMDIR. Entries of
 // another kind are passed over by the executors, the action pages and the scripts alike.
 bool belongsToList(int list, std::int32_t kind);
+
+// Each executor asks the pump before each operation whether the user asked to stop: it then writes the stop
+// line (ExecReport::addStopLine) and returns false, leaving the entries after it unattempted. Each entry
+// carried out is reported by its success line, then ExecReport::completed (the run's journal).
 
 // Creates the directories of actList1 in list order. Returns go on: false once a failure was answered No.
 bool runActList1(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
 
 // Copies, deletes and moves the files of actList2. The result bar gets the maximum copyTotalKB + 1 and
 // follows the copies in kilobytes from the copy base, which each ACT_COPY (done or failed) moves up to
-// where the bar stopped. Copies never cut a target: they go through a temporary file beside it. A move by
-// copying (ACT_MOVE2, or an ACT_MOVE that meets another device) deletes the source before the copy takes
-// the target's name, so that a failure at any step leaves the file whole at its source or at its target.
-// An entry whose target was written earlier in this run from another source fails (kErrTargetWritten).
+// where the bar stopped. Copies never cut a target: they are written beside it and then take its name. A
+// move by copying (ACT_MOVE2, or an ACT_MOVE that meets another device) first checks that its source can
+// be deleted, and deletes it only once the copy is on the disk under the target's name, so that a failure
+// or a crash at any step leaves the file whole under a real name. Each path is acted on beneath the root it
+// was planned under: a symbolic link met below it fails the entry with a line that names it. An entry
+// whose target was written earlier in this run from another source fails (kErrTargetWritten).
+//
+// With file operations that may run on several threads, independent entries run side by side on up to
+// `workers` threads: an entry waits for the running ones that touch its paths (or a directory above or
+// below them), and bigger copies run alone. Lines, captions and the bar are written from the calling thread
+// in list order, exactly as one after the other; after a failure no new entry starts, the running ones
+// finish, and only then is the failure reported and its prompt asked. 1 runs every entry in turn.
+bool runActList2(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump,
+                 unsigned workers);
 bool runActList2(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
 
 // Removes the directories of actList3 in list order (deepest first).
@@ -42,6 +59,8 @@ bool runActList3(const ActionLists& lists, platform::FileOps& ops, ExecReport& r
 
 // "Tout Executer": list 1, then list 2 unless list 1 was stopped, then list 3 unless list 2 was stopped.
 // Returns false when a list was stopped. The window resets and fills the bar and clears the memos around it.
+bool runAll(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump,
+            unsigned workers);
 bool runAll(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
 
 // ---- The action pages ----

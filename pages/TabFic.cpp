@@ -147,11 +147,13 @@ enum Name : std::uint8_t { kNoName, kName1, kName2 };
 struct Decision {
     std::array<std::string, kTexts> text;
     std::array<std::int64_t, kTexts> size{};  // size of the file a text names: what a copy from it weighs
+    std::array<std::size_t, kTexts> root{};   // bytes of the text that are its root's (execution stays below)
     std::string_view name1;
     std::string_view name2;
 
-    void set(Text t, std::string value, std::int64_t bytes = 0) {
+    void set(Text t, std::string value, std::size_t rootLength, std::int64_t bytes = 0) {
         text[t] = std::move(value);
+        root[t] = rootLength;
         size[t] = bytes;
     }
     std::string_view nameOf(Name name) const { return name == kName1 ? name1 : name == kName2 ? name2 : ""; }
@@ -556,7 +558,8 @@ private:
         std::string path = decision.text[step.path];
         path += decision.nameOf(step.name);
         if (step.op == kDelete) {
-            lists_.actList2 = addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, 0);
+            lists_.actList2 =
+                addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, 0, decision.root[step.path]);
             return;
         }
         const std::string& directory = decision.text[step.to];  // for the GA moves, the target file
@@ -565,8 +568,9 @@ private:
         const std::int32_t kind = step.op == kCopy                             ? ACT_COPY
                                   : drives_.onDifferentDrives(path, directory) ? ACT_MOVE2
                                                                                : ACT_MOVE;
-        lists_.actList2 = addAction(lists_, lists_.actList2, kind, std::move(path), std::move(target),
-                                    decision.size[step.path]);
+        lists_.actList2 =
+            addAction(lists_, lists_.actList2, kind, std::move(path), std::move(target),
+                      decision.size[step.path], decision.root[step.path], decision.root[step.to]);
     }
 
     const Choices& choices_;
@@ -982,13 +986,17 @@ private:
 
 Decision duplicatePair(const Choices& choices, const fic& f1, Partner& partner) {
     const fic& f2 = *partner.f2;
+    const std::string rootDB = choices.text("edDossierDB");
+    const std::string rootDC = choices.text("edDossierDC");
     Decision d;
-    d.set(kDir1, partner.full1.substr(0, partner.full1.size() - f1.name.size()));
-    d.set(kDir2, partner.full2.substr(0, partner.full2.size() - f2.name.size()));
-    d.set(kFull1, std::move(partner.full1), f1.size);
-    d.set(kFull2, std::move(partner.full2), f2.size);
-    d.set(kExtra1, dirPath(choices.text("edDossierDB"), f1));
-    d.set(kExtra2, dirPath(choices.text("edDossierDC"), f1));  // F1's relative directory, also for F2
+    const std::size_t root1 = choices.text("edDossier1").size();
+    const std::size_t root2 = choices.text("edDossier2").size();
+    d.set(kDir1, partner.full1.substr(0, partner.full1.size() - f1.name.size()), root1);
+    d.set(kDir2, partner.full2.substr(0, partner.full2.size() - f2.name.size()), root2);
+    d.set(kFull1, std::move(partner.full1), root1, f1.size);
+    d.set(kFull2, std::move(partner.full2), root2, f2.size);
+    d.set(kExtra1, dirPath(rootDB, f1), rootDB.size());
+    d.set(kExtra2, dirPath(rootDC, f1), rootDC.size());  // F1's relative directory, also for F2
     d.name1 = f1.name;
     d.name2 = f2.name;
     return d;
@@ -997,36 +1005,46 @@ Decision duplicatePair(const Choices& choices, const fic& f1, Partner& partner) 
 // ---- Passes E, F, G ----
 
 Decision onlyInR1(const Choices& choices, const fic& f1) {
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
+    const std::string rootEB = choices.text("edDossierEB");
     Decision d;
-    d.set(kFull1, fullPath(choices.text("edDossier1"), f1), f1.size);
-    d.set(kMirror2, dirPath(choices.text("edDossier2"), f1));
-    d.set(kExtra, dirPath(choices.text("edDossierEB"), f1));
+    d.set(kFull1, fullPath(root1, f1), root1.size(), f1.size);
+    d.set(kMirror2, dirPath(root2, f1), root2.size());
+    d.set(kExtra, dirPath(rootEB, f1), rootEB.size());
     d.name1 = f1.name;
     return d;
 }
 
 Decision onlyInR2(const Choices& choices, const fic& f2) {
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
+    const std::string rootFB = choices.text("edDossierFB");
     Decision d;
-    d.set(kFull2, fullPath(choices.text("edDossier2"), f2), f2.size);
-    d.set(kMirror1, dirPath(choices.text("edDossier1"), f2));
-    d.set(kExtra, dirPath(choices.text("edDossierFB"), f2));
+    d.set(kFull2, fullPath(root2, f2), root2.size(), f2.size);
+    d.set(kMirror1, dirPath(root1, f2), root1.size());
+    d.set(kExtra, dirPath(rootFB, f2), rootFB.size());
     d.name2 = f2.name;
     return d;
 }
 
 Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2) {
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
+    const std::string rootGB = choices.text("edDossierGB");
+    const std::string rootGC = choices.text("edDossierGC");
     Decision d;
-    d.set(kFull1, fullPath(choices.text("edDossier1"), f1), f1.size);
-    d.set(kFull2, fullPath(choices.text("edDossier2"), f2), f2.size);  // the R2 entry's own spelling
-    d.set(kExtra1, dirPath(choices.text("edDossierGB"), f1));
-    d.set(kExtra2, dirPath(choices.text("edDossierGC"), f1));
+    d.set(kFull1, fullPath(root1, f1), root1.size(), f1.size);
+    d.set(kFull2, fullPath(root2, f2), root2.size(), f2.size);  // the R2 entry's own spelling
+    d.set(kExtra1, dirPath(rootGB, f1), rootGB.size());
+    d.set(kExtra2, dirPath(rootGC, f1), rootGC.size());
     d.name1 = f1.name;
     d.name2 = f2.name;
     // Stamps compare as unsigned numbers, so a stamp with its top bit set (2044 on) is the later one.
     const Text newer = f1.stamp > f2.stamp ? kFull1 : kFull2;
     const Text older = newer == kFull1 ? kFull2 : kFull1;
-    d.set(kNewer, d.text[newer], d.size[newer]);
-    d.set(kOlder, d.text[older], d.size[older]);
+    d.set(kNewer, d.text[newer], d.root[newer], d.size[newer]);
+    d.set(kOlder, d.text[older], d.root[older], d.size[older]);
     return d;
 }
 

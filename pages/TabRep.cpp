@@ -174,6 +174,13 @@ struct Paths {
     std::string full1;
     std::string full2;
     std::vector<std::string> targets;  // one per group of the pass, "" for a group without a target
+    std::size_t root1 = 0;             // bytes of each text that are its root's (execution stays below)
+    std::size_t root2 = 0;
+    std::vector<std::size_t> targetRoots;
+
+    std::size_t rootOf(Path path, std::size_t group) const {
+        return path == Path::Full1 ? root1 : path == Path::Full2 ? root2 : targetRoots[group];
+    }
 
     const std::string& of(Path path, std::size_t group) const {
         static const std::string none;
@@ -205,10 +212,14 @@ std::string under(const std::string& root, const rep& entry) {
 // full1 names the R1 side, full2 the R2 side (the counterpart's own spelling in pass A), targets the walked
 // directory's place under each target directory.
 Paths pathsOf(const Pass& pass, const rep& walked, const rep& inR2, const Choices& choices) {
-    Paths paths{under(choices.text(kEditR1), walked), under(choices.text(kEditR2), inR2), {}};
-    for (const Group* group : pass.groups)
-        paths.targets.push_back(group->targetEdit.empty() ? ""
-                                                          : under(choices.text(group->targetEdit), walked));
+    const std::string root1 = choices.text(kEditR1);
+    const std::string root2 = choices.text(kEditR2);
+    Paths paths{under(root1, walked), under(root2, inR2), {}, root1.size(), root2.size(), {}};
+    for (const Group* group : pass.groups) {
+        const std::string target = group->targetEdit.empty() ? "" : choices.text(group->targetEdit);
+        paths.targets.push_back(group->targetEdit.empty() ? "" : under(target, walked));
+        paths.targetRoots.push_back(target.size());
+    }
     return paths;
 }
 
@@ -221,9 +232,9 @@ std::string pieceText(const Piece& piece, const Paths& paths, std::size_t group)
     return piece.prefix + paths.of(piece.path, group);
 }
 
-void plan(const Planned& entry, const std::string& path, ActionLists& lists) {
+void plan(const Planned& entry, const std::string& path, std::size_t root, ActionLists& lists) {
     act*& list = entry.kind == ACT_RMDIR ? lists.actList3 : lists.actList1;
-    list = addAction(lists, list, entry.kind, path, "", 0);
+    list = addAction(lists, list, entry.kind, path, "", 0, root);
 }
 
 void applyStep(const Step& step, const std::string& code, Colour codeColour, const Paths& paths,
@@ -232,7 +243,7 @@ void applyStep(const Step& step, const std::string& code, Colour codeColour, con
                                  step.first.colour, pieceText(step.second, paths, group), step.second.colour,
                                  step.display);
     for (const Planned& entry : step.entries)
-        plan(entry, paths.of(entry.path, group), ports.lists);
+        plan(entry, paths.of(entry.path, group), paths.rootOf(entry.path, group), ports.lists);
 }
 
 // The group's choice as it stands now. An index outside the items (no item selected) plans nothing.

@@ -1,6 +1,7 @@
 #include "pages/Undo.h"
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 #include "pages/Journal.h"
@@ -48,7 +49,7 @@ std::string reasonText(const Refusal& refusal) {
             text = "Le fichier de la corbeille a changé depuis l'exécution";
             break;
         default:
-            text = platform::trashErrorText(refusal.error);
+            text = platform::errorText(refusal.error);
     }
     if (!refusal.about.empty()) text += " \"" + refusal.about + "\"";
     return text;
@@ -91,15 +92,23 @@ bool asTheRunLeftIt(const std::optional<platform::FileState>& state, const Journ
     return state && state->isRegular && state->size == record.size && state->mtimeNs == record.mtimeNs;
 }
 
+// The paths of a record beneath the roots they were planned under: undo follows no link below them either.
+platform::Place sourceOf(const JournalRecord& record) {
+    return placeOf(record.src, record.srcRoot);
+}
+platform::Place targetOf(const JournalRecord& record) {
+    return placeOf(record.dst, record.dstRoot);
+}
+
 // The file the run produced at `path` is still the one it wrote.
-Refusal checkResult(const std::string& path, const JournalRecord& record) {
+Refusal checkResult(const platform::Place& path, const JournalRecord& record) {
     const auto state = platform::fileState(path);
     if (!state) return {ENOENT, {}};
     if (!asTheRunLeftIt(state, record)) return {kErrChanged, {}};
     return {};
 }
 
-Refusal checkFree(const std::string& path) {
+Refusal checkFree(const platform::Place& path) {
     if (platform::fileState(path)) return {kErrPlaceTaken, {}};
     return {};
 }
@@ -123,7 +132,7 @@ public:
     Refusal reverse(const JournalRecord& record) {
         switch (record.kind) {
             case Kind::MakeDir:
-                return {ops_.RemoveDir(record.src), {}};
+                return {ops_.RemoveDir(sourceOf(record)), {}};
             case Kind::RemoveDir:
                 return recreateDirectory(record);
             case Kind::Copy:
@@ -139,58 +148,54 @@ public:
 
 private:
     Refusal recreateDirectory(const JournalRecord& record) {
-        if (Refusal taken = checkFree(record.src); taken.error != kOk) return taken;
-        return {platform::createDirectoryAs(record.src, record.mode, 0), {}};
+        if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
+        return {platform::createDirectoryAs(sourceOf(record), record.mode, 0), {}};
     }
 
     // The copy goes; what it replaced comes back from the trash in the same rename.
     Refusal removeCopy(const JournalRecord& record) {
-        if (Refusal changed = checkResult(record.dst, record); changed.error != kOk) return changed;
-        if (!record.replaced) return {platform::removeRegularFile(record.dst), {}};
+        if (Refusal changed = checkResult(targetOf(record), record); changed.error != kOk) return changed;
+        if (!record.replaced) return {platform::removeRegularFile(targetOf(record)), {}};
         // Removing the copy would leave nothing where the old file was: it stays, and the line says why.
         if (record.trashed.empty()) return {kErrReplacedForGood, {}};
         if (Refusal gone = checkTrashed(record, false); gone.error != kOk) return gone;
-        return {platform::restoreFromTrashOver(record.trashed, record.dst), record.trashed.filePath()};
+        return {platform::restoreFromTrashOver(record.trashed, targetOf(record)), record.trashed.filePath()};
     }
 
     Refusal bringBackDeleted(const JournalRecord& record) {
         if (record.trashed.empty()) return {kErrDeletedForGood, {}};
         if (Refusal gone = checkTrashed(record, true); gone.error != kOk) return gone;
-        if (Refusal taken = checkFree(record.src); taken.error != kOk) return taken;
-        const OsError error = platform::restoreFromTrash(record.trashed, record.src);
+        if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
+        const OsError error = platform::restoreFromTrash(record.trashed, sourceOf(record));
         return {error, error == kOk ? std::string() : record.trashed.filePath()};
     }
 
     Refusal moveBack(const JournalRecord& record) {
-        if (Refusal changed = checkResult(record.dst, record); changed.error != kOk) return changed;
-        if (Refusal taken = checkFree(record.src); taken.error != kOk) return taken;
+        if (Refusal changed = checkResult(targetOf(record), record); changed.error != kOk) return changed;
+        if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
         if (record.replaced && !record.trashed.empty())
             if (Refusal gone = checkTrashed(record, false); gone.error != kOk) return gone;
-        OsError error = ops_.MoveFile(record.dst, record.src);
+        OsError error = ops_.MoveFile(targetOf(record), sourceOf(record));
         if (error == EXDEV) error = moveBackByCopying(record);
         if (error != kOk) return {error, {}};
         if (!record.replaced) return {};
         // The file is back at its source; the target it had replaced comes back from the trash.
         if (record.trashed.empty()) return {kErrReplacedForGood, record.dst};
-        return {platform::restoreFromTrash(record.trashed, record.dst), record.trashed.filePath()};
+        return {platform::restoreFromTrash(record.trashed, targetOf(record)), record.trashed.filePath()};
     }
 
-    // Across devices, as the run moved it: the copy waits beside the source while the moved file is
-    // deleted, then takes the source's name, which a rename never takes from anyone.
+    // Across devices, as the run moved it: the moved file goes only once its copy has the source's name
+    // (which is never taken from anyone), so that one whole copy always has a real name.
     OsError moveBackByCopying(const JournalRecord& record) {
-        std::string temporary;
-        if (const OsError error = ops_.CopyToTemporary(record.dst, record.src, nullptr, temporary);
+        if (const OsError error = ops_.CheckDeletable(targetOf(record)); error != kOk) return error;
+        std::unique_ptr<platform::StagedCopy> staged;
+        if (const OsError error =
+                ops_.StageCopy(targetOf(record), sourceOf(record), platform::Replace::No, nullptr, staged);
             error != kOk)
             return error;
-        if (const OsError error = ops_.DeleteFile(record.dst); error != kOk) {
-            ops_.RemoveTemporary(temporary);
-            return error;
-        }
-        const OsError error = ops_.MoveFile(temporary, record.src);
-        // The moved file is gone and its copy cannot take the source's name: it goes back to the target.
-        if (error != kOk && ops_.MoveFile(temporary, record.dst) != kOk &&
-            ops_.CopyFile(temporary, record.dst, nullptr) == kOk)
-            ops_.RemoveTemporary(temporary);
+        OsError error = ops_.FlushStaged(*staged);
+        if (error == kOk) error = ops_.PlaceStaged(*staged);
+        if (error == kOk) error = ops_.DeleteCopiedSource(*staged);
         return error;
     }
 

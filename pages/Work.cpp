@@ -23,6 +23,7 @@ WorkAccess accessOf(Work work) {
         // An execution changes the trees the inventories were taken from, and reads cbStopRun at every
         // failure: no scan, import, search or profile load until it ends.
         case Work::Execute:
+        case Work::Undo:  // an undo changes the trees back, as execution changed them
             return {kActionLists | kInventoryR1 | kInventoryR2 | kChoiceModel, kResults};
         case Work::ExportScripts:
             return {kActionLists, 0};

@@ -30,6 +30,7 @@ enum class Work {
     ExportLogs,
     RemoveEmptyDirs,
     PowerUp,
+    Undo,
 };
 
 struct WorkAccess {

@@ -87,45 +87,98 @@ bool searchMatches(const DirEntry& entry, std::string_view pattern, std::uint32_
 // Called with the bytes of the current file copied so far; a non-zero result aborts the copy with that error.
 using CopyProgress = std::function<OsError(std::uint64_t bytesCopied)>;
 
-// The operations of execution and of the removal walk. Every path is a full path; none follows a symbolic
-// link at its last component.
+// A full path and the length of its root: the leading part of the text that names the tree the path was
+// planned under (R1, R2 or a target directory). The root is looked up as any path is, since the user may
+// name a tree through a link; every component after it is opened without following a link. A path without
+// a known root trusts its parent directory as its root.
+struct Place {
+    static constexpr std::size_t kParentIsRoot = static_cast<std::size_t>(-1);
+
+    Place(const std::string& fullPath)
+        : path(fullPath) {}  // NOLINT: any path is a place with its parent as root
+    Place(const std::string& fullPath, std::size_t rootLength) : path(fullPath), root(rootLength) {}
+
+    const std::string& path;
+    std::size_t root = kParentIsRoot;
+};
+
+// The first symbolic link met below the place's root, as a full path ("" when there is none now): what a
+// failure with kErrLinkMet names.
+std::string linkBelowRoot(const Place& place);
+
+// Whether a copy may replace an existing target.
+enum class Replace { No, Yes };
+
+// A copy written beside its target and not yet in place, with its source held open as it was read. It has
+// no name where the file system allows (O_TMPFILE), a hidden temporary name otherwise. Destroying it drops
+// the copy unless it was put in place.
+class StagedCopy {
+public:
+    virtual ~StagedCopy() = default;
+    // The hidden name of the copy while it is not in place, "" when it has none.
+    virtual std::string temporaryPath() const = 0;
+    // Whether the copy has the target's name.
+    virtual bool placed() const = 0;
+    // Drops the copy now; the error when a hidden file could not be removed (it is then left behind).
+    virtual OsError drop() = 0;
+};
+
+// The operations of execution and of the removal walk. None follows a symbolic link at the last component
+// or below the place's root.
 class FileOps {
 public:
     virtual ~FileOps() = default;
     // True only for an existing directory (or a link to one); "" is false.
     virtual bool DirectoryExists(const std::string& path) = 0;
     // One level; fails when the parent is missing or the path exists.
-    virtual OsError CreateDir(const std::string& path) = 0;
+    virtual OsError CreateDir(const Place& path) = 0;
     // Only an empty directory.
-    virtual OsError RemoveDir(const std::string& path) = 0;
+    virtual OsError RemoveDir(const Place& path) = 0;
     // The same for the sub-directory `name` of an open directory, whose full path is `path`: the removal
     // walk reaches directories of any depth this way. By default the directory's own removal.
     virtual OsError RemoveEmptyChild(const Directory& parent, const std::string& name,
                                      const std::string& path);
-    // Refuses a read-only file (EACCES) and anything that is not a regular file or link.
-    virtual OsError DeleteFile(const std::string& path) = 0;
+    // Refuses a read-only file (EACCES) and anything that is not a regular file or link. The one place where
+    // a deletion of a user's file happens.
+    virtual OsError DeleteFile(const Place& path) = 0;
     // Owner write bit clear.
-    virtual bool FileIsReadOnly(const std::string& path) = 0;
-    // Copies through a temporary file in the target's directory renamed over the target; keeps the
-    // modification time (ns) and permission bits. Refuses a read-only target (EACCES) and a target that is
-    // the source (kErrSameFile). On failure the old target is untouched and no temporary file is left.
-    virtual OsError CopyFile(const std::string& source, const std::string& target,
-                             const CopyProgress& progress) = 0;
+    virtual bool FileIsReadOnly(const Place& path) = 0;
     // Renames; never replaces an existing target (EEXIST). EXDEV is returned as it is.
-    virtual OsError MoveFile(const std::string& source, const std::string& target) = 0;
+    virtual OsError MoveFile(const Place& source, const Place& target) = 0;
 
-    // The two halves of CopyFile, for a move done by copying, whose source must go before the copy takes
-    // the target's name. CopyToTemporary copies as CopyFile does, with the same refusals, but leaves the
-    // copy in a new hidden file beside the target, whose full path goes to `temporary` (empty on failure,
-    // when nothing is left behind). Operations that never move by copying may leave these three as they
-    // are: they then fail with ENOSYS.
-    virtual OsError CopyToTemporary(const std::string& source, const std::string& target,
-                                    const CopyProgress& progress, std::string& temporary);
-    // Renames a file over the target, replacing it with CopyFile's rules: a read-only target (EACCES),
-    // one that is not a regular file (kErrNotRegular) or the file itself (kErrSameFile) is refused.
-    virtual OsError RenameOver(const std::string& from, const std::string& target);
-    // Removes a temporary file of CopyToTemporary, read-only or not.
-    virtual OsError RemoveTemporary(const std::string& temporary);
+    // The steps of a copy, and of a move done by copying. A move checks that its source can be deleted,
+    // stages the copy, flushes it, puts it in place and only then deletes its source: at every instant one
+    // whole copy of the file has a real name. Operations that never copy (fakes of the tests) may leave
+    // these as they are: they then fail with ENOSYS.
+
+    // Refuses, before anything is copied, a source that could not be deleted afterwards: what DeleteFile
+    // refuses, and a directory that does not let this user remove it.
+    virtual OsError CheckDeletable(const Place& path);
+    // Copies `source` beside `target`: content (holes kept; a clone where the file system can), permission
+    // bits, times, and owner and group when they can be kept (set-user-ID and set-group-ID bits are dropped
+    // otherwise). Refuses a target that is the source (kErrSameFile), read-only (EACCES), not a regular file
+    // (kErrNotRegular), a link (kErrLinkMet), or any existing target with Replace::No (EEXIST). A source
+    // written to during the copy fails with kErrSourceChanged. On failure nothing is left behind.
+    virtual OsError StageCopy(const Place& source, const Place& target, Replace replace,
+                              const CopyProgress& progress, std::unique_ptr<StagedCopy>& staged);
+    // Writes the staged copy to the disk; its placing will then be written to the disk too.
+    virtual OsError FlushStaged(StagedCopy& staged);
+    // Gives the staged copy the target's name. With Replace::Yes an existing target is replaced, by the
+    // refusals of StageCopy checked again: the one place where a target is replaced.
+    virtual OsError PlaceStaged(StagedCopy& staged);
+    // Deletes the source of a placed copy, by DeleteFile's rules, only while its name still leads to the
+    // file that was copied, unchanged since (kErrSourceChanged otherwise).
+    virtual OsError DeleteCopiedSource(StagedCopy& staged);
+
+    // An execution runs between the two (the calls nest): the roots of its places are then looked up once.
+    virtual void BeginRun() {}
+    virtual void EndRun() {}
+    // Whether the operations may be called from several threads at once (an execution then runs
+    // independent entries side by side).
+    virtual bool ThreadSafe() const { return false; }
+
+    // A whole copy: stages it and puts it in place, replacing an existing target.
+    OsError CopyFile(const Place& source, const Place& target, const CopyProgress& progress);
 };
 
 // The real operations of this platform.

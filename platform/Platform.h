@@ -18,6 +18,10 @@ inline constexpr OsError kOk = 0;
 inline constexpr OsError kErrSameFile = -1;       // a copy or move whose source and target are one file
 inline constexpr OsError kErrNotRegular = -2;     // a copy source or target that is not a regular file
 inline constexpr OsError kErrTargetWritten = -3;  // a target written earlier in this run from another source
+inline constexpr OsError kErrLinkMet = -4;  // a symbolic link below the root an action was planned under
+inline constexpr OsError kErrSourceChanged = -5;    // the source was written to while it was being copied
+inline constexpr OsError kErrNoTrash = -20;         // the volume has no trash this user may use
+inline constexpr OsError kErrTrashEntryGone = -21;  // a file a run sent to the trash is no longer there
 
 // The system's message for an error, in French where the system has a French catalogue of its messages
 // (else in the user's locale), with trailing blanks, control characters and periods removed.
@@ -63,7 +67,8 @@ std::string homeDir();
 // Where the program keeps its own files, each directory ending with kSep. Portable: the profile store, logs
 // and scripts lie beside the executable when its directory is writable and already holds fopa.ini.
 // Otherwise (installed): the store in $XDG_CONFIG_HOME/folderpact/ (default ~/.config/folderpact/), logs
-// and scripts in $XDG_DATA_HOME/folderpact/ (default ~/.local/share/folderpact/).
+// and scripts in $XDG_DATA_HOME/folderpact/ (default ~/.local/share/folderpact/). Without any home
+// directory to put them under, beside the executable after all.
 struct FileHomes {
     std::string store;  // holds fopa.ini
     std::string data;   // logs and scripts
@@ -76,5 +81,7 @@ FileHomes fileHomes();  // of the running executable
 void createFileHomes(const FileHomes& homes);
 // Raises the soft limit of open descriptors to the hard limit, so deep trees can be walked by descriptor.
 void raiseOpenFileLimit();
+// The soft limit of open descriptors (what a parallel walk may keep open is a share of it).
+std::uint64_t openFileLimit();
 
 }  // namespace platform

@@ -8,6 +8,8 @@ packages=(
     hyperfine rsync openssl xvfb xauth
     jdupes rdfind fdupes
     qt6-translations-l10n locales libc-l10n desktop-file-utils appstream dpkg-dev
+    btrfs-progs strace
+    clang-format clang-tidy
 )
 missing=()
 for p in "${packages[@]}"; do

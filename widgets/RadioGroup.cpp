@@ -13,7 +13,9 @@ RadioGroup::RadioGroup(QWidget* parent) : QGroupBox(parent), group_(new QButtonG
     });
     // Keeps the index right whatever checked the button; only clicks and setItemIndex notify.
     connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked) index_ = id;
+        if (!checked) return;
+        index_ = id;
+        placeTabStop();
     });
     // The window names the group after building it; the buttons follow so they can be found by name.
     connect(this, &QObject::objectNameChanged, this, &RadioGroup::nameButtons);
@@ -46,6 +48,7 @@ void RadioGroup::setItemIndex(int index) {
 void RadioGroup::showIndex() {
     if (index_ >= 0) {
         buttons_[std::size_t(index_)]->setChecked(true);
+        placeTabStop();
         return;
     }
     // An exclusive group refuses to uncheck its checked button; lift exclusivity for the moment.
@@ -53,6 +56,15 @@ void RadioGroup::showIndex() {
     for (QRadioButton* button : buttons_)
         button->setChecked(false);
     group_->setExclusive(true);
+    placeTabStop();
+}
+
+// Tab stops once in the group, on its selected item (the first when none is); the arrow keys move the
+// selection within it.
+void RadioGroup::placeTabStop() {
+    const std::size_t stop = index_ >= 0 ? std::size_t(index_) : 0;
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void RadioGroup::nameButtons() {

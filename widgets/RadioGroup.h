@@ -31,7 +31,8 @@ signals:
 
 private:
     void rebuild();
-    void showIndex();    // checks the button of index_, or none
+    void showIndex();  // checks the button of index_, or none
+    void placeTabStop();
     void nameButtons();  // "<groupName>_<index>"
     QStringList items_;
     std::vector<QRadioButton*> buttons_;

@@ -1,13 +1,18 @@
 #include "platform/posix/CopyFile.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/posix/Fd.h"
 #include "platform/posix/PathAt.h"
@@ -18,145 +23,408 @@ namespace platform::posix {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr int kNameAttempts = 100;
 
 bool ownerCannotWrite(const struct stat& st) {
     return (st.st_mode & S_IWUSR) == 0;
 }
 
+// What must stay as it was from the moment the source is opened until it is deleted.
+bool sameState(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 // An existing target may be replaced only when it is another regular file that is not read-only.
-OsError checkTarget(const PathAt& target, const struct stat& source) {
+OsError checkTarget(const PathAt& target, const struct stat& source, bool& exists) {
     struct stat st;
+    exists = false;
     if (fstatat(target.dir(), target.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? kOk : errno;
+    exists = true;
     if (st.st_dev == source.st_dev && st.st_ino == source.st_ino) return kErrSameFile;
+    if (S_ISLNK(st.st_mode)) return kErrLinkMet;
     if (!S_ISREG(st.st_mode)) return kErrNotRegular;
     if (ownerCannotWrite(st)) return EACCES;
     return kOk;
 }
 
-// copy_file_range is refused between some file systems and by some kernels; read and write then.
+// ---- Content ----
+
+// copy_file_range is refused between some file systems and by some kernels; pread and pwrite then.
 bool kernelCopyUnsupported(int error) {
     return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
 
-class ChunkCopier {
-public:
-    ChunkCopier(int in, int out) : in_(in), out_(out) {}
+OsError writeAllAt(int fd, const char* data, std::size_t size, off_t offset) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n =
+            retryOnInterrupt([&] { return pwrite(fd, data + done, size - done, offset + done); });
+        if (n < 0) return errno;
+        done += static_cast<std::size_t>(n);
+    }
+    return kOk;
+}
 
+// Copies ranges at the same offsets in source and copy, reporting the offset reached after each chunk.
+class RangeCopier {
+public:
+    RangeCopier(int in, int out, const CopyProgress& progress) : in_(in), out_(out), progress_(progress) {}
+
+    // [offset, end) of the source; a source that ends earlier stops the copy there (the check of the source
+    // after the copy then fails it).
+    OsError copy(off_t offset, off_t end) {
+        while (offset < end) {
+            const std::size_t want = std::min<std::size_t>(kChunk, static_cast<std::size_t>(end - offset));
+            const ssize_t n = next(offset, want);
+            if (n < 0) return errno;
+            if (n == 0) return kOk;
+            offset += n;
+            if (progress_)
+                if (const OsError stop = progress_(static_cast<std::uint64_t>(offset)); stop != kOk)
+                    return stop;
+        }
+        return kOk;
+    }
+
+private:
     // Bytes copied by one chunk, 0 at the end of the source, -1 with errno on failure.
-    ssize_t next() {
+    ssize_t next(off_t offset, std::size_t want) {
         if (useKernel_) {
+            loff_t from = offset;
+            loff_t to = offset;
             const ssize_t n =
-                retryOnInterrupt([&] { return copy_file_range(in_, nullptr, out_, nullptr, kChunk, 0); });
-            // Some file systems report 0 at once without copying: let read() confirm the end.
-            if (n > 0 || (n == 0 && anyCopied_)) return copied(n);
+                retryOnInterrupt([&] { return copy_file_range(in_, &from, out_, &to, want, 0); });
+            // Some file systems report 0 at once without copying: let pread confirm the end.
+            if (n > 0 || (n == 0 && anyCopied_)) {
+                anyCopied_ = anyCopied_ || n > 0;
+                return n;
+            }
             if (n < 0 && !kernelCopyUnsupported(errno)) return -1;
             useKernel_ = false;
         }
         if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
-        const ssize_t n = retryOnInterrupt([&] { return read(in_, buffer_.get(), kChunk); });
+        const ssize_t n = retryOnInterrupt([&] { return pread(in_, buffer_.get(), want, offset); });
         if (n <= 0) return n;
-        if (const OsError error = writeAll(out_, buffer_.get(), static_cast<std::size_t>(n)); error != kOk) {
+        if (const OsError error = writeAllAt(out_, buffer_.get(), static_cast<std::size_t>(n), offset);
+            error != kOk) {
             errno = error;
             return -1;
         }
-        return copied(n);
-    }
-
-private:
-    ssize_t copied(ssize_t n) {
-        if (n > 0) anyCopied_ = true;
         return n;
     }
 
     int in_;
     int out_;
+    const CopyProgress& progress_;
     bool useKernel_ = true;
     bool anyCopied_ = false;
     std::unique_ptr<char[]> buffer_;
 };
 
-OsError copyContent(int in, int out, const CopyProgress& progress) {
-    ChunkCopier copier(in, out);
-    std::uint64_t total = 0;
-    for (;;) {
-        const ssize_t n = copier.next();
-        if (n < 0) return errno;
-        if (n == 0) return kOk;
-        total += static_cast<std::uint64_t>(n);
-        if (progress)
-            if (const OsError stop = progress(total); stop != kOk) return stop;
+// Devices whose file system refused to clone, so that their files are not offered again.
+class CloneRefusals {
+public:
+    bool mayClone(dev_t device) {
+        const std::lock_guard lock(mutex_);
+        return std::find(refused_.begin(), refused_.end(), device) == refused_.end();
     }
+    void refuse(dev_t device) {
+        const std::lock_guard lock(mutex_);
+        if (std::find(refused_.begin(), refused_.end(), device) == refused_.end()) refused_.push_back(device);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<dev_t> refused_;
+};
+
+CloneRefusals& cloneRefusals() {
+    static CloneRefusals refusals;
+    return refusals;
 }
 
-OsError copyMetadata(int out, const struct stat& source) {
-    if (fchmod(out, source.st_mode & 07777) != 0) return errno;
-    const timespec times[2] = {source.st_atim, source.st_mtim};
-    if (futimens(out, times) != 0) return errno;
+// A clone shares the source's blocks: instant, and holes stay holes.
+bool cloned(int in, int out, dev_t device) {
+    if (!cloneRefusals().mayClone(device)) return false;
+    if (ioctl(out, FICLONE, in) == 0) return true;
+    // Another file system only says nothing about this one's ability.
+    if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL || errno == ENOSYS)
+        cloneRefusals().refuse(device);
+    return false;
+}
+
+// Fewer blocks than the size needs: there may be holes to keep.
+bool mayHaveHoles(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_blocks) * 512 < static_cast<std::int64_t>(st.st_size);
+}
+
+// Only the data ranges are copied; the holes between them stay holes, and the size is set at the end.
+OsError copyDataRanges(int in, int out, off_t size, RangeCopier& copier) {
+    for (off_t position = 0; position < size;) {
+        const off_t data = lseek(in, position, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // nothing but a hole up to the end
+            if (errno == EINVAL || errno == EOPNOTSUPP) return copier.copy(position, size);
+            return errno;
+        }
+        if (data >= size) break;
+        off_t hole = lseek(in, data, SEEK_HOLE);
+        if (hole < 0) return errno;
+        hole = std::min(hole, size);
+        if (const OsError error = copier.copy(data, hole); error != kOk) return error;
+        position = hole;
+    }
+    return ftruncate(out, size) == 0 ? kOk : errno;
+}
+
+OsError copyContent(int in, int out, const struct stat& source, const CopyProgress& progress) {
+    if (source.st_size == 0) return kOk;
+    if (cloned(in, out, source.st_dev))
+        return progress ? progress(static_cast<std::uint64_t>(source.st_size)) : kOk;
+    RangeCopier copier(in, out, progress);
+    if (mayHaveHoles(source)) return copyDataRanges(in, out, source.st_size, copier);
+    return copier.copy(0, source.st_size);
+}
+
+// ---- Owner and special bits ----
+
+// The permission bits the copy may carry: set-user-ID and set-group-ID only where the owner (the group) of
+// the source could be given to the copy, so that a copy never hands out another user's privileges.
+mode_t keepOwner(int out, const struct stat& source) {
+    constexpr mode_t kSpecial = S_ISUID | S_ISGID;
+    mode_t mode = source.st_mode & 07777;
+    if (geteuid() == 0) return fchown(out, source.st_uid, source.st_gid) == 0 ? mode : mode & ~kSpecial;
+    if (source.st_gid != getegid() && fchown(out, static_cast<uid_t>(-1), source.st_gid) != 0) {
+        // A user may give the copy only a group he belongs to; failing to is no reason to refuse the copy.
+    }
+    if ((mode & kSpecial) == 0) return mode;
+    struct stat copy;
+    if (fstat(out, &copy) != 0 || copy.st_uid != source.st_uid) return mode & ~kSpecial;
+    if (copy.st_gid != source.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+    return mode;
+}
+
+// ---- The staged copy ----
+
+// An unnamed file needs a link to get a name. Linking an open descriptor needs a privilege that the
+// /proc path does not.
+OsError linkDescriptor(int fd, int dir, const char* name) {
+    if (linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0) return kOk;
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, proc.c_str(), dir, name, AT_SYMLINK_FOLLOW) == 0 ? kOk : errno;
+}
+
+OsError renameWithoutReplacing(int dir, const std::string& from, const char* to) {
+    if (renameat2(dir, from.c_str(), dir, to, RENAME_NOREPLACE) == 0) return kOk;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (linkat(dir, from.c_str(), dir, to, 0) != 0) return errno;
+    unlinkat(dir, from.c_str(), 0);
     return kOk;
 }
 
-// The content, permission bits and times of `source` in a new temporary file in the target's directory.
-OsError copyIntoTemporary(const std::string& source, const PathAt& to, const CopyProgress& progress,
-                          TemporaryFile& temporary) {
-    const PathAt from(source);
-    Fd input;
-    struct stat sourceStat;
-    if (const OsError error = openRegularForReading(from, input, sourceStat); error != kOk) return error;
-    if (to.error() != kOk) return to.error();
-    if (const OsError error = checkTarget(to, sourceStat); error != kOk) return error;
-    OsError error = temporary.create();
-    if (error == kOk) error = copyContent(input.get(), temporary.fd(), progress);
-    if (error == kOk) error = copyMetadata(temporary.fd(), sourceStat);
-    if (error == kOk) error = temporary.close();
-    return error;
-}
-
-// The directory part of a path as PathAt splits it, with the separator, for naming a file beside it.
 std::string directoryPrefix(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A temporary file beside the target, named relative to the directory the PathAt holds open, or by the
-// directory's path when the target's path is short enough to need none (saving an open per copy).
-TemporaryFile temporaryBeside(const PathAt& to, const std::string& target) {
-    return TemporaryFile(to.dir(), to.dir() == AT_FDCWD ? directoryPrefix(target) : std::string());
+class PosixStagedCopy final : public StagedCopy {
+public:
+    PosixStagedCopy(const Place& source, const Place& target, Replace replace)
+        : from_(source), to_(target), replace_(replace), targetDirectory_(directoryPrefix(target.path)) {}
+    ~PosixStagedCopy() override { drop(); }
+
+    OsError stage(const CopyProgress& progress) {
+        if (const OsError error = openRegularForReading(from_, input_, source_); error != kOk) return error;
+        if (to_.error() != kOk) return to_.error();
+        if (const OsError error = checkTarget(to_, source_, targetExisted_); error != kOk) return error;
+        if (targetExisted_ && replace_ == Replace::No) return EEXIST;
+        if (const OsError error = createOutput(); error != kOk) return error;
+        if (const OsError error = copyContent(input_.get(), output_.get(), source_, progress); error != kOk)
+            return error;
+        if (const OsError error = sourceUnchanged(); error != kOk) return error;
+        if (fchmod(output_.get(), keepOwner(output_.get(), source_)) != 0) return errno;
+        const timespec times[2] = {source_.st_atim, source_.st_mtim};
+        return futimens(output_.get(), times) == 0 ? kOk : errno;
+    }
+
+    OsError flush() {
+        if (fsync(output_.get()) != 0) return errno;
+        durable_ = true;
+        return kOk;
+    }
+
+    OsError place() {
+        if (placed_) return kOk;
+        OsError error = EEXIST;
+        if (!targetExisted_ || replace_ == Replace::No) error = putWithoutReplacing();
+        // A target that appeared since the copy was staged is replaced as one that was there.
+        if (error == EEXIST && replace_ == Replace::Yes) error = putReplacing();
+        if (error != kOk) return error;
+        placed_ = true;
+        name_.clear();
+        output_.reset();
+        return durable_ ? syncDirectory() : kOk;
+    }
+
+    OsError deleteSource() {
+        if (!placed_) return EINVAL;
+        struct stat now;
+        if (fstatat(from_.dir(), from_.leaf(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        if (now.st_dev != source_.st_dev || now.st_ino != source_.st_ino) return kErrSourceChanged;
+        if (const OsError error = sourceUnchanged(); error != kOk) return error;
+        if (ownerCannotWrite(now)) return EACCES;
+        return unlinkat(from_.dir(), from_.leaf(), 0) == 0 ? kOk : errno;
+    }
+
+    bool placed() const override { return placed_; }
+
+    std::string temporaryPath() const override {
+        return placed_ || name_.empty() ? std::string() : targetDirectory_ + name_;
+    }
+
+    OsError drop() override {
+        if (placed_) return kOk;
+        output_.reset();
+        if (name_.empty()) return kOk;
+        if (unlinkat(to_.dir(), to_.beside(name_).c_str(), 0) != 0 && errno != ENOENT) return errno;
+        name_.clear();
+        return kOk;
+    }
+
+private:
+    // Unnamed where the file system allows, so that nothing is left if the process dies during the copy.
+    OsError createOutput() {
+        const int fd = openat(to_.dir(), to_.parent().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            output_ = Fd(fd);
+            return kOk;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+        return createNamed(output_);
+    }
+
+    OsError createNamed(Fd& file) {
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            std::string name = randomTemporaryName();
+            file = Fd(
+                openat(to_.dir(), to_.beside(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (file) {
+                name_ = std::move(name);
+                return kOk;
+            }
+            if (errno != EEXIST) return errno;
+        }
+        return EEXIST;
+    }
+
+    OsError sourceUnchanged() const {
+        struct stat now;
+        if (fstat(input_.get(), &now) != 0) return errno;
+        return sameState(now, source_) ? kOk : kErrSourceChanged;
+    }
+
+    OsError putWithoutReplacing() {
+        if (name_.empty()) return linkDescriptor(output_.get(), to_.dir(), to_.leaf());
+        return renameWithoutReplacing(to_.dir(), to_.beside(name_), to_.leaf());
+    }
+
+    // The one place where an existing target is replaced: checked again, then renamed over.
+    OsError putReplacing() {
+        bool exists = false;
+        if (const OsError error = checkTarget(to_, source_, exists); error != kOk) return error;
+        if (!exists) return putWithoutReplacing();
+        if (name_.empty()) {
+            if (const OsError error = nameUnnamed(); error != kOk) return error;
+        }
+        return renameat(to_.dir(), to_.beside(name_).c_str(), to_.dir(), to_.leaf()) == 0 ? kOk : errno;
+    }
+
+    // A rename needs a name to start from: the unnamed copy gets a hidden one beside the target.
+    OsError nameUnnamed() {
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            std::string name = randomTemporaryName();
+            const OsError error = linkDescriptor(output_.get(), to_.dir(), to_.beside(name).c_str());
+            if (error == kOk) {
+                name_ = std::move(name);
+                return kOk;
+            }
+            if (error != EEXIST) return error;
+        }
+        return EEXIST;
+    }
+
+    OsError syncDirectory() const {
+        const Fd directory(openat(to_.dir(), to_.parent().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!directory) return errno;
+        return fsync(directory.get()) == 0 ? kOk : errno;
+    }
+
+    const PathAt from_;
+    const PathAt to_;
+    const Replace replace_;
+    const std::string targetDirectory_;  // for naming a temporary file left behind
+    Fd input_;
+    struct stat source_ {};
+    Fd output_;
+    std::string name_;  // the hidden name of the copy, "" while it has none
+    bool targetExisted_ = false;
+    bool durable_ = false;
+    bool placed_ = false;
+};
+
+PosixStagedCopy& ours(StagedCopy& staged) {
+    return static_cast<PosixStagedCopy&>(staged);
 }
 
 }  // namespace
 
-OsError copyFile(const std::string& source, const std::string& target, const CopyProgress& progress) {
-    if (sameName(source, target)) return kErrSameFile;
-    const PathAt to(target);
-    TemporaryFile temporary = temporaryBeside(to, target);
-    OsError error = copyIntoTemporary(source, to, progress, temporary);
-    if (error == kOk) error = temporary.renameOver(to.leaf());
-    return error;  // a temporary file not renamed is removed by its destructor, after the error was taken
+OsError stageCopy(const Place& source, const Place& target, Replace replace, const CopyProgress& progress,
+                  std::unique_ptr<StagedCopy>& staged) {
+    staged.reset();
+    if (sameName(source.path, target.path)) return kErrSameFile;
+    auto copy = std::make_unique<PosixStagedCopy>(source, target, replace);
+    const OsError error = copy->stage(progress);
+    if (error == kOk) {
+        staged = std::move(copy);
+        return kOk;
+    }
+    // A hidden file that cannot be removed is handed back so that the failure can name it.
+    if (copy->drop() != kOk) staged = std::move(copy);
+    return error;
 }
 
-OsError copyToTemporary(const std::string& source, const std::string& target, const CopyProgress& progress,
-                        std::string& temporaryPath) {
-    temporaryPath.clear();
-    if (sameName(source, target)) return kErrSameFile;
-    const PathAt to(target);
-    TemporaryFile temporary = temporaryBeside(to, target);
-    if (const OsError error = copyIntoTemporary(source, to, progress, temporary); error != kOk) return error;
-    const std::string name = temporary.keep();
-    temporaryPath = to.dir() == AT_FDCWD ? name : directoryPrefix(target) + name;
-    return kOk;
+OsError flushStaged(StagedCopy& staged) {
+    return ours(staged).flush();
 }
 
-OsError renameOver(const std::string& from, const std::string& target) {
-    if (sameName(from, target)) return kErrSameFile;
-    const PathAt source(from);
-    if (source.error() != kOk) return source.error();
-    struct stat sourceStat;
-    if (fstatat(source.dir(), source.leaf(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    const PathAt to(target);
-    if (to.error() != kOk) return to.error();
-    if (const OsError error = checkTarget(to, sourceStat); error != kOk) return error;
-    if (renameat(source.dir(), source.leaf(), to.dir(), to.leaf()) != 0) return errno;
+OsError placeStaged(StagedCopy& staged) {
+    return ours(staged).place();
+}
+
+OsError deleteCopiedSource(StagedCopy& staged) {
+    return ours(staged).deleteSource();
+}
+
+OsError checkDeletable(const Place& path) {
+    const PathAt at(path);
+    if (at.error() != kOk) return at.error();
+    struct stat st;
+    if (fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (S_ISLNK(st.st_mode)) return kErrLinkMet;
+    if (!S_ISREG(st.st_mode)) return kErrNotRegular;
+    if (ownerCannotWrite(st)) return EACCES;
+    // Removing a name takes write access to its directory (a read-only file system answers here too) and,
+    // in a sticky directory, owning the file or the directory.
+    const std::string parent = at.parent();
+    if (faccessat(at.dir(), parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    struct stat directory;
+    if (fstatat(at.dir(), parent.c_str(), &directory, 0) != 0) return errno;
+    const uid_t me = geteuid();
+    if ((directory.st_mode & S_ISVTX) != 0 && me != 0 && me != st.st_uid && me != directory.st_uid)
+        return EPERM;
     return kOk;
 }
 

@@ -1,21 +1,21 @@
-// The fail-safe copy behind FileOps::CopyFile, and its two halves for moves done by copying.
+// The copy behind FileOps: a staged copy beside its target, put in place by a link or a rename.
 #pragma once
 
-#include <string>
+#include <memory>
 
 #include "platform/FileSystem.h"
 
 namespace platform::posix {
 
-// Copies into a hidden temporary file beside the target, gives it the source's permission bits and times,
-// then renames it over the target. On failure the temporary file is removed and the target is untouched.
-OsError copyFile(const std::string& source, const std::string& target, const CopyProgress& progress);
+// FileOps::StageCopy, FileOps::FlushStaged, FileOps::PlaceStaged and FileOps::DeleteCopiedSource of this
+// platform; `staged` must come from stageCopy.
+OsError stageCopy(const Place& source, const Place& target, Replace replace, const CopyProgress& progress,
+                  std::unique_ptr<StagedCopy>& staged);
+OsError flushStaged(StagedCopy& staged);
+OsError placeStaged(StagedCopy& staged);
+OsError deleteCopiedSource(StagedCopy& staged);
 
-// The same copy, left in the temporary file, whose full path goes to `temporaryPath`.
-OsError copyToTemporary(const std::string& source, const std::string& target, const CopyProgress& progress,
-                        std::string& temporaryPath);
-
-// Renames `from` over `target` with the copy's rules for an existing target.
-OsError renameOver(const std::string& from, const std::string& target);
+// The checks before a file goes: what DeleteFile refuses, and a directory that does not let us remove it.
+OsError checkDeletable(const Place& path);
 
 }  // namespace platform::posix

@@ -40,13 +40,11 @@ OsError openRegularForReading(const PathAt& at, Fd& file, struct stat& st) {
     file = Fd(openat(at.dir(), at.leaf(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file) {
         const OsError error = errno;
-        return error == ELOOP && isSymbolicLink(at) ? kErrNotRegular : error;
+        return error == ELOOP && isSymbolicLink(at) ? kErrLinkMet : error;
     }
     if (fstat(file.get(), &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return kErrNotRegular;
-    const int flags = fcntl(file.get(), F_GETFL);
-    if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
-    return kOk;
+    // A regular file reads the same with O_NONBLOCK, so it stays: two calls fewer for every file copied.
+    return S_ISREG(st.st_mode) ? kOk : kErrNotRegular;
 }
 
 }  // namespace platform::posix

@@ -34,8 +34,8 @@ private:
     int fd_ = -1;
 };
 
-// Opens the regular file at `at` read-only. A link, directory, fifo, socket or device gives kErrNotRegular;
-// `st` receives the file's status.
+// Opens the regular file at `at` read-only. A link gives kErrLinkMet, a directory, fifo, socket or device
+// kErrNotRegular; `st` receives the file's status.
 OsError openRegularForReading(const PathAt& at, Fd& file, struct stat& st);
 
 // Retries a system call interrupted by a signal.

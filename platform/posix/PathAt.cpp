@@ -2,10 +2,20 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/posix/Fd.h"
 
 namespace platform::posix {
 
@@ -43,7 +53,132 @@ int openInPieces(int from, std::string_view relative) {
     return current;
 }
 
+// The components of a relative path, empty ones (doubled separators) left out.
+std::vector<std::string_view> componentsOf(std::string_view relative) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) end = relative.size();
+        if (end > start) parts.push_back(relative.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::atomic<bool> openat2Missing{false};
+std::atomic<bool> componentWalkOnly{false};
+
+bool isLinkAt(int dir, const std::string& name) {
+    struct stat st;
+    return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Replaces the descriptor `current` (closing it unless it is `from`) by `next`, keeping errno.
+int stepTo(int from, int current, int next) {
+    const int saved = errno;
+    if (current != from) close(current);
+    errno = saved;
+    return next;
+}
+
+// One directory at a time with O_NOFOLLOW, as kernels without openat2 allow. ".." would leave the tree.
+int walkComponents(int from, const std::vector<std::string_view>& parts, OsError& error) {
+    int current = from;
+    for (const std::string_view part : parts) {
+        const std::string name(part);
+        if (name == "..") {
+            error = EXDEV;
+            return stepTo(from, current, -1);
+        }
+        const int next = openat(current, name.c_str(), kPathFlags | O_NOFOLLOW);
+        if (next < 0) {
+            error = (errno == ENOTDIR || errno == ELOOP) && isLinkAt(current, name) ? kErrLinkMet : errno;
+            return stepTo(from, current, -1);
+        }
+        current = stepTo(from, current, next);
+    }
+    if (current == from) current = openat(from, ".", kPathFlags);
+    if (current < 0) error = errno;
+    return current;
+}
+
+// openat2 on pieces shorter than PATH_MAX. ENOSYS reports a kernel without it (the caller then walks).
+int openat2InPieces(int from, const std::vector<std::string_view>& parts, OsError& error) {
+    int current = from;
+    std::string piece;
+    open_how how{};
+    how.flags = kPathFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    auto descend = [&]() {
+        const int next = static_cast<int>(syscall(SYS_openat2, current, piece.c_str(), &how, sizeof how));
+        if (next < 0) error = errno == ELOOP ? kErrLinkMet : errno;
+        current = stepTo(from, current, next);
+        piece.clear();
+        return next >= 0;
+    };
+    for (const std::string_view part : parts) {
+        if (!piece.empty() && piece.size() + 1 + part.size() >= PATH_MAX && !descend()) return -1;
+        if (!piece.empty()) piece += '/';
+        piece += part;
+    }
+    if (!piece.empty() && !descend()) return -1;
+    if (current == from) current = openat(from, ".", kPathFlags);
+    if (current < 0) error = errno;
+    return current;
+}
+
+// The roots of the open run, by their text.
+class RunRoots {
+public:
+    void begin() {
+        const std::lock_guard lock(mutex_);
+        ++depth_;
+    }
+    void end() {
+        const std::lock_guard lock(mutex_);
+        if (depth_ > 0 && --depth_ == 0) roots_.clear();
+    }
+    // The root's descriptor, shared while a run is open; null with errno set when it cannot be opened.
+    std::shared_ptr<const Fd> open(const std::string& text) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (depth_ == 0) return opened(text);
+            if (const auto it = roots_.find(text); it != roots_.end()) return it->second;
+        }
+        auto root = opened(text);
+        if (!root) return root;
+        const std::lock_guard lock(mutex_);
+        if (depth_ == 0) return root;
+        return roots_.try_emplace(text, std::move(root)).first->second;
+    }
+
+private:
+    static std::shared_ptr<const Fd> opened(const std::string& text) {
+        Fd fd(openDirectoryPath(text));
+        if (!fd) return nullptr;
+        return std::make_shared<const Fd>(std::move(fd));
+    }
+
+    std::mutex mutex_;
+    int depth_ = 0;
+    std::unordered_map<std::string, std::shared_ptr<const Fd>> roots_;
+};
+
+RunRoots& runRoots() {
+    static RunRoots roots;
+    return roots;
+}
+
 }  // namespace
+
+void beginRun() {
+    runRoots().begin();
+}
+
+void endRun() {
+    runRoots().end();
+}
 
 int openDirectoryPath(const std::string& path) {
     if (path.empty()) {
@@ -61,17 +196,62 @@ int openDirectoryPath(const std::string& path) {
     return result;
 }
 
-PathAt::PathAt(const std::string& path, Parent parent) : dir_(AT_FDCWD) {
-    if (parent == Parent::IfLong && path.size() < PATH_MAX) {
-        leaf_ = path;
+int openBeneath(int from, std::string_view relative, OsError& error) {
+    error = kOk;
+    const std::vector<std::string_view> parts = componentsOf(relative);
+    if (!componentWalkOnly.load(std::memory_order_relaxed) &&
+        !openat2Missing.load(std::memory_order_relaxed)) {
+        const int fd = openat2InPieces(from, parts, error);
+        if (fd >= 0 || error != ENOSYS) return fd;
+        openat2Missing.store(true, std::memory_order_relaxed);
+    }
+    return walkComponents(from, parts, error);
+}
+
+void useComponentWalkOnly(bool enabled) {
+    componentWalkOnly.store(enabled, std::memory_order_relaxed);
+}
+
+PathAt::PathAt(const Place& place, Parent parent) : dir_(AT_FDCWD) {
+    const std::string& path = place.path;
+    const std::size_t slash = path.rfind('/');
+    const bool rooted = place.root != Place::kParentIsRoot && place.root <= path.size();
+    // Below the root, the parent must be reached without links when it is not the root itself.
+    if (rooted && slash != std::string::npos && slash > place.root &&
+        !componentsOf(std::string_view(path).substr(place.root, slash - place.root)).empty()) {
+        openParentBeneath(path, place.root, slash);
         return;
     }
-    const std::size_t slash = path.rfind('/');
+    if (parent == Parent::IfLong && path.size() < PATH_MAX) {
+        leaf_ = path;
+        if (slash != std::string::npos) prefix_ = path.substr(0, slash + 1);
+        return;
+    }
+    openParentByPath(path, slash);
+}
+
+void PathAt::openParentByPath(const std::string& path, std::size_t slash) {
     const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     leaf_ = slash == std::string::npos ? path : path.substr(slash + 1);
     dir_ = openDirectoryPath(directory);
     if (dir_ < 0) {
         error_ = errno;
+        return;
+    }
+    ownsDir_ = true;
+}
+
+void PathAt::openParentBeneath(const std::string& path, std::size_t root, std::size_t slash) {
+    leaf_ = path.substr(slash + 1);
+    const std::string rootText = root == 0 ? "." : path.substr(0, root);
+    const std::shared_ptr<const Fd> rootFd = runRoots().open(rootText);
+    if (!rootFd) {
+        error_ = errno;
+        return;
+    }
+    dir_ = openBeneath(rootFd->get(), std::string_view(path).substr(root, slash - root), error_);
+    if (dir_ < 0) {
+        if (error_ == kOk) error_ = EIO;
         return;
     }
     ownsDir_ = true;

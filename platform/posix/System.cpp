@@ -64,6 +64,14 @@ std::string errorText(OsError error) {
         text = "Ce n'est pas un fichier ordinaire";
     else if (error == kErrTargetWritten)
         text = "La cible a déjà été écrite depuis une autre source pendant cette exécution";
+    else if (error == kErrLinkMet)
+        text = "Lien symbolique non suivi";
+    else if (error == kErrSourceChanged)
+        text = "La source a changé pendant la copie";
+    else if (error == kErrNoTrash)
+        text = "Aucune corbeille utilisable sur ce volume";
+    else if (error == kErrTrashEntryGone)
+        text = "Le fichier n'est plus dans la corbeille";
     else
         text = systemText(error);
     trimTrailingBlanksAndPeriods(text);
@@ -136,6 +144,12 @@ std::string homeDir() {
     while (home.size() > 1 && home.back() == kSep)
         home.pop_back();
     return home;
+}
+
+std::uint64_t openFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    return limit.rlim_cur == RLIM_INFINITY ? std::uint64_t{1} << 20 : std::uint64_t{limit.rlim_cur};
 }
 
 void raiseOpenFileLimit() {

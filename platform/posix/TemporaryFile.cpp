@@ -19,6 +19,12 @@ constexpr std::string_view kNamePattern = ".fopa-XXXXXX.tmp";  // each X one of 
 constexpr std::size_t kRandomBegin = 6;
 constexpr std::size_t kRandomEnd = 12;
 
+bool isLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
 std::string randomTemporaryName() {
     thread_local std::mt19937_64 engine{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
@@ -27,12 +33,6 @@ std::string randomTemporaryName() {
         name[i] = kLetters[pick(engine)];
     return name;
 }
-
-bool isLetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-}  // namespace
 
 TemporaryFile::~TemporaryFile() {
     if (name_.empty()) return;

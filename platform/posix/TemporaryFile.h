@@ -39,6 +39,9 @@ private:
     std::string name_;
 };
 
+// A fresh hidden name of the form ".fopa-XXXXXX.tmp", which isOurTemporaryName recognises.
+std::string randomTemporaryName();
+
 // Writes every byte, retrying short and interrupted writes. kOk or the write's error.
 OsError writeAll(int fd, const char* data, std::size_t size);
 

@@ -11,7 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 
 #include "platform/posix/Fd.h"
 #include "platform/posix/PathAt.h"
@@ -171,9 +175,61 @@ bool volumeTrash(int parentDir, const Volume& volume, TrashDirs& dirs) {
     return openTrashDirs(ownDirectory(top.get(), own.c_str()), topPath + "/" + own, dirs);
 }
 
-OsError findTrash(int parentDir, const Volume& volume, TrashDirs& dirs) {
-    if (homeTrash(volume, dirs) || volumeTrash(parentDir, volume, dirs)) return kOk;
-    return kErrNoTrash;
+// The trash of each volume, found and checked once and then held open: a run that sends thousands of files
+// to the trash pays the look-up once. Keyed by the home trash's path too, which the environment may change.
+class TrashCache {
+public:
+    std::shared_ptr<const TrashDirs> find(int parentDir, const Volume& volume) {
+        const Key key{homeTrashPath(), volume.device, volume.hasMount ? volume.mount : 0};
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto it = found_.find(key); it != found_.end()) return it->second;
+        }
+        auto dirs = std::make_shared<TrashDirs>();
+        if (!homeTrash(volume, *dirs) && !volumeTrash(parentDir, volume, *dirs)) return nullptr;
+        const std::lock_guard lock(mutex_);
+        return found_.emplace(key, std::move(dirs)).first->second;
+    }
+    // A trash removed or replaced since it was found (emptied by removing its directories): found again.
+    void forget(const std::shared_ptr<const TrashDirs>& dirs) {
+        const std::lock_guard lock(mutex_);
+        for (auto it = found_.begin(); it != found_.end(); ++it)
+            if (it->second == dirs) {
+                found_.erase(it);
+                return;
+            }
+    }
+
+private:
+    using Key = std::tuple<std::string, std::uint64_t, std::uint64_t>;
+    std::mutex mutex_;
+    std::map<Key, std::shared_ptr<const TrashDirs>> found_;
+};
+
+TrashCache& trashCache() {
+    static TrashCache cache;
+    return cache;
+}
+
+// Whether the held directories still are the trash's, by their paths: a directory removed or replaced is not.
+bool stillNamed(int held, const std::string& path) {
+    struct stat open, named;
+    return fstat(held, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+bool stillInPlace(const TrashDirs& dirs) {
+    return stillNamed(dirs.files.get(), dirs.path + "/files") &&
+           stillNamed(dirs.info.get(), dirs.path + "/info");
+}
+
+OsError findTrash(int parentDir, const Volume& volume, std::shared_ptr<const TrashDirs>& dirs) {
+    dirs = trashCache().find(parentDir, volume);
+    if (dirs && !stillInPlace(*dirs)) {
+        trashCache().forget(dirs);
+        dirs = trashCache().find(parentDir, volume);
+    }
+    return dirs ? kOk : kErrNoTrash;
 }
 
 // ---- Names and the .trashinfo ----
@@ -253,18 +309,19 @@ enum class Placing { Rename, Link };
 
 // Reserves a name with its .trashinfo, then puts the file under it; a name whose files/ entry is taken (a
 // file left without its .trashinfo) is given up for the next one.
-OsError placeInTrash(const std::string& path, Placing placing, TrashEntry& entry) {
+OsError placeInTrash(const Place& place, Placing placing, TrashEntry& entry) {
     entry = {};
-    const PathAt at(path, PathAt::Parent::Always);
+    const PathAt at(place, PathAt::Parent::Always);
     if (at.error() != kOk) return at.error();
     const auto file = entryAt(at.dir(), at.leaf(), AT_SYMLINK_NOFOLLOW);
     if (!file) return errno;
     if (S_ISDIR(file->mode)) return EISDIR;
     if (!S_ISREG(file->mode) && !S_ISLNK(file->mode)) return kErrNotRegular;
-    TrashDirs dirs;
-    if (const OsError error = findTrash(at.dir(), file->volume, dirs); error != kOk) return error;
+    std::shared_ptr<const TrashDirs> found;
+    if (const OsError error = findTrash(at.dir(), file->volume, found); error != kOk) return error;
+    const TrashDirs& dirs = *found;
     const std::string base = fittingName(at.leaf());
-    const std::string info = trashInfo(path);
+    const std::string info = trashInfo(place.path);
     for (int n = 1; n <= kMaxCandidates; ++n) {
         const std::string name = candidateName(base, n);
         const OsError reserved = writeInfo(dirs.info.get(), name, info);
@@ -286,30 +343,24 @@ OsError placeInTrash(const std::string& path, Placing placing, TrashEntry& entry
 
 }  // namespace
 
-std::string trashErrorText(OsError error) {
-    if (error == kErrNoTrash) return "Aucune corbeille utilisable sur ce volume";
-    if (error == kErrTrashEntryGone) return "Le fichier n'est plus dans la corbeille";
-    return errorText(error);
-}
-
 OsError trashDirectoryFor(const std::string& path, std::string& trashDir) {
     trashDir.clear();
     const PathAt at(path, PathAt::Parent::Always);
     if (at.error() != kOk) return at.error();
     const auto file = entryAt(at.dir(), at.leaf(), AT_SYMLINK_NOFOLLOW);
     if (!file) return errno;
-    TrashDirs dirs;
+    std::shared_ptr<const TrashDirs> dirs;
     const OsError error = findTrash(at.dir(), file->volume, dirs);
-    if (error == kOk) trashDir = dirs.path;
+    if (error == kOk) trashDir = dirs->path;
     return error;
 }
 
-OsError moveToTrash(const std::string& path, TrashEntry& entry) {
-    return placeInTrash(path, Placing::Rename, entry);
+OsError moveToTrash(const Place& place, TrashEntry& entry) {
+    return placeInTrash(place, Placing::Rename, entry);
 }
 
-OsError linkIntoTrash(const std::string& path, TrashEntry& entry) {
-    return placeInTrash(path, Placing::Link, entry);
+OsError linkIntoTrash(const Place& place, TrashEntry& entry) {
+    return placeInTrash(place, Placing::Link, entry);
 }
 
 void dropTrashLink(const TrashEntry& entry) {
@@ -326,7 +377,7 @@ void dropTrashLink(const TrashEntry& entry) {
 
 namespace {
 
-OsError restore(const TrashEntry& entry, const std::string& path, bool over) {
+OsError restore(const TrashEntry& entry, const Place& path, bool over) {
     const PathAt file(entry.filePath(), PathAt::Parent::Always);
     if (file.error() != kOk) return file.error() == ENOENT ? kErrTrashEntryGone : file.error();
     if (!entryAt(file.dir(), file.leaf(), AT_SYMLINK_NOFOLLOW))
@@ -343,11 +394,11 @@ OsError restore(const TrashEntry& entry, const std::string& path, bool over) {
 
 }  // namespace
 
-OsError restoreFromTrash(const TrashEntry& entry, const std::string& path) {
+OsError restoreFromTrash(const TrashEntry& entry, const Place& path) {
     return restore(entry, path, false);
 }
 
-OsError restoreFromTrashOver(const TrashEntry& entry, const std::string& path) {
+OsError restoreFromTrashOver(const TrashEntry& entry, const Place& path) {
     return restore(entry, path, true);
 }
 
@@ -391,7 +442,7 @@ std::string percentDecodePath(std::string_view encoded) {
     return out;
 }
 
-std::optional<FileState> fileState(const std::string& path) {
+std::optional<FileState> fileState(const Place& path) {
     const PathAt at(path);
     struct stat st;
     if (at.error() != kOk || fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
@@ -404,7 +455,7 @@ std::optional<FileState> fileState(const std::string& path) {
     return state;
 }
 
-OsError removeRegularFile(const std::string& path) {
+OsError removeRegularFile(const Place& path) {
     const PathAt at(path);
     struct stat st;
     if (at.error() != kOk) return at.error();
@@ -413,7 +464,7 @@ OsError removeRegularFile(const std::string& path) {
     return unlinkat(at.dir(), at.leaf(), 0) == 0 ? kOk : errno;
 }
 
-OsError createDirectoryAs(const std::string& path, std::uint32_t mode, std::int64_t mtimeNs) {
+OsError createDirectoryAs(const Place& path, std::uint32_t mode, std::int64_t mtimeNs) {
     const PathAt at(path);
     if (at.error() != kOk) return at.error();
     if (mkdirat(at.dir(), at.leaf(), 0700) != 0) return errno;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/WindowExecReport.h"
+#include "pages/Outcome.h"
 #include "pages/Scripts.h"
 #include "platform/Platform.h"
 #include "tests/app/WindowSupport.h"
@@ -155,7 +156,8 @@ TEST_F(Execution, TheAnswerToTheFirstFailureDecidesWhetherTheOtherListsRun) {
         EXPECT_EQ(checked("cbStopRun"), c.stopRunAfter);
         EXPECT_EQ(bar()->maximum(), c.restRuns ? 2 + 4 + 1 : 100);
         EXPECT_EQ(bar()->value(), bar()->maximum());
-        EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Fini :o)");
+        // Not "Fini :o)": a failure line was written.
+        EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Terminé : 1 action en échec");
         EXPECT_TRUE(control(tf, "btBatchAll")->isEnabled());
     }
 }
@@ -166,7 +168,7 @@ TEST_F(Execution, WithoutTheStopBoxAFailureThroughTheFaultSeamIsLoggedAndTheRunG
     choose("rgEA", 2);
     plan();
     FaultyFileOps faulty;
-    faulty.fail(FaultyFileOps::Op::CopyFile, 1, ENOSPC);
+    faulty.fail(FaultyFileOps::Op::StageCopy, 1, ENOSPC);
     tf.setFileOps(faulty);
     control<QCheckBox>(tf, "cbStopRun")->setChecked(false);
     click("btBatchAll");
@@ -258,7 +260,7 @@ TEST_F(Execution, ScriptsAreWrittenInTheFormatOfTheirNameAndConfirmed) {
     }
     EXPECT_NE(
         readFile(tree.path("actions1.sh"))
-            .find("\nfopa_mkdir '" + tree.path("r2/a") + "'\nfopa_mkdir '" + tree.path("r2/a/b") + "'\n"),
+            .find("\nfopa_mkdir '" + tree.path("r2/a") + "' 1\nfopa_mkdir '" + tree.path("r2/a/b") + "' 1\n"),
         std::string::npos);
     // A script that cannot be written is told with the reason; nothing is confirmed.
     Dialogs::beginScript();
@@ -296,6 +298,90 @@ TEST_F(Execution, LogsSaveTheMemoLinesAndTellWhereOrWhyNot) {
     EXPECT_EQ(messages(),
               (QStringList{"Exportation OK dans " + q(ok), "Exportation impossible dans " + q(bad) + " : " +
                                                                q(platform::errorText(ENOENT))}));
+}
+
+// Journals and a trash of this suite's own, set before any window of it is made: an undo here never finds
+// another test's run.
+class ExecutionUndo : public Execution {
+protected:
+    static void SetUpTestSuite() {
+        homes_ = new TempTree;
+        setenv("XDG_STATE_HOME", homes_->dir("state").c_str(), 1);
+        setenv("XDG_DATA_HOME", homes_->dir("data").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete homes_;
+        homes_ = nullptr;
+    }
+    static std::string trashFile(const std::string& name) { return homes_->path("data/Trash/files/" + name); }
+
+    static TempTree* homes_;
+};
+
+TempTree* ExecutionUndo::homes_ = nullptr;
+
+// A mirror with the trash box checked as it starts: what it deletes and replaces waits in the trash, and
+// "Annuler la dernière exécution" puts the tree back.
+TEST_F(ExecutionUndo, TheTrashKeepsWhatAMirrorDeletesAndReplacesAndUndoPutsItBack) {
+    tree.file("r1/a.txt", "new", localTime(2024, 5, 1));
+    tree.file("r2/a.txt", "old", localTime(2020, 1, 1));
+    tree.file("r2/extra.txt", "extra");
+    EXPECT_TRUE(checked("cbTrash"));
+    choose("rgEA", 2);
+    choose("rgFA", 1);  // delete what is only in R2
+    choose("rgGA", 6);  // the newer over the older
+    plan();
+    click("btBatchAll");
+    ASSERT_EQ(lines("memoResBAD"), QStringList{});
+    EXPECT_EQ(textOf(control(tf, "lbProgress")), "Actions : 2 / 2 - Données : 3 o / 3 o");
+    EXPECT_EQ(readFile(tree.path("r2/a.txt")), "new");
+    EXPECT_EQ(readFile(trashFile("a.txt")), "old");
+    EXPECT_EQ(readFile(trashFile("extra.txt")), "extra");
+
+    click("btUndo");
+    EXPECT_EQ(lines("memoResBAD"), QStringList{});
+    EXPECT_EQ(lines("memoResOK").size(), 2);
+    EXPECT_EQ(readFile(tree.path("r2/a.txt")), "old");
+    EXPECT_EQ(readFile(tree.path("r2/extra.txt")), "extra");
+    EXPECT_FALSE(exists(trashFile("a.txt")));
+    EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Fini :o)");
+    click("btUndo");  // nothing left to undo
+    EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Aucune exécution à annuler");
+}
+
+TEST_F(ExecutionUndo, ArreterEndsTheExecutionAfterTheOperationUnderWayWithOneLine) {
+    for (int i = 0; i < 50; ++i)
+        tree.file("r1/f" + std::to_string(i) + ".txt", std::string(1000, 'x'));
+    choose("rgEA", 2);
+    plan();
+    tf.tb6Click();
+    clickWith("btBatchAll", [&] { click("btStop"); });
+    const QStringList done = lines("memoResOK");
+    EXPECT_LT(done.size(), 50);
+    EXPECT_EQ(lines("memoResBAD"), QStringList{q(stoppedLine(StoppedWork::Execution))});
+    EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Arrêté par l'utilisateur");
+    // Every file copied is whole; none was begun and left.
+    EXPECT_EQ(listNames(tree.path("r2")).size(), std::size_t(done.size()));
+    for (const std::string& name : listNames(tree.path("r2")))
+        EXPECT_EQ(readFile(tree.path("r2/" + name)), std::string(1000, 'x')) << name;
+    // The next execution is not stopped by the old request.
+    click("btBatchAll");
+    EXPECT_EQ(lines("memoResBAD"), QStringList{});
+    EXPECT_EQ(listNames(tree.path("r2")).size(), 50u);
+}
+
+// Power Up ! stopped during its first scan: the scan ends whole, nothing after it starts.
+TEST_F(ExecutionUndo, AStopDuringTheOneClickRunEndsItBeforeItsNextStep) {
+    for (int i = 0; i < 200; ++i)
+        tree.file("r1/d" + std::to_string(i) + "/f.txt", "x");
+    choose("rgBA", 2);
+    choose("rgEA", 2);
+    clickWith("Button3", [&] { tf.btStopClick(); });
+    EXPECT_EQ(listNames(tree.path("r2")), std::vector<std::string>{});
+    // Below the opening lines, as nothing ran to clear them.
+    EXPECT_EQ(lines("memoResBAD").count(q(stoppedLine(StoppedWork::Execution))), 1);
+    EXPECT_EQ(lines("memoResBAD").last(), q(stoppedLine(StoppedWork::Execution)));
+    EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Arrêté par l'utilisateur");
 }
 
 TEST(FailurePrompt, TheMessageIsTheLineBetweenTheQuestionsPieces) {

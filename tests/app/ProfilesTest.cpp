@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"full", "Zeta", "alpha"},
                               {"alpha", "full", "Zeta"}},
                     StoreCase{"keylessSectionListed", "[empty]\r\n", {"empty"}, {"empty"}}),
-    [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StoreCase>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace fopa::test

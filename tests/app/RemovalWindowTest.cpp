@@ -62,9 +62,9 @@ TEST_F(RemovalWindow, RemovesEmptyDirectoriesInnermostFirstAndKeepsTheOneWithAFi
     EXPECT_EQ(listNames(chosen), std::vector<std::string>{"d"});
     EXPECT_EQ(listNames(chosen + "/d"), std::vector<std::string>{"x.txt"});
     EXPECT_EQ(currentPage(), "TS6");
-    // The tool bar still shows the page the user came from.
-    EXPECT_TRUE(checked("tb1"));
-    EXPECT_FALSE(checked("tb6"));
+    // The tool bar shows the page on screen.
+    EXPECT_FALSE(checked("tb1"));
+    EXPECT_TRUE(checked("tb6"));
     EXPECT_TRUE(tf.busy().idle());
 }
 

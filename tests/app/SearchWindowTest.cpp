@@ -143,14 +143,14 @@ TEST_F(PlanViewInWindow, ALineIsItsPiecesJoinedByTwoSpacesWithABoldVerbInTheView
     }
 }
 
-TEST_F(PlanViewInWindow, ALineBringsUpTheListingOfPageFourAndLeavesTheToolBar) {
+TEST_F(PlanViewInWindow, ALineBringsUpTheListingOfPageFourWithItsButton) {
     tf.tb2Click();
     control<QTabWidget>(tf, "PageControl4")->setCurrentWidget(control(tf, "TS41"));
     plan.showPlannedAction("[AA.01]", clRed, "Supprimer", clBlack, "/a", clRed, "", clBlack, DISP_RMDIR);
     EXPECT_EQ(currentPage("PageControl0"), "TS4");
     EXPECT_EQ(currentPage("PageControl4"), "TS42");
-    EXPECT_TRUE(control<QToolButton>(tf, "tb2")->isChecked());
-    EXPECT_FALSE(control<QToolButton>(tf, "tb4")->isChecked());
+    EXPECT_FALSE(control<QToolButton>(tf, "tb2")->isChecked());
+    EXPECT_TRUE(control<QToolButton>(tf, "tb4")->isChecked());
 }
 
 TEST_F(PlanViewInWindow, TheViewTakesTheFocusAndFollowsOnlyWhileItsScrollBoxIsChecked) {

@@ -152,16 +152,25 @@ TEST_F(WorkingDirectories, ScanDropsTheTrailingSeparatorAndListsInWalkOrder) {
     }
 }
 
-TEST_F(WorkingDirectories, WithoutTheListingTheCountsStayAtZeroAndThePageStays) {
+// The counts tell what every scan found; only the listing itself waits for "Afficher Listing".
+TEST_F(WorkingDirectories, WithoutTheListingTheCountsAreShownAndThePageStays) {
     const std::string root = smallTree("r1");
     setText("edDossier1", root);
     click("btOKR1");
     EXPECT_EQ(currentListingPage(), "TS11");
-    EXPECT_EQ(text("lbRep1Find"), "Répertoires trouvés : 0");
-    EXPECT_EQ(text("lbFic1Find"), "Fichiers trouvés : 0");
+    EXPECT_EQ(text("lbRep1Find"), "Répertoires trouvés : 1");
+    EXPECT_EQ(text("lbFic1Find"), "Fichiers trouvés : 2");
     EXPECT_EQ(text("mmRep1"), "");
     EXPECT_EQ(text("mmFic1"), "");
     EXPECT_EQ(countOf(tf.programState().r1.files), 2);
+
+    // A scan that finds nothing says so.
+    setText("edDossier1", tree.dir("empty"));
+    click("btOKR1");
+    EXPECT_EQ(text("lbRep1Find"), "Répertoires trouvés : 0");
+    EXPECT_EQ(text("lbFic1Find"), "Fichiers trouvés : 0");
+    setText("edDossier1", root);
+    click("btOKR1");
 
     click("btRefreshR1");
     EXPECT_TRUE(control<QCheckBox>(tf, "cbListingR1")->isChecked());

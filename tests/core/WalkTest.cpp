@@ -10,7 +10,9 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -376,7 +378,9 @@ TEST(Walk, DeepTreesNeedNeitherADescriptorNorAStackFramePerLevel) {
     // past PATH_MAX; the recorded paths grow with depth squared, which keeps the scanned chain shorter.
     constexpr int kScanned = 3000;
     constexpr int kRemoved = 5000;
-    TempTree scanned, removed;
+    // In memory where the machine has a tmpfs: thousands of directories made and removed cost no disk.
+    const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : fs::temp_directory_path().string();
+    TempTree scanned(base), removed(base);
     makeChain(scanned.root(), kScanned, "bottom.txt");
     makeChain(removed.root(), kRemoved, "");
     const int result = inChildWithSmallLimits(24, [&] {
@@ -500,4 +504,95 @@ TEST(Walk, OurTemporaryFilesArePassedOverAndCounted) {
     EXPECT_EQ(names, (std::vector<std::string>{"/.fopa-Ab12Cd.tmp.bak", "/.fopa-notes.tmp", "/kept.txt"}));
     EXPECT_EQ(countOf(scan.state.r1.dirs), 2);
     EXPECT_EQ(scan.ctx.report.temporariesSkipped, 2);
+}
+
+namespace {
+
+// A seeded tree that has a bit of everything a scan meets: wide and deep directories (deeper than the
+// parallel readers go), files, empty directories, links to files and directories, fifos, our temporaries
+// and, for an unprivileged walker, directories it may not read.
+void generateTree(TempTree& tree, unsigned seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](unsigned n) { return random() % n; };
+    std::vector<std::string> dirs = {""};
+    for (int i = 0; i < 400; ++i) {
+        const std::string parent = dirs[pick(dirs.size())];
+        const std::string name = parent + "/d" + std::to_string(i);
+        tree.dir(name.substr(1));
+        dirs.push_back(name);
+    }
+    std::string chain;
+    for (int depth = 0; depth < 40; ++depth) {  // past the depth the pool reads ahead
+        chain += "/c" + std::to_string(depth % 3);
+        tree.file(("deep" + chain).substr(0) + "/f.txt", chain);
+        if (depth % 7 == 0) tree.file("deep" + chain + "/side/g.txt", "g");
+    }
+    for (int i = 0; i < 1500; ++i) {
+        const std::string dir = dirs[pick(dirs.size())];
+        const std::string base = (dir.empty() ? "" : dir.substr(1) + "/") + "f" + std::to_string(i);
+        switch (pick(20)) {
+            case 0:
+                ASSERT_EQ(symlink("../elsewhere", tree.path(base).c_str()), 0);
+                break;
+            case 1:
+                ASSERT_EQ(mkfifo(tree.path(base).c_str(), 0600), 0);
+                break;
+            case 2:
+                tree.file((dir.empty() ? "" : dir.substr(1) + "/") + ".fopa-" + std::to_string(100000 + i) +
+                          ".tmp");
+                break;
+            default:
+                tree.file(base + ".dat", std::string(pick(300), 'x'), 1'500'000'000 + pick(1'000'000));
+        }
+    }
+    for (int i = 0; i < 12; ++i) {
+        const std::string dir = dirs[1 + pick(dirs.size() - 1)];
+        chmod(tree.path(dir.substr(1)).c_str(), i % 2 ? 0 : 0300);  // unlistable, or not even enterable
+    }
+}
+
+using Detailed = std::vector<std::tuple<std::string, std::string, std::int64_t, platform::Stamp>>;
+
+Detailed detailedFiles(const fic* list) {
+    Detailed out;
+    for (; list; list = list->next)
+        out.emplace_back(list->path, list->name, list->size, list->stamp);
+    return out;
+}
+
+// Each failed check is the child's exit code.
+int compareWalks(const std::string& root, std::size_t workers) {
+    Scan sequential, parallel;
+    sequential.ctx.workers = 1;
+    parallel.ctx.workers = workers;
+    sequential.walk(kWalkR1, root);
+    parallel.walk(kWalkR1, root);
+    if (countOf(sequential.state.r1.files) < 1000) return 10;  // the tree is what it should be
+    if (sequential.ctx.report.unreadableDirs.size() < 6) return 11;
+    if (sequential.ctx.report.temporariesSkipped == 0 || sequential.ctx.report.symlinksSkipped == 0)
+        return 12;
+    if (detailedFiles(parallel.state.r1.files) != detailedFiles(sequential.state.r1.files)) return 1;
+    if (dirsOf(parallel.state.r1.dirs) != dirsOf(sequential.state.r1.dirs)) return 2;
+    if (!(parallel.ctx.report == sequential.ctx.report)) return 3;
+    return 0;
+}
+
+}  // namespace
+
+TEST(Walk, ParallelReadersGiveTheSequentialInventoryAndReport) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TempTree tree;
+        generateTree(tree, seed);
+        ASSERT_EQ(chmod(tree.root().c_str(), 0755), 0);
+        // Unprivileged, so the locked directories really cannot be read; with many readers and few, and with
+        // so few descriptors that the read-ahead is small.
+        EXPECT_EQ(fopa::test::runUnprivileged([&] { return compareWalks(tree.root(), 8); }), 0);
+        EXPECT_EQ(fopa::test::runUnprivileged([&] { return compareWalks(tree.root(), 2); }), 0);
+        EXPECT_EQ(fopa::test::runUnprivileged([&] {
+                      const rlimit few{160, 160};
+                      return setrlimit(RLIMIT_NOFILE, &few) == 0 ? compareWalks(tree.root(), 4) : 13;
+                  }),
+                  0);
+    }
 }

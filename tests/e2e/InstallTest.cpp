@@ -155,6 +155,34 @@ TEST_F(Installed, TheDesktopFindsTheProgramItsEntryIconAndMetadata) {
     EXPECT_EQ(runProgram("appstreamcli", {"validate", "--no-net", metainfo}, environmentWith({})), 0);
 }
 
+// cpack makes a Debian package of the same files, with the libraries and the platform plugins it needs.
+TEST_F(Installed, CpackMakesADebianPackageOfTheProgram) {
+    const std::string out = tree_.dir("deb");
+    ASSERT_EQ(runProgram(FOPA_CPACK,
+                         {"-G", "DEB", "--config", std::string(FOPA_BUILD) + "/CPackConfig.cmake", "-B", out},
+                         environmentWith({})),
+              0);
+    std::string deb;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        if (entry.path().extension() == ".deb") deb = entry.path();
+    ASSERT_FALSE(deb.empty()) << "no package in " << out;
+    const std::string fields = tree_.path("fields"), files = tree_.path("files");
+    ASSERT_EQ(runProgram("sh", {"-c", "dpkg-deb -f \"$0\" Package Depends Recommends > \"$1\"", deb, fields},
+                         environmentWith({})),
+              0);
+    ASSERT_EQ(runProgram("sh", {"-c", "dpkg-deb -c \"$0\" > \"$1\"", deb, files}, environmentWith({})), 0);
+    const std::string control = readFile(fields), listing = readFile(files);
+    EXPECT_NE(control.find("Package: folderpact"), std::string::npos) << control;
+    for (const char* dependency : {"qt6-qpa-plugins", "libqt6widgets6", "libc6"})
+        EXPECT_NE(control.find(dependency), std::string::npos) << dependency << " in " << control;
+    EXPECT_NE(control.find("qt6-translations-l10n"), std::string::npos) << control;
+    for (const std::string& path :
+         {std::string("./usr/bin/folderpact"), "./usr/share/applications/" + std::string(kAppId) + ".desktop",
+          "./usr/share/icons/hicolor/scalable/apps/" + std::string(kAppId) + ".svg",
+          "./usr/share/metainfo/" + std::string(kAppId) + ".metainfo.xml"})
+        EXPECT_NE(listing.find(path + "\n"), std::string::npos) << path;
+}
+
 // Installed where the user cannot write, with a store beside the program that is not the user's: the run
 // reads the user's store and writes nothing beside the program.
 TEST_F(Installed, RunByAUserItKeepsItsFilesInTheUsersXdgDirectories) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -19,8 +21,11 @@ namespace {
 
 constexpr auto kTimeout = std::chrono::seconds(60);
 
-// The environment without a display, on the offscreen platform.
-std::vector<std::string> unattendedEnvironment() {
+// Which front end runs the command line: the console (no display: the program loads no toolkit at all), or
+// the window on the offscreen platform, standing for a display, with -q.
+enum class FrontEnd { Console, Window };
+
+std::vector<std::string> environmentFor(FrontEnd front) {
     std::vector<std::string> result;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -29,7 +34,7 @@ std::vector<std::string> unattendedEnvironment() {
             continue;
         result.push_back(text);
     }
-    result.push_back("QT_QPA_PLATFORM=offscreen");
+    if (front == FrontEnd::Window) result.push_back("QT_QPA_PLATFORM=offscreen");
     return result;
 }
 
@@ -41,25 +46,61 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return result;
 }
 
-// The exit status, or -1 when the program had to be killed (a hang fails instead of blocking).
-int run(const std::string& program, std::vector<std::string> arguments) {
+struct Ran {
+    int status;       // -1 when the program had to be killed (a hang fails instead of blocking)
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    close(fd);
+    return text;
+}
+
+Ran runProgram(const std::string& program, std::vector<std::string> arguments,
+               FrontEnd front = FrontEnd::Console, const std::vector<std::string>& extraEnvironment = {}) {
     arguments.insert(arguments.begin(), program);
-    std::vector<std::string> environment = unattendedEnvironment();
+    std::vector<std::string> environment = environmentFor(front);
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp = pointers(environment);
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
+    posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -2;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {-2, {}, {}};
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            return -1;
+            status = -1;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+    Ran ran{status == -1        ? -1
+            : WIFEXITED(status) ? WEXITSTATUS(status)
+                                : -3,
+            readAll(dup(fileno(out))), readAll(dup(fileno(err)))};
+    std::fclose(out);
+    std::fclose(err);
+    return ran;
+}
+
+int run(const std::string& program, std::vector<std::string> arguments, FrontEnd front = FrontEnd::Console) {
+    return runProgram(program, std::move(arguments), front).status;
 }
 
 // A mirror of R1 into R2: directories and files only in R1 are created and copied, those only in R2
@@ -92,6 +133,8 @@ std::vector<std::string> treeOf(const std::string& root) {
 class UnattendedRun : public testing::Test {
 protected:
     void SetUp() override {
+        // Journals of its own: an undo never finds another test's run.
+        setenv("XDG_STATE_HOME", tree_.dir("state").c_str(), 1);
         program_ = tree_.dir("bin") + "/folderpact";
         std::filesystem::copy_file(FOPA_EXECUTABLE, program_);
         tree_.file("r1/same.txt", "same", localTime(2020, 1, 1));
@@ -107,9 +150,27 @@ protected:
         tree_.dir("empty2");
     }
     void store(const std::string& content) { tree_.file("bin/fopa.ini", content); }
+    std::vector<std::string> mirrorArguments(const std::string& r1, const std::string& r2,
+                                             const std::string& profile) const {
+        return {"-r1",     r1,
+                "-r2",     r2,
+                "-p",      profile,
+                "-x",      "-f",
+                "-logok",  tree_.path("ok.log"),
+                "-logbad", tree_.path("bad.log"),
+                "-bat",    tree_.path("out"),
+                "-q"};
+    }
     int runWith(const std::string& r1, const std::string& r2, const std::string& profile) {
-        return run(program_, {"-r1", r1, "-r2", r2, "-p", profile, "-x", "-f", "-logok", tree_.path("ok.log"),
-                              "-logbad", tree_.path("bad.log"), "-bat", tree_.path("out"), "-q"});
+        return run(program_, mirrorArguments(r1, r2, profile));
+    }
+    // R2 as SetUp made it, for a second run of the same scenario.
+    void resetR2() {
+        std::filesystem::remove_all(tree_.path("r2"));
+        tree_.file("r2/same.txt", "same", localTime(2020, 1, 1));
+        tree_.file("r2/newer.txt", "old", localTime(2019, 1, 1));
+        tree_.file("r2/only2.txt", "two");
+        tree_.file("r2/gone/inside.txt", "x");
     }
     std::string script(int n) const {
         return readFile(tree_.path("out/actions" + std::to_string(n) + ".sh"));
@@ -129,7 +190,7 @@ TEST_F(UnattendedRun, MirrorsR1IntoR2AndLeavesLogsAndScripts) {
     // One success line per operation: mkdir sub, three copies, two removals and the removed directory.
     EXPECT_EQ(lines(readFile(tree_.path("ok.log"))).size(), 7u) << readFile(tree_.path("ok.log"));
     EXPECT_EQ(readFile(tree_.path("bad.log")), "");
-    EXPECT_NE(script(1).find("\nfopa_mkdir '" + tree_.path("r2/sub") + "'\n"), std::string::npos)
+    EXPECT_NE(script(1).find("\nfopa_mkdir '" + tree_.path("r2/sub") + "' 1\n"), std::string::npos)
         << script(1);
     EXPECT_NE(script(2).find(tree_.path("r1/only1.txt")), std::string::npos) << script(2);
     EXPECT_NE(script(2).find(tree_.path("r1/newer.txt")), std::string::npos) << script(2);
@@ -207,6 +268,73 @@ TEST_F(UnattendedRun, WithoutComputeTheScriptsAreEmptyAndNoLogIsSaved) {
     EXPECT_FALSE(exists(tree_.path("ok.log")));
 }
 
+// The run keeps a journal; -undo reverses it and puts R2 back as it was, then finds nothing left to undo.
+TEST_F(UnattendedRun, UndoPutsTheTreesBackAsTheyWereBeforeTheMirror) {
+    store(mirrorProfile("Mirror", ""));
+    const std::vector<std::string> r1 = treeOf(tree_.path("r1"));
+    const std::vector<std::string> r2 = treeOf(tree_.path("r2"));
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
+    ASSERT_EQ(treeOf(tree_.path("r2")), r1);
+    ASSERT_EQ(run(program_, {"-undo", "-logok", tree_.path("undo-ok.log"), "-logbad",
+                             tree_.path("undo-bad.log"), "-q"}),
+              0)
+        << readFile(tree_.path("undo-bad.log"));
+    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+    EXPECT_EQ(treeOf(tree_.path("r1")), r1);
+    EXPECT_EQ(lines(readFile(tree_.path("undo-ok.log"))).size(), 7u) << readFile(tree_.path("undo-ok.log"));
+    EXPECT_EQ(readFile(tree_.path("undo-bad.log")), "");
+    // Undone once: a second undo changes nothing.
+    ASSERT_EQ(run(program_, {"-undo", "-q"}), 0);
+    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+}
+
+// A file rewritten after the run is refused by name and kept; the exit status says a line failed.
+TEST_F(UnattendedRun, UndoRefusesWhatChangedSinceTheRunAndFails) {
+    store(mirrorProfile("Mirror", ""));
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
+    tree_.file("r2/only1.txt", "written after the run");
+    ASSERT_EQ(run(program_, {"-undo", "-logbad", tree_.path("undo-bad.log"), "-q"}), 1);
+    EXPECT_EQ(readFile(tree_.path("r2/only1.txt")), "written after the run");
+    EXPECT_NE(readFile(tree_.path("undo-bad.log")).find(tree_.path("r2/only1.txt")), std::string::npos);
+    EXPECT_EQ(readFile(tree_.path("r2/only2.txt")), "two");  // the rest came back
+}
+
+// SIGTERM while the mirror executes: the copy under way ends whole, the run stops with one line and exit
+// status 3, and its journal undoes what it did.
+TEST_F(UnattendedRun, ASignalStopsTheRunBetweenTwoOperationsWithStatusThree) {
+    store(mirrorProfile("Mirror", ""));
+    for (int i = 0; i < 3000; ++i)
+        tree_.file("r1/many/f" + std::to_string(i), std::string(64, 'x'));
+    const std::vector<std::string> r2 = treeOf(tree_.path("r2"));
+    std::vector<std::string> arguments = {
+        program_, "-r1",     tree_.path("r1"),      "-r2", tree_.path("r2"), "-p", "Mirror", "-x",
+        "-f",     "-logbad", tree_.path("bad.log"), "-q"};
+    std::vector<std::string> environment = environmentFor(FrontEnd::Console);
+    std::vector<char*> argv = pointers(arguments);
+    std::vector<char*> envp = pointers(environment);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program_.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    // The journal appears with the first action done: the execution is under way.
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!std::filesystem::exists(tree_.path("state/folderpact")) ||
+           std::filesystem::is_empty(tree_.path("state/folderpact"))) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const std::string bad = readFile(tree_.path("bad.log"));
+    EXPECT_NE(bad.find("Exécution arrêtée par l'utilisateur"), std::string::npos) << bad;
+    EXPECT_LT(listNames(tree_.path("r2/many")).size(), 3000u);
+    for (const std::string& name : listNames(tree_.path("r2/many")))
+        EXPECT_EQ(readFile(tree_.path("r2/many/" + name)), std::string(64, 'x')) << name;
+    ASSERT_EQ(run(program_, {"-undo", "-f", "-q"}), 0);
+    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+}
+
 TEST_F(UnattendedRun, WithoutDisplayOrOptionsTheProgramEndsAtOnce) {
     EXPECT_EQ(run(program_, {}), 0);
 }
@@ -214,6 +342,90 @@ TEST_F(UnattendedRun, WithoutDisplayOrOptionsTheProgramEndsAtOnce) {
 TEST_F(UnattendedRun, AScriptThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(run(program_, {"-bat", tree_.path("no/such/dir")}), 1);
     EXPECT_FALSE(exists(tree_.path("no")));
+}
+
+// The console prints what the run did; a run without a display says nothing else, and no toolkit is loaded
+// (Qt would name each plugin it looks at).
+TEST_F(UnattendedRun, TheConsoleEndsWithASummaryAndNoToolkitNoise) {
+    store(mirrorProfile("Mirror", ""));
+    const Ran ran = runProgram(program_, mirrorArguments(tree_.path("r1"), tree_.path("r2"), "Mirror"),
+                               FrontEnd::Console, {"QT_DEBUG_PLUGINS=1"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    const std::vector<std::string> summary = lines(ran.out);
+    ASSERT_EQ(summary.size(), 7u) << ran.out;
+    EXPECT_EQ(summary[0], "Folderpact : résumé du travail");
+    EXPECT_EQ(summary[1], "Liste 1 : 1 action(s) prévue(s), 1 faite(s), 0 en échec");
+    EXPECT_EQ(summary[2], "Liste 2 : 5 action(s) prévue(s), 5 faite(s), 0 en échec");
+    EXPECT_EQ(summary[3], "Liste 3 : 1 action(s) prévue(s), 1 faite(s), 0 en échec");
+    EXPECT_EQ(summary[4], "Données copiées : 10 o");  // "one", "new" and "deep"
+    EXPECT_TRUE(summary[5].starts_with("Durée : ")) << summary[5];
+    EXPECT_EQ(summary[6], "Statut de sortie : 0");
+}
+
+// The same command line through the console and through the window (offscreen, with -q) leaves the same
+// trees, logs and scripts, and ends with the same status.
+TEST_F(UnattendedRun, BothFrontEndsLeaveTheSameTreesLogsAndScripts) {
+    store(mirrorProfile("Mirror", "") + "[Fails]\r\nisSaveDir=0\r\nisSaveALL=0\r\nFA=1\r\n");
+    ASSERT_EQ(chmod(tree_.path("r2/only2.txt").c_str(), 0444), 0);
+    const std::string pristine = tree_.path("r2");
+    for (const char* profile : {"Mirror", "Fails"}) {
+        SCOPED_TRACE(profile);
+        std::vector<std::string> results[2];
+        int statuses[2] = {};
+        for (const FrontEnd front : {FrontEnd::Console, FrontEnd::Window}) {
+            resetR2();
+            ASSERT_EQ(chmod(tree_.path("r2/only2.txt").c_str(), 0444), 0);
+            std::vector<std::string> arguments = mirrorArguments(tree_.path("r1"), tree_.path("r2"), profile);
+            arguments.insert(arguments.end() - 1, "-x");
+            statuses[int(front)] = run(program_, arguments, front);
+            std::vector<std::string>& result = results[int(front)];
+            result = treeOf(tree_.path("r2"));
+            for (const char* file :
+                 {"ok.log", "bad.log", "out/actions1.sh", "out/actions2.sh", "out/actions3.sh"})
+                result.push_back(std::string(file) + ":\n" + readFile(tree_.path(file)));
+        }
+        EXPECT_EQ(statuses[0], statuses[1]);
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
+// What the command line cannot mean, and how each kind of run ends.
+TEST_F(UnattendedRun, ConventionsAndExitStatuses) {
+    store(mirrorProfile("Mirror", ""));
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* out;  // what standard output starts with ("" for nothing asked)
+        const char* err;  // what standard error holds ("" for nothing)
+    } cases[] = {
+        {{"--help"}, 0, "Usage : folderpact [options]", ""},
+        {{"-r1", "/x", "-h"}, 0, "Usage : folderpact [options]", ""},
+        {{"--version"}, 0, "Folderpact v0.9.8", ""},
+        {{"-r1", "--version"}, 0, "Folderpact : résumé du travail", ""},  // R1 is "--version"
+        {{"-r1"}, 2, "", "valeur manquante après -r1"},
+        {{"-zz"}, 2, "", "option inconnue : -zz"},
+        {{"-c", "stray"}, 2, "", "argument inattendu : stray"},
+        {{"-p", "nightly", "-c"}, 2, "", "profil inconnu : nightly"},
+        {{"-r1", tree_.path("r1"), "-r2", tree_.path("absent"), "-p", "Mirror", "-c"},
+         1,
+         "Folderpact : résumé du travail",
+         "Ce répertoire n'existe pas"},
+        {{"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-c"},
+         0,
+         "Folderpact : résumé du travail",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
+        const Ran ran = runProgram(program_, c.arguments);
+        EXPECT_EQ(ran.status, c.status) << ran.err;
+        EXPECT_TRUE(ran.out.starts_with(c.out)) << ran.out;
+        if (*c.err == 0)
+            EXPECT_EQ(ran.err, "");
+        else
+            EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
+    }
 }
 
 }  // namespace

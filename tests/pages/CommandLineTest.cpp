@@ -80,9 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-f", "-s", "-x", "-q"},
                   flags({&Flags::isShowRun, &Flags::isExecute, &Flags::isCompute, &Flags::isQuit}),
                   {{Target::StopRunOff, ""}}},
+        ParseCase{"undoUnattended", {"-UNDO", "-q"}, flags({&Flags::isUndo, &Flags::isQuit}), {}},
         ParseCase{"unknownIsPassedOver", {"--help", "-qq", "q", "-"}, flags({}), {}},
         ParseCase{"onlyAsciiFolds", {"-\xC3\x89", "-Q"}, flags({&Flags::isQuit}), {}}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ParseCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(CommandLine, ABatDirectoryNamesThisPlatformsScripts) {
     EXPECT_EQ(cmdline::scriptInDirectory("/out", 1), "/out/actions1.sh");

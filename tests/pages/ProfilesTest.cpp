@@ -161,7 +161,27 @@ TEST_P(SaveAndLoad, WritesTheRowsOfTheBoxesAndLoadsThemBack) {
 
 INSTANTIATE_TEST_SUITE_P(Boxes, SaveAndLoad,
                          testing::Values(BoxesCase{false, false, 27}, BoxesCase{true, false, 39},
-                                         BoxesCase{false, true, 38}, BoxesCase{true, true, 50}));
+                                         BoxesCase{false, true, 39}, BoxesCase{true, true, 51}));
+
+// The trash setting is a key of its own among the interface's: a store from before it keeps the trash on,
+// and an unchecked box is saved and loaded back unchecked.
+TEST(Profiles, TheTrashBoxIsAnInterfaceKeyThatIsCheckedWhenAbsent) {
+    TempTree tree;
+    const std::string store = tree.path("fopa.ini");
+    tree.file("fopa.ini", "[old]\r\nisSaveDir=0\r\nisSaveALL=1\r\ncbStopRun=0\r\n");
+    FakeControls loaded;
+    loaded.boxes["cbTrash"] = false;
+    ASSERT_EQ(profiles::loadProfile(store, "old", loaded, loaded), "");
+    EXPECT_TRUE(loaded.boxes.at("cbTrash"));
+    EXPECT_FALSE(loaded.boxes.at("cbStopRun"));
+
+    FakeControls saved = filled(false, true);
+    saved.boxes["cbTrash"] = false;
+    ASSERT_EQ(profiles::saveProfile(store, "off", saved), "");
+    FakeControls reloaded;
+    ASSERT_EQ(profiles::loadProfile(store, "off", reloaded, reloaded), "");
+    EXPECT_FALSE(reloaded.boxes.at("cbTrash"));
+}
 
 TEST(Profiles, ALoadSetsTheControlsInRowOrder) {
     TempTree tree;
@@ -261,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"edDossierFB", "=default"}, {"edDossierEB", "kept"}}},
         QuestionCase{"clampedAboveZeroIsAsked", {{"CB", 99}}, {"/c"}, {"DossierCB"}, {{"edDossierCB", "/c"}}},
         QuestionCase{"belowZeroIsNotAsked", {{"BB", -1}}, {}, {}, {{"edDossierBB", "kept"}}}),
-    [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<QuestionCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Profiles, TheQuestionsCarryTheirCaptionPromptAndDefault) {
     TempTree tree;
@@ -346,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"valueLineFeed", "edDossier1", "/a\n[evil]"},
                     RefusalCase{"valueNul", "EditFiltre2", std::string("*\0", 2)},
                     RefusalCase{"targetCarriageReturn", "edDossierGC", "/g\r"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusalCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Profiles, AStoreThatCannotBeWrittenSaysWhereAndWhy) {
     TempTree tree;

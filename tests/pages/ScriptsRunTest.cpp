@@ -137,6 +137,29 @@ const Case kCases[] = {
              .move2(p.path("r1/link.txt"), p.path("r2/link2.txt"))
              .del(p.path("r2/gone.txt"));
      }},
+    {"a directory below the root swapped for a link is never gone through",
+     [](const Places& p) {
+         p.file("r1/sub/a.txt", "a");
+         p.file("r1/real/b.txt", "b");
+         p.link("real", "r1/lnk");
+         p.file("outside/x.txt", "x");
+         p.dir("outside/empty");
+         p.dir("r2");
+         p.link("../outside", "r2/sub");
+     },
+     [](const Places& p, Plan& plan) {
+         const std::size_t r1 = p.path("r1").size(), r2 = p.path("r2").size();
+         plan.add(1, ACT_MKDIR, p.path("r2/sub/new"), "", 0, r2);
+         plan.add(2, ACT_COPY, p.path("r1/sub/a.txt"), p.path("r2/sub/a.txt"), 1, r1, r2)
+             .add(2, ACT_COPY, p.path("r1/lnk/b.txt"), p.path("r2/b.txt"), 1, r1, r2)
+             .add(2, ACT_DEL, p.path("r2/sub/x.txt"), "", 0, r2)
+             .add(2, ACT_MOVE, p.path("r1/sub/a.txt"), p.path("r2/sub/moved.txt"), 0, r1, r2)
+             .add(2, ACT_MOVE2, p.path("r1/lnk/b.txt"), p.path("r2/b2.txt"), 0, r1, r2)
+             .add(2, ACT_COPY, p.path("r1/sub/a.txt"), p.path("r2/a.txt"), 1, r1, r2);
+         plan.add(3, ACT_RMDIR, p.path("r2/sub/empty"), "", 0, r2);
+         // Planned without a root, the file's own directory is trusted, link or not.
+         plan.copy(p.path("r1/lnk/b.txt"), p.path("r2/sub/trusted.txt"));
+     }},
     {"a hard-linked target is replaced, its other name keeps the old content",
      [](const Places& p) {
          p.file("r1/a.txt", "new content");

@@ -290,7 +290,9 @@ struct Scenario {
     RecordingReport report;
     CountingPump pump;
 
-    bool all() { return runAll(plan.lists, platform::systemFileOps(), report, pump); }
+    unsigned workers = defaultExecutionWorkers();
+
+    bool all() { return runAll(plan.lists, platform::systemFileOps(), report, pump, workers); }
 };
 
 TEST(Execution, EmptyListsGoOnAndWriteNothing) {
@@ -358,8 +360,11 @@ TEST(Execution, NoAtTheFirstFailureOfList1LeavesLists2And3Unexecuted) {
     EXPECT_EQ(snapshot(run.tree.root()), before);
 }
 
+// One entry after the other, a No leaves every later entry unattempted (side by side, the entries already
+// under way finish first: see TabActionParallelTest).
 TEST(Execution, NoInList2EndsItAndSkipsList3) {
     Scenario run;
+    run.workers = 1;
     planFailuresFirst(run);
     run.report.answers = {Answer::Yes, Answer::No};
 
@@ -404,13 +409,15 @@ TEST(Execution, SingleListsReturnTheirGoOn) {
     run.report.answers = {Answer::No, Answer::No, Answer::No};
     platform::FileOps& ops = platform::systemFileOps();
     EXPECT_FALSE(runActList1(run.plan.lists, ops, run.report, run.pump));
-    EXPECT_FALSE(runActList2(run.plan.lists, ops, run.report, run.pump));
+    EXPECT_FALSE(runActList2(run.plan.lists, ops, run.report, run.pump, 1));  // one after the other
     EXPECT_FALSE(runActList3(run.plan.lists, ops, run.report, run.pump));
     EXPECT_EQ(run.report.bad.size(), 3u);
     EXPECT_TRUE(run.report.ok.empty());
 }
 
 // ---- The result bar ----
+// Followed one entry after the other, where each caption stands while its entry runs; side by side the
+// bar ends where it would (see TabActionParallelTest).
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
@@ -424,6 +431,7 @@ std::vector<std::int64_t> during(const RecordingReport& report, std::size_t inde
 
 TEST(ResultBar, RunsFromTheCopyBaseUpByEachFileAndEndsAtCopyTotalKB) {
     Scenario run;
+    run.workers = 1;
     run.plan
         .copy(run.tree.file("a", patterned(5000)), run.tree.path("a2"))      // 4 KB
         .copy(run.tree.file("b", patterned(3 * kMiB)), run.tree.path("b2"))  // 3072 KB
@@ -443,7 +451,7 @@ TEST(ResultBar, RunsFromTheCopyBaseUpByEachFileAndEndsAtCopyTotalKB) {
 TEST(ResultBar, AFailedCopyMovesTheBaseToWhereTheBarStopped) {
     Scenario run;
     fopa::test::FaultyFileOps ops;
-    ops.failAfter(fopa::test::FaultyFileOps::Op::CopyFile, 1, 2 * kMiB, ENOSPC);
+    ops.failAfter(fopa::test::FaultyFileOps::Op::StageCopy, 1, 2 * kMiB, ENOSPC);
     run.plan.copy(run.tree.file("big", patterned(3 * kMiB)), run.tree.path("big2"))
         .copy(run.tree.file("small", patterned(5000)), run.tree.path("small2"));
 
@@ -457,6 +465,7 @@ TEST(ResultBar, AFailedCopyMovesTheBaseToWhereTheBarStopped) {
 
 TEST(ResultBar, AMoveByCopyingMovesTheBarButNotTheBase) {
     Scenario run;
+    run.workers = 1;
     run.tree.dir("d");
     run.plan.copy(run.tree.file("a", patterned(5000)), run.tree.path("a2"))
         .move2(run.tree.file("m", patterned(3 * kMiB)), run.tree.path("d/m"))
@@ -475,7 +484,7 @@ TEST(ResultBar, EachRunOfList2StartsFromZero) {
     for (int pass = 0; pass < 2; ++pass) {
         run.report.positions.clear();
         run.report.captions.clear();
-        EXPECT_TRUE(runActList2(run.plan.lists, platform::systemFileOps(), run.report, run.pump));
+        EXPECT_TRUE(runActList2(run.plan.lists, platform::systemFileOps(), run.report, run.pump, 1));
         EXPECT_EQ(during(run.report, 0), (std::vector<std::int64_t>{0, 4}));
     }
     EXPECT_EQ(run.report.ok.size(), 2u);  // the lines of both runs

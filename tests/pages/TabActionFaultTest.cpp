@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,7 +49,7 @@ const std::vector<FaultCase>& faultCases() {
         {"copy, disk full in the middle",
          ACT_COPY,
          "dst/f",
-         [](FaultyFileOps& o) { o.failAfter(Op::CopyFile, 1, kMiB, ENOSPC); },
+         [](FaultyFileOps& o) { o.failAfter(Op::StageCopy, 1, kMiB, ENOSPC); },
          ENOSPC,
          "Copie",
          {},
@@ -56,7 +57,7 @@ const std::vector<FaultCase>& faultCases() {
         {"copy over an old target, read error in the middle",
          ACT_COPY,
          "dst/f",
-         [](FaultyFileOps& o) { o.failAfter(Op::CopyFile, 1, 2 * kMiB, EIO); },
+         [](FaultyFileOps& o) { o.failAfter(Op::StageCopy, 1, 2 * kMiB, EIO); },
          EIO,
          "Copie",
          {{"dst/f", "old target"}},
@@ -64,7 +65,7 @@ const std::vector<FaultCase>& faultCases() {
         {"move2, disk full in the middle",
          ACT_MOVE2,
          "dst/f",
-         [](FaultyFileOps& o) { o.failAfter(Op::CopyToTemporary, 1, kMiB, ENOSPC); },
+         [](FaultyFileOps& o) { o.failAfter(Op::StageCopy, 1, kMiB, ENOSPC); },
          ENOSPC,
          "Déplacement2",
          {{"dst/f", "old target"}},
@@ -72,7 +73,15 @@ const std::vector<FaultCase>& faultCases() {
         {"move2, the source cannot be deleted",
          ACT_MOVE2,
          "dst/f",
-         [](FaultyFileOps& o) { o.fail(Op::DeleteFile, 1, EIO); },
+         [](FaultyFileOps& o) { o.fail(Op::CheckDeletable, 1, EIO); },
+         EIO,
+         "Déplacement2",
+         {{"dst/f", "old target"}},
+         {}},
+        {"move2, the copy cannot be flushed",
+         ACT_MOVE2,
+         "dst/f",
+         [](FaultyFileOps& o) { o.fail(Op::FlushStaged, 1, EIO); },
          EIO,
          "Déplacement2",
          {{"dst/f", "old target"}},
@@ -80,9 +89,17 @@ const std::vector<FaultCase>& faultCases() {
         {"move2, the copy cannot take the target's name",
          ACT_MOVE2,
          "dst/f",
-         [](FaultyFileOps& o) { o.fail(Op::RenameOver, 1, EIO); },
+         [](FaultyFileOps& o) { o.fail(Op::PlaceStaged, 1, EIO); },
          EIO,
          "Déplacement2",
+         {{"dst/f", "old target"}},
+         {}},
+        {"copy, the copy cannot take the target's name",
+         ACT_COPY,
+         "dst/f",
+         [](FaultyFileOps& o) { o.fail(Op::PlaceStaged, 1, EIO); },
+         EIO,
+         "Copie",
          {{"dst/f", "old target"}},
          {}},
         {"move across devices after all",
@@ -106,7 +123,7 @@ const std::vector<FaultCase>& faultCases() {
          "dst/f",
          [](FaultyFileOps& o) {
              o.fail(Op::MoveFile, 1, EXDEV);
-             o.failAfter(Op::CopyToTemporary, 1, kMiB, ENOSPC);
+             o.failAfter(Op::StageCopy, 1, kMiB, ENOSPC);
          },
          ENOSPC,
          "Déplacement",
@@ -117,7 +134,7 @@ const std::vector<FaultCase>& faultCases() {
          "dst/f",
          [](FaultyFileOps& o) {
              o.fail(Op::MoveFile, 1, EXDEV);
-             o.fail(Op::DeleteFile, 1, EACCES);
+             o.fail(Op::CheckDeletable, 1, EACCES);
          },
          EACCES,
          "Déplacement",
@@ -128,7 +145,7 @@ const std::vector<FaultCase>& faultCases() {
          "dst/f",
          [](FaultyFileOps& o) {
              o.fail(Op::MoveFile, 1, EXDEV);
-             o.fail(Op::MoveFile, 2, EROFS);
+             o.fail(Op::PlaceStaged, 1, EROFS);
          },
          EROFS,
          "Déplacement",
@@ -196,22 +213,64 @@ TEST(Faults, DirectoryOperationsFailWithTheirReason) {
     EXPECT_EQ(listNames(tree.root()), std::vector<std::string>{"gone-later"});
 }
 
-TEST(Faults, WhenEvenPuttingTheSourceBackFailsTheOnlyCopyIsKept) {
-    TempTree tree;
-    const std::string src = tree.file("src/f", kBig);
-    const std::string dst = tree.file("dst/f", "old target");
-    FaultyFileOps ops;
-    ops.fail(Op::RenameOver, 1, EIO).fail(Op::CopyFile, 1, ENOSPC);
-    Plan plan;
-    plan.move2(src, dst);
-    RecordingReport report;
-    NoPump pump;
+// The copy is in place when the source refuses to go: both stay, and the line says so.
+TEST(Faults, ASourceThatCannotGoAfterItsCopyLeavesTheFileInBothPlaces) {
+    for (const std::int32_t kind : {ACT_MOVE2, ACT_MOVE}) {
+        SCOPED_TRACE(kind);
+        TempTree tree;
+        const std::string src = tree.file("src/f", kBig);
+        const std::string dst = tree.path("dst/f");
+        tree.dir("dst");
+        FaultyFileOps ops;
+        if (kind == ACT_MOVE) ops.fail(Op::MoveFile, 1, EXDEV);
+        ops.fail(Op::DeleteCopiedSource, 1, EIO);
+        Plan plan;
+        plan.add(2, kind, src, dst);
+        RecordingReport report;
+        NoPump pump;
 
-    EXPECT_TRUE(runAll(plan.lists, ops, report, pump));
-    EXPECT_EQ(report.bad.size(), 1u);
-    ASSERT_EQ(ops.temporaries().size(), 1u);
-    EXPECT_EQ(readFile(ops.temporaries().front()), kBig);
-    EXPECT_EQ(readFile(dst), "old target");
+        EXPECT_TRUE(runAll(plan.lists, ops, report, pump));
+        const std::string word = kind == ACT_MOVE ? "Déplacement" : "Déplacement2";
+        EXPECT_EQ(report.bad,
+                  std::vector<std::string>{errorText(EIO) +
+                                           ", le fichier est maintenant à la source et à la cible -> " +
+                                           word + " \"" + src + "\" \"" + dst + "\""});
+        EXPECT_EQ(snapshot(tree.root()),
+                  (Snapshot{{"src", "<dir>"}, {"src/f", kBig}, {"dst", "<dir>"}, {"dst/f", kBig}}));
+    }
+}
+
+// A writer appends to the source while it is being copied: the copy is dropped, whatever the kind, and the
+// line says why. The target keeps what it had.
+TEST(Faults, ASourceWrittenDuringItsCopyIsNeverReportedAsCopied) {
+    const struct {
+        std::int32_t kind;
+        const char* word;
+        bool acrossDevices;
+    } kinds[] = {
+        {ACT_COPY, "Copie", false}, {ACT_MOVE2, "Déplacement2", false}, {ACT_MOVE, "Déplacement", true}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.word);
+        TempTree tree;
+        const std::string src = tree.file("src/f", kBig);
+        const std::string dst = k.kind == ACT_MOVE ? tree.path("dst/f") : tree.file("dst/f", "old target");
+        tree.dir("dst");
+        FaultyFileOps ops;
+        if (k.acrossDevices) ops.fail(Op::MoveFile, 1, EXDEV);
+        ops.during(Op::StageCopy, 1, kMiB, [&] { std::ofstream(src, std::ios::app) << "appended"; });
+        Plan plan;
+        plan.add(2, k.kind, src, dst, static_cast<std::int64_t>(kBig.size()));
+        RecordingReport report;
+        NoPump pump;
+
+        EXPECT_TRUE(runAll(plan.lists, ops, report, pump));
+        EXPECT_EQ(report.bad,
+                  std::vector<std::string>{"La source a changé pendant la copie -> " + std::string(k.word) +
+                                           " \"" + src + "\" \"" + dst + "\""});
+        Snapshot expected{{"src", "<dir>"}, {"src/f", kBig + "appended"}, {"dst", "<dir>"}};
+        if (k.kind != ACT_MOVE) expected["dst/f"] = "old target";
+        EXPECT_EQ(snapshot(tree.root()), expected);
+    }
 }
 
 // Access rights bind only an unprivileged user: the child runs the plan and reports each failed check as

@@ -159,6 +159,24 @@ TEST(Scripts, TheShellFormatHoldsEveryPathExactly) {
               "fopa_mkdir '/r/it'\\''s 100% \xC3\xA9\nnext line'\nfopa_mkdir '/r/-n'\n");
 }
 
+// Each root is named once; a line gives the numbers of its paths' roots and, when two sources write one
+// target, the target's number for the clash check. Numbers that say nothing are left out.
+TEST(Scripts, TheShellLinesNameTheirRootsAndTheirClashes) {
+    Plan plan;
+    plan.add(2, ACT_COPY, "/r1/a", "/r2/a", 0, 3, 3)
+        .add(2, ACT_DEL, "/r2/old", "", 0, 3)
+        .add(2, ACT_MOVE, "/r1/b", "/r2/a", 0, 3, 3)
+        .add(2, ACT_MOVE2, "/r1/c", "/t/c", 0, 3, 2)
+        .add(2, ACT_COPY, "/x/d", "/y/d");
+    const std::string script = buildScript(2, plan.lists.actList2, Format::Shell).bytes;
+    EXPECT_NE(script.find("\nfopa_root1='/r1'\nfopa_root2='/r2'\nfopa_root3='/t'\n"), std::string::npos)
+        << script;
+    EXPECT_EQ(shellActions(script),
+              "fopa_copy '/r1/a' '/r2/a' 1 2 1\nfopa_delete '/r2/old' 2\n"
+              "fopa_move '/r1/b' '/r2/a' 1 2 1\nfopa_move2 '/r1/c' '/t/c' 1 3\n"
+              "fopa_copy '/x/d' '/y/d'\n");
+}
+
 // The scripts do what execution would: run by /bin/sh on a tree with awkward names.
 TEST(Scripts, ShellScriptsRunByShDoWhatThePlanSays) {
     TempTree tree;

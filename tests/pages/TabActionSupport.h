@@ -67,9 +67,9 @@ struct Plan {
 
     // Adds to list 1, 2 or 3 an entry of any kind, as addAction places it.
     Plan& add(int list, std::int32_t kind, const std::string& src, const std::string& dst = "",
-              std::int64_t size = 0) {
+              std::int64_t size = 0, std::size_t srcRoot = kNoRoot, std::size_t dstRoot = kNoRoot) {
         act*& head = list == 1 ? lists.actList1 : list == 2 ? lists.actList2 : lists.actList3;
-        head = addAction(lists, head, kind, src, dst, size);
+        head = addAction(lists, head, kind, src, dst, size, srcRoot, dstRoot);
         return *this;
     }
     Plan& mkdir(const std::string& dir) { return add(1, ACT_MKDIR, dir); }

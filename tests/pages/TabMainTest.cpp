@@ -140,14 +140,13 @@ TEST_F(SideWalk, UnreadableSubDirectoriesAreNamedWithTheirReason) {
         const SideScan scan =
             walkSide(own, Side::R2, tree.root(), "*.*", true, noPump, platform::systemFileOps());
         const std::string message = scanProblemsMessage(Side::R2, scan);
-        const bool named =
-            scan.report.unreadableDirs.size() == kNamedUnreadable + 2 &&
-            scan.namedUnreadable.size() == kNamedUnreadable && !scan.failed() && scan.incomplete() &&
-            countOf(own.r2.files) == 1 &&
-            message.find("7 sous-répertoires n'ont pas pu être lus :") != std::string::npos &&
-            message.find(scan.namedUnreadable[0].first + " : " + platform::errorText(EACCES)) !=
-                std::string::npos &&
-            message.find("... 2 autres") != std::string::npos;
+        const bool named = scan.report.unreadableDirs.size() == kNamedUnreadable + 2 &&
+                           scan.namedUnreadable.size() == kNamedUnreadable && !scan.failed() &&
+                           scan.incomplete() && countOf(own.r2.files) == 1 &&
+                           message.find("7 sous-répertoires n'ont pas pu être lus :") != std::string::npos &&
+                           message.find(scan.namedUnreadable[0].first + " : " +
+                                        platform::errorText(EACCES)) != std::string::npos &&
+                           message.find("... 2 autres") != std::string::npos;
         freeAll(own);
         return named ? 0 : 1;
     });
@@ -171,6 +170,21 @@ TEST_F(SideWalk, UnreadableRootFailsWithTheSystemReason) {
     });
     ASSERT_NE(result, 125) << "could not drop privileges";
     EXPECT_EQ(result, 0);
+}
+
+// Our own temporaries are passed over by the scan; beside a real failure the message counts them too.
+TEST_F(SideWalk, OurTemporariesAreCountedButNeverListed) {
+    tree.file("a.txt");
+    tree.file(".fopa-Zx81Qw.tmp", "a copy cut short");
+    SideScan scan = walk(Side::R1, tree.root());
+    EXPECT_EQ(countOf(state.r1.files), 1);
+    EXPECT_EQ(scan.report.temporariesSkipped, 1);
+    EXPECT_EQ(scanProblemsMessage(Side::R1, scan), "");
+    scan.report.addUnreadable(tree.path("locked"), EACCES);
+    scan.namedUnreadable.push_back({tree.path("locked"), EACCES});
+    EXPECT_NE(scanProblemsMessage(Side::R1, scan)
+                  .find("\n=> 1 fichier temporaire ignoré (restes d'une copie interrompue)"),
+              std::string::npos);
 }
 
 TEST(TabMainTexts, CountsLabelsAndSameDirectory) {

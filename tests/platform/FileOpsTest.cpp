@@ -151,11 +151,11 @@ TEST_F(FileOpsTest, CopyRefusesAndLeavesEverythingAsItWas) {
         {"source", "source", kErrSameFile},
         {"source", "hard-link", kErrSameFile},
         {"source", "dir-as-target", kErrNotRegular},
-        {"source", "link", kErrNotRegular},  // a link as target is not replaced
+        {"source", "link", kErrLinkMet},  // a link as target is not replaced
         {"source", "missing-dir/target", ENOENT},
         {"missing", "target", ENOENT},
         {"dir-as-target", "target", kErrNotRegular},
-        {"link", "target", kErrNotRegular},  // the source link is not followed
+        {"link", "target", kErrLinkMet},     // the source link is not followed
         {"fifo", "target", kErrNotRegular},  // and a fifo is refused, without waiting for a writer
     };
     for (const auto& c : cases)

@@ -93,7 +93,7 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFile) {
     } cases[] = {
         {"missing", ENOENT},
         {"dir", kErrNotRegular},
-        {"link", kErrNotRegular},
+        {"link", kErrLinkMet},     // never followed
         {"fifo", kErrNotRegular},  // without waiting for a writer
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
+#include "platform/posix/TemporaryFile.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -128,12 +129,9 @@ TEST(TemporaryNames, TheNamesOurTemporaryFilesGetAndNoOther) {
     for (const auto& c : cases)
         EXPECT_EQ(platform::isOurTemporaryName(c.name), c.ours) << c.name;
 
-    // The name a real copy leaves beside its target while it is under way.
-    fopa::test::TempTree tree;
-    const std::string source = tree.file("source.txt", "content");
-    std::string temporary;
-    ASSERT_EQ(platform::systemFileOps().CopyToTemporary(source, tree.path("target.txt"), nullptr, temporary),
-              platform::kOk);
-    EXPECT_TRUE(platform::isOurTemporaryName(temporary.substr(temporary.rfind('/') + 1))) << temporary;
-    platform::systemFileOps().RemoveTemporary(temporary);
+    // The names a copy takes while it waits hidden beside its target (where it cannot stay unnamed).
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = platform::posix::randomTemporaryName();
+        EXPECT_TRUE(platform::isOurTemporaryName(name)) << name;
+    }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -22,7 +23,7 @@ using fopa::test::listNames;
 using fopa::test::PrivateVolume;
 using fopa::test::readFile;
 using fopa::test::runUnprivileged;
-using fopa::test::ScopedEnv;
+using fopa::test::ScopedEnvironment;
 using fopa::test::TempTree;
 using fopa::test::TestHome;
 using Names = std::vector<std::string>;
@@ -105,6 +106,23 @@ TEST(TrashTest, NamesThatClashGetACounterBeforeTheExtension) {
     ASSERT_EQ(moveToTrash(noExtension, first), kOk);
     ASSERT_EQ(moveToTrash(tree.file("f/README", "r2"), second), kOk);
     EXPECT_EQ(second.name, "README.2");
+}
+
+TEST(TrashTest, ATrashRemovedWhileTheProgramRunsIsMadeAgain) {
+    TestHome home;
+    TempTree tree;
+    TrashEntry entry;
+    ASSERT_EQ(moveToTrash(tree.file("a", "1"), entry), kOk);
+    // Emptied by removing its directories, then a new one in its place.
+    std::filesystem::remove_all(home.trashDir());
+    ASSERT_EQ(moveToTrash(tree.file("b", "2"), entry), kOk);
+    EXPECT_EQ(readFile(home.trashDir() + "/files/b"), "2");
+    std::filesystem::remove_all(home.trashDir());
+    std::filesystem::create_directories(home.trashDir() + "/files");
+    std::filesystem::create_directories(home.trashDir() + "/info");
+    ASSERT_EQ(moveToTrash(tree.file("c", "3"), entry), kOk);
+    EXPECT_EQ(readFile(home.trashDir() + "/files/c"), "3");
+    expectTrashInfo(entry, tree.path("c"));
 }
 
 TEST(TrashTest, ALongNameIsShortenedSoItsInfoFitsWithoutCuttingACharacter) {

@@ -1,18 +1,34 @@
 #include "tests/support/FaultyFileOps.h"
 
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
 namespace fopa::test {
 
 using platform::CopyProgress;
 using platform::kOk;
 using platform::OsError;
+using platform::Place;
+using platform::StagedCopy;
 
 FaultyFileOps& FaultyFileOps::fail(Op op, int nth, OsError error) {
-    faults_[{op, nth}] = {error, false, 0};
+    faults_[{op, nth}] = {error, false, 0, {}, false, false};
     return *this;
 }
 
 FaultyFileOps& FaultyFileOps::failAfter(Op op, int nth, std::uint64_t bytes, OsError error) {
-    faults_[{op, nth}] = {error, true, bytes};
+    faults_[{op, nth}] = {error, true, bytes, {}, false, false};
+    return *this;
+}
+
+FaultyFileOps& FaultyFileOps::during(Op op, int nth, std::uint64_t bytes, std::function<void()> action) {
+    faults_[{op, nth}] = {kOk, true, bytes, std::move(action), false, false};
+    return *this;
+}
+
+FaultyFileOps& FaultyFileOps::crashAt(Op op, int nth, bool after) {
+    faults_[{op, nth}] = {kOk, false, 0, {}, !after, after};
     return *this;
 }
 
@@ -23,69 +39,81 @@ int FaultyFileOps::calls(Op op) const {
 
 const FaultyFileOps::Fault* FaultyFileOps::next(Op op) {
     const auto it = faults_.find({op, ++calls_[op]});
-    return it == faults_.end() ? nullptr : &it->second;
+    if (it == faults_.end()) return nullptr;
+    if (it->second.crash) std::_Exit(kCrashed);
+    return &it->second;
 }
 
-CopyProgress FaultyFileOps::cutting(const CopyProgress& progress, const Fault& fault) {
-    return [progress, fault](std::uint64_t bytes) {
+void FaultyFileOps::crashAfter(const Fault* fault) {
+    if (fault && fault->crashAfter) std::_Exit(kCrashed);
+}
+
+OsError FaultyFileOps::run(Op op, const std::function<OsError()>& call) {
+    const Fault* fault = next(op);
+    if (fault && fault->error != kOk) return fault->error;
+    const OsError error = call();
+    crashAfter(fault);
+    return error;
+}
+
+CopyProgress FaultyFileOps::watching(const CopyProgress& progress, const Fault& fault) {
+    auto done = std::make_shared<bool>(false);
+    return [progress, fault, done](std::uint64_t bytes) {
         if (progress)
             if (const OsError stop = progress(bytes); stop != kOk) return stop;
-        return bytes >= fault.bytes ? fault.error : kOk;
+        if (bytes < fault.bytes || *done) return kOk;
+        *done = true;
+        if (fault.action) fault.action();
+        return fault.error;
     };
 }
 
-OsError FaultyFileOps::CreateDir(const std::string& path) {
-    if (const Fault* fault = next(Op::CreateDir)) return fault->error;
-    return inner_.CreateDir(path);
+OsError FaultyFileOps::CreateDir(const Place& path) {
+    return run(Op::CreateDir, [&] { return inner_.CreateDir(path); });
 }
 
-OsError FaultyFileOps::RemoveDir(const std::string& path) {
-    if (const Fault* fault = next(Op::RemoveDir)) return fault->error;
-    return inner_.RemoveDir(path);
+OsError FaultyFileOps::RemoveDir(const Place& path) {
+    return run(Op::RemoveDir, [&] { return inner_.RemoveDir(path); });
 }
 
 // The removal walk's way of removing a directory counts as RemoveDir.
 OsError FaultyFileOps::RemoveEmptyChild(const platform::Directory& parent, const std::string& name,
                                         const std::string& path) {
-    if (const Fault* fault = next(Op::RemoveDir)) return fault->error;
-    return inner_.RemoveEmptyChild(parent, name, path);
+    return run(Op::RemoveDir, [&] { return inner_.RemoveEmptyChild(parent, name, path); });
 }
 
-OsError FaultyFileOps::DeleteFile(const std::string& path) {
-    if (const Fault* fault = next(Op::DeleteFile)) return fault->error;
-    return inner_.DeleteFile(path);
+OsError FaultyFileOps::DeleteFile(const Place& path) {
+    return run(Op::DeleteFile, [&] { return inner_.DeleteFile(path); });
 }
 
-OsError FaultyFileOps::CopyFile(const std::string& source, const std::string& target,
-                                const CopyProgress& progress) {
-    const Fault* fault = next(Op::CopyFile);
-    if (fault && !fault->afterBytes) return fault->error;
-    return inner_.CopyFile(source, target, fault ? cutting(progress, *fault) : progress);
+OsError FaultyFileOps::MoveFile(const Place& source, const Place& target) {
+    return run(Op::MoveFile, [&] { return inner_.MoveFile(source, target); });
 }
 
-OsError FaultyFileOps::MoveFile(const std::string& source, const std::string& target) {
-    if (const Fault* fault = next(Op::MoveFile)) return fault->error;
-    return inner_.MoveFile(source, target);
+OsError FaultyFileOps::CheckDeletable(const Place& path) {
+    return run(Op::CheckDeletable, [&] { return inner_.CheckDeletable(path); });
 }
 
-OsError FaultyFileOps::CopyToTemporary(const std::string& source, const std::string& target,
-                                       const CopyProgress& progress, std::string& temporary) {
-    const Fault* fault = next(Op::CopyToTemporary);
-    if (fault && !fault->afterBytes) return fault->error;
-    const OsError error =
-        inner_.CopyToTemporary(source, target, fault ? cutting(progress, *fault) : progress, temporary);
-    if (error == kOk) temporaries_.push_back(temporary);
+OsError FaultyFileOps::StageCopy(const Place& source, const Place& target, platform::Replace replace,
+                                 const CopyProgress& progress, std::unique_ptr<StagedCopy>& staged) {
+    const Fault* fault = next(Op::StageCopy);
+    if (fault && !fault->afterBytes && fault->error != kOk) return fault->error;
+    const CopyProgress watched = fault && fault->afterBytes ? watching(progress, *fault) : progress;
+    const OsError error = inner_.StageCopy(source, target, replace, watched, staged);
+    crashAfter(fault);
     return error;
 }
 
-OsError FaultyFileOps::RenameOver(const std::string& from, const std::string& target) {
-    if (const Fault* fault = next(Op::RenameOver)) return fault->error;
-    return inner_.RenameOver(from, target);
+OsError FaultyFileOps::FlushStaged(StagedCopy& staged) {
+    return run(Op::FlushStaged, [&] { return inner_.FlushStaged(staged); });
 }
 
-OsError FaultyFileOps::RemoveTemporary(const std::string& temporary) {
-    if (const Fault* fault = next(Op::RemoveTemporary)) return fault->error;
-    return inner_.RemoveTemporary(temporary);
+OsError FaultyFileOps::PlaceStaged(StagedCopy& staged) {
+    return run(Op::PlaceStaged, [&] { return inner_.PlaceStaged(staged); });
+}
+
+OsError FaultyFileOps::DeleteCopiedSource(StagedCopy& staged) {
+    return run(Op::DeleteCopiedSource, [&] { return inner_.DeleteCopiedSource(staged); });
 }
 
 }  // namespace fopa::test

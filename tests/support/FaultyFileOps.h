@@ -1,11 +1,13 @@
-// A fault seam over the real file operations: the Nth call of an operation fails with a chosen error, or a
-// copy is cut after a number of bytes, so that the tests can check what a failure leaves behind.
+// A fault seam over the real file operations: the Nth call of an operation fails with a chosen error, a
+// copy is cut or disturbed after a number of bytes, or the process dies at a step, so that the tests can
+// check what a failure or a crash leaves behind.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -17,56 +19,73 @@ public:
         CreateDir,
         RemoveDir,
         DeleteFile,
-        CopyFile,
         MoveFile,
-        CopyToTemporary,
-        RenameOver,
-        RemoveTemporary
+        CheckDeletable,
+        StageCopy,
+        FlushStaged,
+        PlaceStaged,
+        DeleteCopiedSource,
     };
+    // The exit status of a process that a crash point stopped.
+    static constexpr int kCrashed = 86;
 
     explicit FaultyFileOps(platform::FileOps& inner = platform::systemFileOps()) : inner_(inner) {}
 
     // The nth call (1 = the first) of `op` fails with `error` and does nothing.
     FaultyFileOps& fail(Op op, int nth, platform::OsError error);
-    // The nth call of a copying operation (CopyFile, CopyToTemporary) runs, but is aborted with `error` at
-    // its first progress report of at least `bytes`, as a full disk or a read error would stop it.
+    // The nth StageCopy runs, but is aborted with `error` at its first progress report of at least `bytes`,
+    // as a full disk or a read error would stop it.
     FaultyFileOps& failAfter(Op op, int nth, std::uint64_t bytes, platform::OsError error);
+    // The nth StageCopy runs `action` at its first progress report of at least `bytes`, then goes on (a
+    // writer that changes the source during its copy).
+    FaultyFileOps& during(Op op, int nth, std::uint64_t bytes, std::function<void()> action);
+    // The process ends at once (no clean-up, as a crash or a kill would) before the nth call of `op`, or
+    // just after it when `after` is set. For a forked child.
+    FaultyFileOps& crashAt(Op op, int nth, bool after = false);
 
     int calls(Op op) const;
-    // The temporary files CopyToTemporary made, in call order.
-    const std::vector<std::string>& temporaries() const { return temporaries_; }
 
     bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
-    platform::OsError CreateDir(const std::string& path) override;
-    platform::OsError RemoveDir(const std::string& path) override;
+    platform::OsError CreateDir(const platform::Place& path) override;
+    platform::OsError RemoveDir(const platform::Place& path) override;
     platform::OsError RemoveEmptyChild(const platform::Directory& parent, const std::string& name,
                                        const std::string& path) override;
-    platform::OsError DeleteFile(const std::string& path) override;
-    bool FileIsReadOnly(const std::string& path) override { return inner_.FileIsReadOnly(path); }
-    platform::OsError CopyFile(const std::string& source, const std::string& target,
-                               const platform::CopyProgress& progress) override;
-    platform::OsError MoveFile(const std::string& source, const std::string& target) override;
-    platform::OsError CopyToTemporary(const std::string& source, const std::string& target,
-                                      const platform::CopyProgress& progress,
-                                      std::string& temporary) override;
-    platform::OsError RenameOver(const std::string& from, const std::string& target) override;
-    platform::OsError RemoveTemporary(const std::string& temporary) override;
+    platform::OsError DeleteFile(const platform::Place& path) override;
+    bool FileIsReadOnly(const platform::Place& path) override { return inner_.FileIsReadOnly(path); }
+    platform::OsError MoveFile(const platform::Place& source, const platform::Place& target) override;
+    platform::OsError CheckDeletable(const platform::Place& path) override;
+    platform::OsError StageCopy(const platform::Place& source, const platform::Place& target,
+                                platform::Replace replace, const platform::CopyProgress& progress,
+                                std::unique_ptr<platform::StagedCopy>& staged) override;
+    platform::OsError FlushStaged(platform::StagedCopy& staged) override;
+    platform::OsError PlaceStaged(platform::StagedCopy& staged) override;
+    platform::OsError DeleteCopiedSource(platform::StagedCopy& staged) override;
+    void BeginRun() override { inner_.BeginRun(); }
+    void EndRun() override { inner_.EndRun(); }
+    // The nth call is the nth of the list only when the entries run one after the other.
+    bool ThreadSafe() const override { return false; }
 
 private:
     struct Fault {
         platform::OsError error = platform::kOk;
         bool afterBytes = false;
         std::uint64_t bytes = 0;
+        std::function<void()> action;
+        bool crash = false;
+        bool crashAfter = false;
     };
-    // Counts the call; the fault planned for it, if any.
+    // Counts the call and dies at a crash point before it; the fault planned for it, if any.
     const Fault* next(Op op);
-    // The progress routine that cuts the copy for a byte fault.
-    static platform::CopyProgress cutting(const platform::CopyProgress& progress, const Fault& fault);
+    // Dies when the fault is a crash point after its call.
+    static void crashAfter(const Fault* fault);
+    // The operation's own result, unless the fault replaces it.
+    platform::OsError run(Op op, const std::function<platform::OsError()>& call);
+    // The progress routine that cuts or disturbs the copy for a byte fault.
+    static platform::CopyProgress watching(const platform::CopyProgress& progress, const Fault& fault);
 
     platform::FileOps& inner_;
     std::map<std::pair<Op, int>, Fault> faults_;
     std::map<Op, int> calls_;
-    std::vector<std::string> temporaries_;
 };
 
 }  // namespace fopa::test

@@ -16,13 +16,14 @@
 
 namespace fopa::test {
 
-// Sets environment variables for the life of the object, then puts back what was there.
-class ScopedEnv {
+// Sets environment variables for the life of the object, then puts back what was there. Named apart from
+// the one-variable ScopedEnv of Scoped.h: two classes of one name in one test program break the ODR.
+class ScopedEnvironment {
 public:
-    ScopedEnv() = default;
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() {
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second)
                 setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -30,12 +31,12 @@ public:
                 unsetenv(it->first.c_str());
         }
     }
-    ScopedEnv& set(const std::string& name, const std::string& value) {
+    ScopedEnvironment& set(const std::string& name, const std::string& value) {
         remember(name);
         setenv(name.c_str(), value.c_str(), 1);
         return *this;
     }
-    ScopedEnv& unset(const std::string& name) {
+    ScopedEnvironment& unset(const std::string& name) {
         remember(name);
         unsetenv(name.c_str());
         return *this;
@@ -53,7 +54,7 @@ private:
 // trees, so that their files go to this home's trash.
 struct TestHome {
     TempTree tree;
-    ScopedEnv env;
+    ScopedEnvironment env;
     TestHome() {
         env.set("HOME", tree.dir("home"))
             .set("XDG_DATA_HOME", tree.dir("home/data"))

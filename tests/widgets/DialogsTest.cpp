@@ -222,7 +222,7 @@ TEST_P(DialogsBox, ButtonsComeInTheDocumentedOrderOnEveryDesktop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, DialogsBox, testing::ValuesIn(kBoxes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The failure prompt's lines as written: the tab-led lines indented, wrapped or not, the others at the edge.
 TEST(ErrorPrompt, ShowsEachLineIndentedByItsTabs) {

@@ -30,19 +30,15 @@ public:
         std::error_code error;
         return !path.empty() && fs::is_directory(path, error);
     }
-    platform::OsError CreateDir(const std::string& path) override {
-        created.push_back(path);
+    platform::OsError CreateDir(const platform::Place& path) override {
+        created.push_back(path.path);
         std::error_code error;
-        return fs::create_directory(path, error) ? platform::kOk : (error ? error.value() : EEXIST);
+        return fs::create_directory(path.path, error) ? platform::kOk : (error ? error.value() : EEXIST);
     }
-    platform::OsError RemoveDir(const std::string&) override { return ENOSYS; }
-    platform::OsError DeleteFile(const std::string&) override { return ENOSYS; }
-    bool FileIsReadOnly(const std::string&) override { return false; }
-    platform::OsError CopyFile(const std::string&, const std::string&,
-                               const platform::CopyProgress&) override {
-        return ENOSYS;
-    }
-    platform::OsError MoveFile(const std::string&, const std::string&) override { return ENOSYS; }
+    platform::OsError RemoveDir(const platform::Place&) override { return ENOSYS; }
+    platform::OsError DeleteFile(const platform::Place&) override { return ENOSYS; }
+    bool FileIsReadOnly(const platform::Place&) override { return false; }
+    platform::OsError MoveFile(const platform::Place&, const platform::Place&) override { return ENOSYS; }
 };
 
 QPixmap filled(Qt::GlobalColor colour) {
@@ -160,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DirFieldCreate,
                                          CreateCase{"no", "new", Dialogs::Answer::No, false},
                                          CreateCase{"missingParent", "gone/new", Dialogs::Answer::Yes,
                                                     false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DirFieldTest, ClickOnTheGreenTickAsksNothing) {
     tree.dir("r1");

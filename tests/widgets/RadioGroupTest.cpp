@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RadioGroupIndex,
                                          IndexCase{"clear", 1, -1, -1, 1}, IndexCase{"fromNone", -1, 0, 0, 1},
                                          IndexCase{"outOfRangeClears", 2, 7, -1, 1},
                                          IndexCase{"outOfRangeWhenNone", -1, 3, -1, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(RadioGroup, ClickSelectsAndNotifiesEachTime) {
     RadioGroup group("Groupe", kItems);
@@ -68,6 +68,30 @@ TEST(RadioGroup, ClickSelectsAndNotifiesEachTime) {
     button(group, 2)->click();
     EXPECT_EQ(group.itemIndex(), 2);
     EXPECT_EQ(notified.count, 3);
+}
+
+// The buttons that Tab stops on: the selected item's alone, however it was selected.
+std::vector<int> tabStops(RadioGroup& group) {
+    std::vector<int> stops;
+    for (int i = 0; i < group.count(); ++i)
+        if (button(group, i)->focusPolicy() & Qt::TabFocus) stops.push_back(i);
+    return stops;
+}
+
+TEST(RadioGroup, TabStopsOnceOnTheSelectedItem) {
+    RadioGroup group("Groupe", kItems);
+    group.setObjectName("rgAB");
+    EXPECT_EQ(tabStops(group), std::vector<int>{0});  // nothing selected: the first
+    group.setItemIndex(2);
+    EXPECT_EQ(tabStops(group), std::vector<int>{2});
+    button(group, 1)->click();
+    EXPECT_EQ(tabStops(group), std::vector<int>{1});
+    button(group, 0)->setChecked(true);  // as the arrow keys select
+    EXPECT_EQ(tabStops(group), std::vector<int>{0});
+    group.setItemIndex(-1);
+    EXPECT_EQ(tabStops(group), std::vector<int>{0});
+    for (int i = 0; i < group.count(); ++i)
+        EXPECT_NE(button(group, i)->focusPolicy(), Qt::NoFocus) << i;  // a click still focuses any item
 }
 
 TEST(RadioGroup, ButtonsFollowTheGroupNameSetAfterTheItems) {

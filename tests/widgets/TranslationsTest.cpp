@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTranslator>
@@ -22,10 +24,12 @@ class French : public testing::Test {
 protected:
     void SetUp() override { translator_ = installFrenchTranslations(*qApp); }
     void TearDown() override {
+        QLocale::setDefault(before_);
         if (!translator_) return;
         QCoreApplication::removeTranslator(translator_);
         delete translator_;
     }
+    QLocale before_;  // the default locale before the test
     QTranslator* translator_ = nullptr;
 };
 
@@ -56,6 +60,10 @@ TEST_F(French, TheEditMenuAndTheFileDialogReadInFrench) {
     const auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
     ASSERT_NE(lookIn, nullptr);
     EXPECT_EQ(withoutMnemonic(lookIn->text()), "Voir dans :");
+}
+
+TEST_F(French, DatesReadInFrench) {
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 22), QStringLiteral("d MMMM yyyy")), "22 décembre 2026");
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+#include "cli/Console.h"
+
+#include <cstdint>
+
+#include "pages/Catalogue.h"
+#include "pages/CommandLine.h"
+#include "pages/Outcome.h"
+#include "pages/Paths.h"
+#include "pages/Texts.h"
+#include "platform/StopSignals.h"
+
+namespace fopa::cli {
+
+namespace {
+
+void print(std::FILE* stream, const std::string& line) {
+    const std::string text = line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+// Nothing of the plan is shown: the scripts and the summary say what it holds.
+class QuietPlan final : public PlanView {
+public:
+    void showPlannedAction(const std::string&, Colour, const std::string&, Colour, const std::string&, Colour,
+                           const std::string&, Colour, int) override {}
+};
+
+class QuietProgress final : public Progress {
+public:
+    void setMaximum(const std::string&, std::int64_t) override {}
+    void setPosition(const std::string&, std::int64_t) override {}
+    void step(const std::string&) override {}
+    void fill(const std::string&) override {}
+};
+
+class NoActionPages final : public ActionPages {
+public:
+    void setCount(int, const std::string&) override {}
+    void addLine(int, const std::string&) override {}
+    void clearLines(int) override {}
+};
+
+// Execution as a terminal shows it: one progress line, redrawn in place, cleared at the end. Without a
+// terminal nothing is drawn, so a log of standard error holds only the unattended answers.
+class TerminalReport final : public ExecReport {
+public:
+    TerminalReport(std::FILE* err, bool drawn) : err_(err), drawn_(drawn) {}
+    void track(const Session& session) { session_ = &session; }
+
+    void setCurrentAction(const std::string&) override {}
+    void addSuccess(const std::string&) override { draw(); }
+    bool addFailure(const std::string&) override {
+        draw();
+        return true;
+    }
+    void addStopLine(const std::string&) override {}
+    void setProgressPosition(std::int64_t position) override {
+        copiedKB_ = position;
+        draw();
+    }
+    // Drawn lines are cleared before the summary.
+    void finish() {
+        if (!drawn_ || !shown_) return;
+        std::fputs("\r\033[K", err_);
+        std::fflush(err_);
+    }
+
+private:
+    void draw() {
+        if (!drawn_ || !session_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
+        if (!shown_) start_ = now;
+        last_ = now;
+        shown_ = true;
+        const ExecutionCounts& counts = session_->executionCounts();
+        const ActionLists& lists = session_->state().actions;
+        ExecFigures figures;
+        for (std::size_t i = 0; i < 3; ++i)
+            figures.actionsDone += counts.done[i] + counts.failed[i];
+        figures.actionsTotal = countOf(lists.actList1) + countOf(lists.actList2) + countOf(lists.actList3);
+        figures.bytesDone = copiedKB_ * 1024;
+        figures.bytesTotal = lists.copyTotalKB * 1024;
+        figures.elapsed = now - start_;
+        const std::string line = "\r\033[K" + progressText(figures);
+        std::fwrite(line.data(), 1, line.size(), err_);
+        std::fflush(err_);
+    }
+
+    std::FILE* err_;
+    bool drawn_;
+    const Session* session_ = nullptr;
+    std::int64_t copiedKB_ = 0;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_{}, last_{};
+};
+
+std::string secondsText(std::chrono::steady_clock::duration elapsed) {
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    std::string result = text;
+    for (char& c : result)
+        if (c == '.') c = ',';
+    return result;
+}
+
+// The first problem of the command line, in the words the console reports it with; "" when usable.
+std::string unusableCommandLine(const std::vector<std::string>& arguments) {
+    const std::vector<std::string> found = cmdline::problems(arguments);
+    return found.empty() ? std::string() : found.front();
+}
+
+}  // namespace
+
+std::optional<int> conventions(const std::vector<std::string>& arguments, std::FILE* out) {
+    switch (cmdline::convention(arguments)) {
+        case cmdline::Convention::Help:
+            std::fputs(cmdline::helpText().c_str(), out);
+            return kExitOk;
+        case cmdline::Convention::Version:
+            print(out, texts::windowCaption());
+            return kExitOk;
+        case cmdline::Convention::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> summaryLines(const Session& session, std::chrono::steady_clock::duration elapsed,
+                                      int status) {
+    const ExecutionCounts& counts = session.executionCounts();
+    const ActionLists& lists = session.state().actions;
+    const std::array<const act*, 3> planned = {lists.actList1, lists.actList2, lists.actList3};
+    std::vector<std::string> lines = {"Folderpact : résumé du travail"};
+    for (std::size_t i = 0; i < 3; ++i)
+        lines.push_back("Liste " + std::to_string(i + 1) + " : " + std::to_string(countOf(planned[i])) +
+                        " action(s) prévue(s), " + std::to_string(counts.done[i]) + " faite(s), " +
+                        std::to_string(counts.failed[i]) + " en échec");
+    lines.push_back("Données copiées : " + byteText(counts.copiedBytes));
+    lines.push_back("Durée : " + secondsText(elapsed));
+    lines.push_back("Statut de sortie : " + std::to_string(status));
+    return lines;
+}
+
+int runConsole(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
+               bool progressOnTerminal) {
+    if (arguments.empty()) {
+        print(err, "Folderpact: pas d'affichage et aucune option : rien à faire.");
+        return kExitOk;
+    }
+    if (const std::string problem = unusableCommandLine(arguments); !problem.empty()) {
+        print(err, "Folderpact: " + problem + " (folderpact --help pour l'aide)");
+        return kExitUnusable;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    platform::catchStopSignals();
+    CatalogueControls controls;
+    UnattendedQuestions unused(nullptr, err);
+    QuietPlan plan;
+    QuietProgress progress;
+    TerminalReport report(err, progressOnTerminal);
+    NoActionPages pages;
+    Screen screen;
+    SignalPump pump;
+    Session session({controls, unused, plan, progress, report, pages, screen, pump}, inStoreDir("fopa.ini"));
+    report.track(session);
+    session.setUnattended(true);
+    session.selectFirstProfile();
+    session.readCommandLine(arguments);
+    if (const std::optional<std::string> profile = session.unknownProfile()) {
+        print(err, "Folderpact: profil inconnu : " + *profile);
+        return kExitUnusable;
+    }
+    const int ran = session.runCommandLine(true).value_or(kExitOk);
+    report.finish();
+    const bool bySignal = platform::stopSignal() != 0;
+    const int status = bySignal ? kExitSignal : ran;
+    for (const std::string& line : summaryLines(session, std::chrono::steady_clock::now() - started, status))
+        print(out, line);
+    return status;
+}
+
+}  // namespace fopa::cli

@@ -1,0 +1,90 @@
+// One engine, two front ends: the same scenario through the window (its ports read its widgets) and through a
+// Session over the catalogue's plain controls (the console's ports) plans the same action lists.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "pages/Catalogue.h"
+#include "pages/Session.h"
+#include "tests/app/WindowSupport.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/ScriptedQuestions.h"
+#include "tests/support/TempTree.h"
+#include "widgets/Dialogs.h"
+#include "widgets/RadioGroup.h"
+
+namespace fopa::test {
+namespace {
+
+struct QuietPlan : PlanView {
+    void showPlannedAction(const std::string&, Colour, const std::string&, Colour, const std::string&, Colour,
+                           const std::string&, Colour, int) override {}
+};
+struct QuietReport : ExecReport {
+    void setCurrentAction(const std::string&) override {}
+    void addSuccess(const std::string&) override {}
+    bool addFailure(const std::string&) override { return true; }
+};
+struct NoPages : ActionPages {
+    void setCount(int, const std::string&) override {}
+    void addLine(int, const std::string&) override {}
+    void clearLines(int) override {}
+};
+
+std::vector<std::string> listed(const ActionLists& lists) {
+    std::vector<std::string> entries;
+    for (const act* list : {lists.actList1, lists.actList2, lists.actList3})
+        for (const act* entry = list; entry; entry = entry->next)
+            entries.push_back(std::to_string(entry->kind) + " " + entry->src + " -> " + entry->dst);
+    return entries;
+}
+
+TEST(SessionPorts, TheWindowAndTheConsolesControlsPlanTheSameLists) {
+    TempTree home;
+    ScopedEnv homeEnv{"HOME", home.root()};
+    TempTree tree;
+    tree.file("r1/both/same.txt", "same", localTime(2020, 1, 1));
+    tree.file("r1/both/newer.txt", "new", localTime(2021, 1, 1));
+    tree.file("r1/only1/f.txt", "f");
+    tree.file("r2/both/same.txt", "same", localTime(2020, 1, 1));
+    tree.file("r2/both/newer.txt", "old", localTime(2019, 1, 1));
+    tree.file("r2/only2/g.txt", "g");
+    tree.file("r2/dup.txt", "same", localTime(2020, 1, 1));
+    const std::vector<std::pair<const char*, int>> choices = {{"rgBA", 2}, {"rgCA", 1}, {"rgEA", 2},
+                                                              {"rgFA", 1}, {"rgGA", 6}, {"rgDA", 1}};
+
+    Dialogs::beginScript();
+    std::vector<std::string> window;
+    {
+        TF tf;
+        control<QLineEdit>(tf, "edDossier1")->setText(QString::fromStdString(tree.path("r1")));
+        control<QLineEdit>(tf, "edDossier2")->setText(QString::fromStdString(tree.path("r2")));
+        for (const auto& [group, item] : choices)
+            control<RadioGroup>(tf, group)->setItemIndex(item);
+        tf.btRechRepFicClick();
+        window = listed(tf.programState().actions);
+    }
+    Dialogs::endScript();
+
+    CatalogueControls controls;
+    controls.setText("edDossier1", tree.path("r1"));
+    controls.setText("edDossier2", tree.path("r2"));
+    for (const auto& [group, item] : choices)
+        controls.setItemIndex(group, item);
+    ScriptedQuestions questions;
+    QuietPlan plan;
+    RecordingProgress progress;
+    QuietReport report;
+    NoPages pages;
+    Screen screen;
+    NoPump pump;
+    Session session({controls, questions, plan, progress, report, pages, screen, pump},
+                    tree.path("fopa.ini"));
+    ASSERT_TRUE(session.searchBoth());
+    EXPECT_EQ(listed(session.state().actions), window);
+    EXPECT_GE(window.size(), 5u);
+    EXPECT_EQ(questions.asked, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace fopa::test

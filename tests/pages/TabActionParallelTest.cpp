@@ -1,0 +1,205 @@
+// List 2 side by side: on generated plans full of entries that touch the same files, running the entries
+// on several threads leaves the same trees and writes the same lines, in the same order, as running them
+// one after the other; and after a failure nothing new starts, the running entries finish, and only then
+// is the prompt asked.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pages/TabAction.h"
+#include "tests/pages/TabActionSupport.h"
+
+namespace {
+
+using namespace fopa;
+using fopa::test::Answer;
+using fopa::test::patterned;
+using fopa::test::Plan;
+using fopa::test::RecordingReport;
+using fopa::test::Snapshot;
+using fopa::test::snapshot;
+using fopa::test::TempTree;
+
+constexpr unsigned kSideBySide = 8;
+
+// Every line in the order written, successes and failures together, with the tree's root taken out.
+struct OrderedReport : RecordingReport {
+    std::string root;
+    std::vector<std::string> lines;
+    std::function<void()> onFailure;
+
+    void addSuccess(const std::string& line) override {
+        lines.push_back("ok " + relative(line));
+        RecordingReport::addSuccess(line);
+    }
+    bool addFailure(const std::string& line) override {
+        lines.push_back("bad " + relative(line));
+        if (onFailure) onFailure();
+        return RecordingReport::addFailure(line);
+    }
+    std::vector<std::string> relativeCaptions() const {
+        std::vector<std::string> out;
+        for (const std::string& caption : captions)
+            out.push_back(relative(caption));
+        return out;
+    }
+    std::string relative(std::string line) const {
+        for (std::size_t at; (at = line.find(root)) != std::string::npos;)
+            line.replace(at, root.size(), "<root>");
+        return line;
+    }
+};
+
+// A tree of a few directories on each side, some files read-only, one bigger than a chunk of the copy.
+void lay(TempTree& tree) {
+    for (int d = 0; d < 4; ++d) {
+        for (int f = 0; f < 12; ++f) {
+            const std::string name = "d" + std::to_string(d) + "/f" + std::to_string(f);
+            tree.file("r1/" + name, patterned(100 + 37 * f + d, static_cast<char>(f)));
+            if (f % 3 == 0) tree.file("r2/" + name, "older " + name);
+        }
+        tree.dir("r2/d" + std::to_string(d));
+    }
+    chmod(tree.path("r2/d1/f3").c_str(), 0444);
+    chmod(tree.path("r1/d2/f5").c_str(), 0444);
+    tree.file("r1/d0/big", patterned(std::size_t{3} << 20, 9));
+}
+
+// A plan of `count` entries drawn from a seed over few files, so that many touch the same ones.
+void draw(const TempTree& tree, unsigned seed, int count, Plan& plan) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::size_t root1 = tree.path("r1").size();
+    const std::size_t root2 = tree.path("r2").size();
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "d" + std::to_string(pick(4)) + "/f" + std::to_string(pick(12));
+        const std::string other = "d" + std::to_string(pick(4)) + "/f" + std::to_string(pick(12));
+        const bool fromR1 = pick(3) != 0;
+        const std::string src = tree.path((fromR1 ? "r1/" : "r2/") + name);
+        const std::string dst = tree.path((fromR1 ? "r2/" : "r1/") + (pick(4) == 0 ? other : name));
+        const std::size_t srcRoot = fromR1 ? root1 : root2;
+        const std::size_t dstRoot = fromR1 ? root2 : root1;
+        switch (pick(16)) {
+            case 0:
+                plan.add(2, ACT_DEL, src, "", 0, srcRoot);
+                break;
+            case 1:
+                plan.add(2, ACT_MOVE, src, dst, 200, srcRoot, dstRoot);
+                break;
+            case 2:
+                plan.add(2, ACT_MOVE2, src, dst, 200, srcRoot, dstRoot);
+                break;
+            case 3:
+                plan.add(2, ACT_COPY, tree.path("r1/d0/big"), dst, std::int64_t{3} << 20, root1, dstRoot);
+                break;
+            default:
+                plan.add(2, ACT_COPY, src, dst, 200, srcRoot, dstRoot);
+                break;
+        }
+    }
+}
+
+struct Drawn {
+    TempTree tree;
+    Plan plan;
+    OrderedReport report;
+    NoPump pump;
+
+    Drawn(unsigned seed, int count) {
+        lay(tree);
+        draw(tree, seed, count, plan);
+        report.root = tree.root();
+        report.stopRun = false;  // every failure logged, none asked
+    }
+    bool execute(unsigned workers) {
+        return runActList2(plan.lists, platform::systemFileOps(), report, pump, workers);
+    }
+};
+
+TEST(SideBySide, LeavesTheTreesAndLinesOfOneAfterTheOther) {
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        Drawn inTurn(seed, 300);
+        Drawn sideBySide(seed, 300);
+
+        EXPECT_TRUE(inTurn.execute(1));
+        EXPECT_TRUE(sideBySide.execute(kSideBySide));
+        EXPECT_EQ(snapshot(sideBySide.tree.root()), snapshot(inTurn.tree.root()));
+        EXPECT_EQ(sideBySide.report.lines, inTurn.report.lines);
+        EXPECT_GT(inTurn.report.bad.size(), 0u);  // the plan does meet failures
+        EXPECT_GT(inTurn.report.ok.size(), 0u);
+        // One caption per entry in list order, and the bar ends where it would.
+        EXPECT_EQ(sideBySide.report.relativeCaptions(), inTurn.report.relativeCaptions());
+        ASSERT_FALSE(inTurn.report.positions.empty());
+        ASSERT_FALSE(sideBySide.report.positions.empty());
+        EXPECT_EQ(sideBySide.report.positions.back().second, inTurn.report.positions.back().second);
+    }
+}
+
+// Entry 40 of 200 fails and the prompt is answered No: every entry before it is reported before the
+// prompt, nothing still runs while it is asked, nothing starts after it, and each entry that ran has its
+// line, in list order.
+TEST(SideBySide, AfterAFailureNothingStartsAndThePromptWaitsForTheEntriesUnderWay) {
+    TempTree tree;
+    constexpr int kCount = 200;
+    constexpr int kFailing = 40;
+    Plan plan;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const std::string src = i == kFailing ? tree.path("r1/missing") : tree.file("r1/" + name, name);
+        plan.add(2, ACT_COPY, src, tree.path("r2/" + name), 10, tree.path("r1").size(),
+                 tree.path("r2").size());
+    }
+    tree.dir("r2");
+    OrderedReport report;
+    report.root = tree.root();
+    report.answers = {Answer::No};
+    std::size_t linesBeforePrompt = 0;
+    Snapshot atPrompt;
+    report.onFailure = [&] {
+        linesBeforePrompt = report.lines.size();
+        atPrompt = snapshot(tree.path("r2"));
+    };
+    NoPump pump;
+
+    EXPECT_FALSE(runActList2(plan.lists, platform::systemFileOps(), report, pump, kSideBySide));
+    EXPECT_EQ(report.prompts, 1);
+    EXPECT_EQ(linesBeforePrompt, static_cast<std::size_t>(kFailing) + 1);  // entries 0..39, then the failure
+    EXPECT_EQ(snapshot(tree.path("r2")), atPrompt);  // nothing ran on after the prompt was asked
+    const std::size_t ran = report.lines.size();
+    ASSERT_GT(ran, static_cast<std::size_t>(kFailing));
+    EXPECT_LT(ran, static_cast<std::size_t>(kCount));  // the rest never started
+    for (std::size_t i = 0; i < ran; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const bool failing = i == static_cast<std::size_t>(kFailing);
+        EXPECT_EQ(report.lines[i].rfind(failing ? "bad " : "ok ", 0), 0u) << report.lines[i];
+        if (!failing) {
+            EXPECT_NE(report.lines[i].find("<root>/r2/" + name + "\""), std::string::npos) << report.lines[i];
+        }
+    }
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(fopa::test::exists(tree.path("r2/f" + std::to_string(i))),
+                  i != kFailing && static_cast<std::size_t>(i) < ran)
+            << i;
+}
+
+TEST(SideBySide, AnsweredYesTheRunGoesOnAsOneAfterTheOther) {
+    Drawn inTurn(7, 200);
+    Drawn sideBySide(7, 200);
+    for (Drawn* run : {&inTurn, &sideBySide}) {
+        run->report.stopRun = true;
+        run->report.answers.assign(200, Answer::Yes);
+    }
+    EXPECT_TRUE(inTurn.execute(1));
+    EXPECT_TRUE(sideBySide.execute(kSideBySide));
+    EXPECT_EQ(sideBySide.report.lines, inTurn.report.lines);
+    EXPECT_EQ(sideBySide.report.prompts, inTurn.report.prompts);
+    EXPECT_EQ(snapshot(sideBySide.tree.root()), snapshot(inTurn.tree.root()));
+}
+
+}  // namespace
