@@ -421,6 +421,7 @@ public:
 
     // Checks a decision and, when it may be planned, records what it keeps and what it removes.
     std::optional<Refusal> admit(const Row& row, const Decision& decision) {
+        if (auto refusal = deletesAFileOfThePair(row, decision)) return refusal;
         std::vector<Touch> touches;
         for (const Step& step : row.steps)
             addTouches(step, decision, touches);
@@ -481,6 +482,22 @@ private:
                 touches.push_back(touch(d, step.to, step.toName, kStays));
                 return;
         }
+    }
+
+    // A deletion in a target directory removes the copy kept there. When that directory is R1 or R2 under
+    // another text, the path is F1 or F2 itself, and the pair would lose a file that no choice gave up.
+    std::optional<Refusal> deletesAFileOfThePair(const Row& row, const Decision& d) {
+        for (const Step& step : row.steps) {
+            if (step.op != kDelete || (step.path != kExtra1 && step.path != kExtra2)) continue;
+            Touch goes = touch(d, step.path, step.name, kDeleted);
+            for (const Text own : {kFull1, kFull2}) {
+                Touch file = touch(d, own, kNoName, kStays);
+                if (keyOf(goes) == keyOf(file))
+                    return Refusal{goes.path(),
+                                   "est un des deux doublons, pas une copie du répertoire cible"};
+            }
+        }
+        return std::nullopt;
     }
 
     const EntryKey& keyOf(Touch& t) {
