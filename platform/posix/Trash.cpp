@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -245,10 +246,16 @@ std::string fittingName(const std::string& name) {
 }
 
 // "photo.jpg", then "photo.2.jpg", "photo.3.jpg"...: the extension stays last so the file keeps its type.
+// Past a few clashes (a trash that already holds many files of this name) the counter gives way to a random
+// tag, so that sending the ten-thousandth "index.html" does not try ten thousand names first.
 std::string candidateName(const std::string& base, int n) {
     if (n == 1) return base;
     const std::size_t dot = base.rfind('.');
-    const std::string counter = "." + std::to_string(n);
+    constexpr int kCounted = 9;
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char tag[24];
+    std::snprintf(tag, sizeof tag, ".%08llx", static_cast<unsigned long long>(random() & 0xffffffffu));
+    const std::string counter = n <= kCounted ? "." + std::to_string(n) : std::string(tag);
     if (dot == std::string::npos || dot == 0) return base + counter;
     return base.substr(0, dot) + counter + base.substr(dot);
 }
