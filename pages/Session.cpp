@@ -108,29 +108,19 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 class Session::Report final : public ExecReport {
 public:
     explicit Report(Session& session) : session_(session) {}
-    void startList(int list) {
-        list_ = list;
-        current_ = nullptr;
-        next_ = list == 2 ? session_.state_.actions.actList2 : nullptr;
-    }
+    void startList(int list) { list_ = list; }
 
-    // List 2 names each entry before running it: the entry that a success then belongs to.
-    void setCurrentAction(const std::string& caption) override {
-        if (list_ == 2) {
-            while (next_ && !belongsToList(2, next_->kind))
-                next_ = next_->next;
-            current_ = next_;
-            if (next_) next_ = next_->next;
-        }
-        shown().setCurrentAction(caption);
-    }
+    void setCurrentAction(const std::string& caption) override { shown().setCurrentAction(caption); }
     void addSuccess(const std::string& line) override {
         session_.results_.successes.push_back(line);
         if (list_ > 0) ++session_.counts_.done[std::size_t(list_ - 1)];
-        if (current_ && (current_->kind == ACT_COPY || current_->kind == ACT_MOVE2))
-            session_.counts_.copiedBytes += current_->size;
-        current_ = nullptr;
         shown().addSuccess(line);
+    }
+    // Each success is followed by its entry (list 2 may run entries side by side, so captions name the
+    // entries started, not the one that ends).
+    bool completed(const act& entry) override {
+        if (entry.kind == ACT_COPY || entry.kind == ACT_MOVE2) session_.counts_.copiedBytes += entry.size;
+        return shown().completed(entry);
     }
     bool addFailure(const std::string& line) override {
         session_.results_.failures.push_back(line);
@@ -156,8 +146,6 @@ private:
     ExecReport& shown() { return session_.ports_.report; }
     Session& session_;
     int list_ = 0;
-    const act* next_ = nullptr;
-    const act* current_ = nullptr;
 };
 
 Session::Session(Ports ports, std::string profileStore)
@@ -367,7 +355,8 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
     stopped_ = false;
     platform::TrashingFileOps ops(*ops_, ports_.controls.checked("cbTrash"));
     JournalWriter journal(journalDir_);
-    JournalingReport journaled(*report_, journal, [&ops] { return ops.takeEffects(); });
+    JournalingReport journaled(*report_, journal,
+                               [&ops](const act& entry) { return ops.takeEffects(entry.src); });
     report_->startList(list);
     run(ops, journaled);
     report_->startList(0);
