@@ -12,7 +12,7 @@ void TF::btDelSubDirEmpty1Click() {
     if (busy_.mayStart(Work::RemoveEmptyDirs)) session_->removeEmptyDirectories();
 }
 
-// The results page is shown; the tool bar keeps the button of the page the user came from.
+// The removals are listed on the results page, shown with its button.
 void TF::removalStarted() {
-    PageControl0_->setCurrentWidget(pages_[5]);
+    showToolPage(5);
 }

@@ -29,6 +29,7 @@ QString failurePromptText(const std::string& line) {
 
 WindowExecReport::WindowExecReport(QWidget& window)
     : current_(named<QLabel>(window, QStringLiteral("lbActionEnCours"))),
+      figures_(named<QLabel>(window, QStringLiteral("lbProgress"))),
       successes_(named<LineView>(window, QStringLiteral("memoResOK"))),
       failures_(named<LineView>(window, QStringLiteral("memoResBAD"))),
       bar_(named<QProgressBar>(window, QStringLiteral("pbRes"))) {}
@@ -48,6 +49,10 @@ bool WindowExecReport::addFailure(const std::string& line) {
 
 void WindowExecReport::setProgressMaximum(std::int64_t maximum) {
     WindowProgress::setMaximum(*bar_, maximum);
+}
+
+void WindowExecReport::setProgressText(const std::string& text) {
+    if (figures_) figures_->setText(ui::qs(text));
 }
 
 void WindowExecReport::setProgressPosition(std::int64_t position) {

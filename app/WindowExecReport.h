@@ -29,9 +29,11 @@ public:
     bool addFailure(const std::string& line) override;
     void setProgressMaximum(std::int64_t maximum) override;
     void setProgressPosition(std::int64_t position) override;
+    void setProgressText(const std::string& text) override;
 
 private:
     QLabel* current_;      // lbActionEnCours
+    QLabel* figures_;      // lbProgress
     LineView* successes_;  // memoResOK
     LineView* failures_;   // memoResBAD
     QProgressBar* bar_;    // pbRes

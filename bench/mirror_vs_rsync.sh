@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Whole unattended runs side by side with rsync on the same generated trees, warm cache:
-#   mirror: R1 into R2 (copy missing and newer files, delete extras) against rsync -a --delete R1/ R2/;
+#   mirror: R1 into R2 (copy missing and newer files, delete extras) against rsync -a --delete R1/ R2/,
+#           with the trash on (the default: deleted and replaced files go to the trash) and off;
+#   undo:   the undo of that mirror (-undo) against the mirror itself;
 #   plan:   the planned actions and their scripts alone (-c -bat) against rsync -an --delete.
-# Every run starts from the same pristine R2 (hyperfine --prepare restores it). Prints times and ratios.
+# Every run starts from the same pristine R2 (hyperfine --prepare restores it, and empties the trash and the
+# journals, which live in the work directory). Prints times and ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -14,7 +17,13 @@ cmake --build "$build" --target folderpact >/dev/null
 # The program reads its store beside itself: a private copy with a mirror profile.
 mkdir -p "$work/bin" "$work/out"
 cp "$build/folderpact" "$work/bin/folderpact"
-printf '[mirror]\r\nisSaveDir=0\r\nisSaveALL=0\r\nBA=2\r\nCA=1\r\nEA=2\r\nFA=1\r\nGA=6\r\n' >"$work/bin/fopa.ini"
+# "mirror" keeps the interface as it starts (trash on); "mirrornotrash" saves the interface with it off.
+interface='EditFiltre1=*.*\r\nEditFiltre2=*.*\r\nCBSousDossier1=1\r\nCBSousDossier2=1\r\ncbStopRun=0\r\ncbTrash=0\r\n'
+choices='BA=2\r\nCA=1\r\nEA=2\r\nFA=1\r\nGA=6\r\n'
+printf "[mirror]\r\nisSaveDir=0\r\nisSaveALL=0\r\n$choices[mirrornotrash]\r\nisSaveDir=0\r\nisSaveALL=1\r\n$interface$choices" \
+    >"$work/bin/fopa.ini"
+# The trash of the home's volume and the journals, kept out of the user's own.
+export XDG_DATA_HOME="$work/xdg/data" XDG_STATE_HOME="$work/xdg/state"
 
 # R1: files of 1 KiB in directories of 100. The pristine R2 lacks every tenth file, holds an older copy
 # of every tenth (shifted by 5), and an extra file and directory per 100 files.
@@ -45,24 +54,43 @@ for i in range(files):
 PY
 fi
 
-reset="rm -rf $work/r2 && cp -a $work/r2base $work/r2"
+reset="rm -rf $work/r2 $work/xdg && cp -a $work/r2base $work/r2"
 ours="$work/bin/folderpact -r1 $work/r1 -r2 $work/r2 -p mirror"
+oursNoTrash="$work/bin/folderpact -r1 $work/r1 -r2 $work/r2 -p mirrornotrash"
 # Warm the cache and check the mirror once: after it, rsync has nothing left to change.
 eval "$reset"
 $ours -x -f -logok "$work/ok.log" -logbad "$work/bad.log" -q
 left=$(rsync -ain --delete "$work/r1/" "$work/r2/" | wc -l)
 echo "after our mirror, rsync would still change $left entries (0 expected)"
 
-hyperfine --warmup 1 --runs "$runs" --prepare "$reset" --export-json /tmp/fopa-mirror.json \
+# The undo puts R2 back as it was: checked once against the pristine copy (files: names, bytes, times,
+# modes; the times of directories, which neither the mirror nor the undo keeps, are left out).
+eval "$reset"
+$ours -x -f -q
+$work/bin/folderpact -undo -f -q
+left=$(rsync -ain --delete --omit-dir-times "$work/r2base/" "$work/r2/" | wc -l)
+echo "after the undo of our mirror, R2 differs from the pristine R2 in $left entries (0 expected)"
+
+hyperfine --warmup 1 --runs "$runs" --prepare "$reset" --export-json "$work/mirror.json" \
     "$ours -x -f -q" \
+    "$oursNoTrash -x -f -q" \
     "rsync -a --delete $work/r1/ $work/r2/"
-hyperfine --warmup 1 --runs "$runs" --prepare "$reset" --export-json /tmp/fopa-plan.json \
+hyperfine --warmup 1 --runs "$runs" --prepare "$reset && $ours -x -f -q" --export-json "$work/undo.json" \
+    "$work/bin/folderpact -undo -f -q"
+hyperfine --warmup 1 --runs "$runs" --prepare "$reset" --export-json "$work/plan.json" \
     "$ours -c -bat $work/out -q" \
     "rsync -an --delete $work/r1/ $work/r2/"
-python3 - <<'PY'
-import json
-for name, path in (("mirror", "/tmp/fopa-mirror.json"), ("plan", "/tmp/fopa-plan.json")):
-    r = json.load(open(path))["results"]
-    ours, peer = r[0]["mean"], r[1]["mean"]
-    print(f"{name}: folderpact {ours*1000:.0f} ms, rsync {peer*1000:.0f} ms, ratio {ours/peer:.2f} (goal <= 1.0)")
+python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+mirror = json.load(open(f"{work}/mirror.json"))["results"]
+trash, notrash, rsync = (r["mean"] for r in mirror)
+print(f"mirror, trash on:  folderpact {trash*1000:.0f} ms, rsync {rsync*1000:.0f} ms, ratio {trash/rsync:.2f}")
+print(f"mirror, trash off: folderpact {notrash*1000:.0f} ms, rsync {rsync*1000:.0f} ms, ratio {notrash/rsync:.2f}")
+print(f"trash on / trash off: {trash/notrash:.3f} (goal <= 1.10)")
+undo = json.load(open(f"{work}/undo.json"))["results"][0]["mean"]
+print(f"undo of the mirror: {undo*1000:.0f} ms, the mirror {trash*1000:.0f} ms, ratio {undo/trash:.2f}")
+plan = json.load(open(f"{work}/plan.json"))["results"]
+print(f"plan: folderpact {plan[0]['mean']*1000:.0f} ms, rsync {plan[1]['mean']*1000:.0f} ms, "
+      f"ratio {plan[0]['mean']/plan[1]['mean']:.2f} (goal <= 1.0)")
 PY

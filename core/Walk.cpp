@@ -12,6 +12,7 @@
 #include <optional>
 #include <queue>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -67,7 +68,7 @@ public:
 
     void walkRoot(const std::string& directory, const std::string& relPath, std::size_t workers) {
         platform::Directory root = platform::Directory::open(directory);
-        const platform::DirListing listing = root.read();
+        platform::DirListing listing = root.read();
         if (listing.error != platform::kOk) {
             ctx_.report.rootFailed = true;
             ctx_.report.rootError = listing.error;
@@ -125,7 +126,7 @@ private:
         const std::size_t relPathLength = relPath_.size();
         directory_ = child(std::move(directory_), name);
         platform::Directory sub = here().openChild(name);
-        const platform::DirListing listing = sub.read();
+        platform::DirListing listing = sub.read();
         if (listing.error != platform::kOk) {
             ctx_.report.addUnreadable(directory_, listing.error);
         } else {
@@ -169,14 +170,15 @@ private:
     }
 
     // The directory's own entries: recorded in modes 1 and 2; its sub-directories kept for the descent and,
-    // in mode 0, for the removals once they have been walked.
-    Frame visit(const platform::DirListing& listing) {
+    // in mode 0, for the removals once they have been walked. The names recorded are taken from the listing,
+    // not copied: read on a pool thread, they are then never freed on this one.
+    Frame visit(platform::DirListing& listing) {
         ctx_.report.symlinksSkipped += listing.symlinksSkipped;
         ctx_.report.temporariesSkipped += listing.temporariesSkipped;
         Frame frame;
         frame.directoryLength = directory_.size();
         frame.relPathLength = relPath_.size();
-        for (const platform::DirEntry& entry : listing.entries) {
+        for (platform::DirEntry& entry : listing.entries) {
             if (includeSubDirs_ && isDescended(entry)) frame.subDirs.push_back(entry.name);
             if (!platform::searchMatches(entry, filter_, mask_)) continue;
             if (mode_ == kWalkRemoveEmpty) {
@@ -192,14 +194,14 @@ private:
         return frame;
     }
 
-    void recordFile(const platform::DirEntry& entry) {
+    void recordFile(platform::DirEntry& entry) {
         Inventory& side = mode_ == kWalkR1 ? ctx_.state.r1 : ctx_.state.r2;
-        side.files = addFic(side.files, relPath_, entry.name, entry.size, entry.stamp, "0", false);
+        side.files = addFic(side.files, relPath_, std::move(entry.name), entry.size, entry.stamp, "0", false);
     }
 
-    void recordDirectory(const platform::DirEntry& entry) {
+    void recordDirectory(platform::DirEntry& entry) {
         Inventory& side = mode_ == kWalkR1 ? ctx_.state.r1 : ctx_.state.r2;
-        side.dirs = addRep(side.dirs, relPath_, entry.name);
+        side.dirs = addRep(side.dirs, relPath_, std::move(entry.name));
     }
 
     // A directory that still holds anything stays, silently.
@@ -261,11 +263,17 @@ std::size_t readAheadFor(std::size_t workers) {
 
 class Reader {
 public:
+    // As many workers as the system lets us start, up to `workers`.
     Reader(std::size_t workers, std::size_t readAhead, bool includeSubDirs)
         : readAhead_(readAhead), includeSubDirs_(includeSubDirs) {
-        for (std::size_t i = 0; i < workers; ++i)
-            threads_.emplace_back([this] { work(); });
+        try {
+            for (std::size_t i = 0; i < workers; ++i)
+                threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked: the walk goes on with those, or alone.
+        }
     }
+    std::size_t workers() const { return threads_.size(); }
     ~Reader() {
         {
             const std::lock_guard lock(mutex_);
@@ -401,6 +409,7 @@ void Walker::walkInParallel(platform::Directory root, const Frame& frame, std::s
     const std::size_t readAhead = readAheadFor(workers);
     if (readAhead < workers) return walkBelow(std::move(root), frame);
     Reader reader(workers, readAhead, includeSubDirs_);
+    if (reader.workers() == 0) return walkBelow(std::move(root), frame);
     struct Level {
         std::vector<std::shared_ptr<Node>> children;
         std::size_t next = 0;

@@ -111,15 +111,24 @@ std::string headerLine() {
     return line({std::string(kHeader), std::string(kVersion)});
 }
 
+std::string rootText(std::uint32_t root) {
+    return root == kNoRoot ? "-" : std::to_string(root);
+}
+
+std::optional<std::uint32_t> rootOf(const std::string& text) {
+    if (text == "-") return kNoRoot;
+    return numberOf<std::uint32_t>(text);
+}
+
 std::string recordLine(const JournalRecord& record) {
     return line({"A", std::string(nameOf(record.kind)), escapeField(record.src), escapeField(record.dst),
                  std::to_string(record.size), std::to_string(record.mtimeNs), octal(record.mode),
                  record.replaced ? "1" : "0", escapeField(record.trashed.dir),
-                 escapeField(record.trashed.name)});
+                 escapeField(record.trashed.name), rootText(record.srcRoot), rootText(record.dstRoot)});
 }
 
 std::optional<JournalRecord> recordOf(const std::vector<std::string>& fields) {
-    if (fields.size() != 10 || fields[0] != "A") return {};
+    if (fields.size() != 12 || fields[0] != "A") return {};
     const auto kind = kindNamed(fields[1]);
     auto src = unescapeField(fields[2]);
     auto dst = unescapeField(fields[3]);
@@ -128,8 +137,10 @@ std::optional<JournalRecord> recordOf(const std::vector<std::string>& fields) {
     const auto mode = numberOf<std::uint32_t>(fields[6], 8);
     auto trashDir = unescapeField(fields[8]);
     auto trashName = unescapeField(fields[9]);
+    const auto srcRoot = rootOf(fields[10]);
+    const auto dstRoot = rootOf(fields[11]);
     if (!kind || !src || !dst || !size || !mtime || !mode || (fields[7] != "0" && fields[7] != "1") ||
-        !trashDir || !trashName || src->empty())
+        !trashDir || !trashName || src->empty() || !srcRoot || !dstRoot)
         return {};
     JournalRecord record;
     record.kind = *kind;
@@ -140,6 +151,8 @@ std::optional<JournalRecord> recordOf(const std::vector<std::string>& fields) {
     record.mode = *mode;
     record.replaced = fields[7] == "1";
     record.trashed = {std::move(*trashDir), std::move(*trashName)};
+    record.srcRoot = *srcRoot;
+    record.dstRoot = *dstRoot;
     return record;
 }
 
@@ -184,6 +197,17 @@ std::string newJournalName() {
 bool isJournalName(std::string_view name) {
     return name.size() > kPrefix.size() + kSuffix.size() && name.substr(0, kPrefix.size()) == kPrefix &&
            name.substr(name.size() - kSuffix.size()) == kSuffix;
+}
+
+std::vector<std::string> journalsNewestFirst(const std::string& directory) {
+    std::vector<std::string> names;
+    platform::Directory dir = platform::Directory::open(directory);
+    if (!dir.isOpen()) return names;
+    for (const platform::DirEntry& entry : dir.read().entries)
+        if (!(entry.attr & platform::kAttrDirectory) && isJournalName(entry.name))
+            names.push_back(entry.name);
+    std::sort(names.begin(), names.end(), std::greater<>());
+    return names;
 }
 
 OsError appendTo(const std::string& path, const std::string& text) {
@@ -264,24 +288,34 @@ std::string journalDirectory() {
 
 JournalWriter::JournalWriter(std::string directory) : directory_(std::move(directory)) {}
 
-JournalWriter::~JournalWriter() = default;
+// The oldest journals go once a new one starts: undo reaches this many runs back, and no further.
+constexpr std::size_t kJournalsKept = 50;
 
 OsError JournalWriter::open() {
     OsError error = EEXIST;
     for (int attempt = 0; attempt < 5 && error == EEXIST; ++attempt) {
         path_ = directory_ + platform::kSep + newJournalName();
-        platform::AppendFile file;
-        error = platform::AppendFile::createNew(path_, file);
-        if (error == kOk) error = file.append(headerLine());
+        error = platform::AppendFile::createNew(path_, file_);
+        if (error == kOk) error = file_.append(headerLine());
     }
-    if (error != kOk) path_.clear();
-    return error;
+    if (error != kOk) {
+        path_.clear();
+        return error;
+    }
+    const std::vector<std::string> names = journalsNewestFirst(directory_);
+    for (std::size_t i = kJournalsKept; i < names.size(); ++i)
+        platform::removeRegularFile(directory_ + platform::kSep + names[i]);
+    return kOk;
 }
 
 OsError JournalWriter::append(const JournalRecord& record) {
     if (path_.empty())
         if (const OsError error = open(); error != kOk) return error;
-    return appendTo(path_, recordLine(record));
+    return file_.append(recordLine(record));
+}
+
+platform::Place placeOf(const std::string& path, std::uint32_t root) {
+    return root == kNoRoot ? platform::Place(path) : platform::Place(path, root);
 }
 
 JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects) {
@@ -291,11 +325,13 @@ JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects)
     record.kind = entry.kind >= 0 && entry.kind < 6 ? kKinds[entry.kind] : Kind::Copy;
     record.src = entry.src;
     record.dst = entry.dst;
+    record.srcRoot = entry.srcRoot;
+    record.dstRoot = entry.dstRoot;
     record.trashed = effects.trashed;
     record.replaced = effects.replaced;
     std::optional<platform::FileState> state;
     if (record.kind == Kind::Copy || record.kind == Kind::Move || record.kind == Kind::MoveByCopy)
-        state = platform::fileState(entry.dst);
+        state = platform::fileState(placeOf(record.dst, record.dstRoot));
     else if (record.kind == Kind::Delete && !effects.trashed.empty())
         state = platform::fileState(effects.trashed.filePath());
     else
@@ -353,14 +389,7 @@ std::optional<JournalRun> readJournal(const std::string& path) {
 }
 
 std::optional<JournalRun> latestRunNotUndone(const std::string& directory) {
-    platform::Directory dir = platform::Directory::open(directory);
-    if (!dir.isOpen()) return {};
-    std::vector<std::string> names;
-    for (const platform::DirEntry& entry : dir.read().entries)
-        if (!(entry.attr & platform::kAttrDirectory) && isJournalName(entry.name))
-            names.push_back(entry.name);
-    std::sort(names.begin(), names.end(), std::greater<>());
-    for (const std::string& name : names) {
+    for (const std::string& name : journalsNewestFirst(directory)) {
         auto run = readJournal(directory + platform::kSep + name);
         if (run && !run->undone && !run->records.empty()) return run;
     }

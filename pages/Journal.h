@@ -14,6 +14,7 @@
 
 #include "core/Func.h"
 #include "core/Ports.h"
+#include "platform/AppendFile.h"
 #include "platform/Platform.h"
 #include "platform/Trash.h"
 
@@ -31,6 +32,10 @@ struct JournalRecord {
     std::uint32_t mode = 0;        // a removed directory's permission bits
     platform::TrashEntry trashed;  // the file a deletion or replacement sent to the trash, if any
     bool replaced = false;         // a copy or move that replaced an existing target (trashed or not)
+    // Bytes of src and dst that are the text of the root they were planned under (kNoRoot: unknown), so
+    // that undo, like execution, follows no link below them.
+    std::uint32_t srcRoot = kNoRoot;
+    std::uint32_t dstRoot = kNoRoot;
 
     bool operator==(const JournalRecord&) const = default;
 };
@@ -42,8 +47,8 @@ std::string journalDirectory();
 // leaves no journal behind.
 class JournalWriter {
 public:
+    // The newest journals of the directory are kept, the oldest removed as a new one starts.
     explicit JournalWriter(std::string directory);
-    ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
@@ -58,7 +63,7 @@ private:
 
     std::string directory_;
     std::string path_;
-    int fd_ = -1;
+    platform::AppendFile file_;
 };
 
 // Passes every report on and, as each entry is completed, writes its record: the state of its result, and
@@ -90,6 +95,9 @@ private:
 
 // The record of a completed entry: its kind and paths, the state of its result read now, and the effects.
 JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects);
+
+// A recorded path with the root it was planned under, as the file operations take it.
+platform::Place placeOf(const std::string& path, std::uint32_t root);
 
 // A journal read back.
 struct JournalRun {

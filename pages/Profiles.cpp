@@ -225,7 +225,8 @@ std::string deleteProfile(const std::string& store, std::string_view name) {
 
 std::string loadProfile(const std::string& store, std::string_view name, Controls& controls,
                         Questions& questions) {
-    const IniFile file = IniFile::load(store);
+    // Only the profile's own lines are taken apart, however many profiles the store holds.
+    const IniFile file = IniFile::loadSection(store, name);
     // A store that cannot be read says why, beside the usual message.
     if (file.loadError()) return std::string(kMissingProfile) + "\n" + platform::errorText(file.loadError());
     if (!file.hasKeys(name)) return std::string(kMissingProfile);

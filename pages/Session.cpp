@@ -1,6 +1,7 @@
 #include "pages/Session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "core/Listing.h"
@@ -109,17 +110,37 @@ class Session::Report final : public ExecReport {
 public:
     explicit Report(Session& session) : session_(session) {}
     void startList(int list) { list_ = list; }
+    // The figures of the progress line: the entries of the lists about to run (0: all three) and the bytes
+    // of their copies.
+    void startRun(const ActionLists& lists, int list) {
+        figures_ = {};
+        copiedDone_ = 0;
+        for (int n = 1; n <= 3; ++n)
+            if (list == 0 || list == n) figures_.actionsTotal += entriesOf(lists, n);
+        if (list == 0 || list == 2)
+            for (const act* entry = lists.actList2; entry; entry = entry->next)
+                if (entry->kind == ACT_COPY) figures_.bytesTotal += entry->size;
+        started_ = std::chrono::steady_clock::now();
+        shownAt_ = {};
+        showFigures(true);
+    }
+    void endRun() { showFigures(true); }
 
     void setCurrentAction(const std::string& caption) override { shown().setCurrentAction(caption); }
     void addSuccess(const std::string& line) override {
         session_.results_.successes.push_back(line);
         if (list_ > 0) ++session_.counts_.done[std::size_t(list_ - 1)];
         shown().addSuccess(line);
+        actionDone();
     }
-    // Each success is followed by its entry (list 2 may run entries side by side, so captions name the
-    // entries started, not the one that ends).
+    // Each success line is followed by its entry (list 2 may run entries side by side, so a caption names
+    // the entry started last, not the one that ends).
     bool completed(const act& entry) override {
         if (entry.kind == ACT_COPY || entry.kind == ACT_MOVE2) session_.counts_.copiedBytes += entry.size;
+        if (entry.kind == ACT_COPY) {
+            copiedDone_ += entry.size;
+            figures_.bytesDone = std::max(figures_.bytesDone, copiedDone_);
+        }
         return shown().completed(entry);
     }
     bool addFailure(const std::string& line) override {
@@ -127,6 +148,7 @@ public:
         ++session_.failureLines_;
         if (list_ > 0) ++session_.counts_.failed[std::size_t(list_ - 1)];
         shown().addFailure(line);
+        actionDone();
         Controls& controls = session_.ports_.controls;
         if (!controls.checked("cbStopRun")) return true;
         const Answer answer = session_.questions().failurePrompt(line);
@@ -134,7 +156,14 @@ public:
         return answer != Answer::No;
     }
     void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
-    void setProgressPosition(std::int64_t position) override { shown().setProgressPosition(position); }
+    void setProgressPosition(std::int64_t position) override {
+        shown().setProgressPosition(position);
+        if (list_ == 2) {
+            // The bar counts kilobytes from the copies done: exact bytes once each copy is done.
+            figures_.bytesDone = std::max(copiedDone_, std::min(position * 1024, figures_.bytesTotal));
+            showFigures(false);
+        }
+    }
     void addStopLine(const std::string& line) override {
         session_.results_.failures.push_back(line);
         session_.stopped_ = true;
@@ -144,8 +173,34 @@ public:
 
 private:
     ExecReport& shown() { return session_.ports_.report; }
+
+    static std::int64_t entriesOf(const ActionLists& lists, int list) {
+        const act* head = list == 1 ? lists.actList1 : list == 2 ? lists.actList2 : lists.actList3;
+        std::int64_t count = 0;
+        for (const act* entry = head; entry; entry = entry->next)
+            if (belongsToList(list, entry->kind)) ++count;
+        return count;
+    }
+    void actionDone() {
+        if (list_ == 0) return;  // a line of no list: an answer, a journal
+        ++figures_.actionsDone;
+        showFigures(false);
+    }
+    // A few times a second: the text is for a person, and a million actions must not cost a million labels.
+    void showFigures(bool now) {
+        const auto time = std::chrono::steady_clock::now();
+        if (!now && time - shownAt_ < std::chrono::milliseconds(200)) return;
+        shownAt_ = time;
+        figures_.elapsed = time - started_;
+        shown().setProgressText(progressText(figures_));
+    }
+
     Session& session_;
     int list_ = 0;
+    ExecFigures figures_;
+    std::int64_t copiedDone_ = 0;  // bytes of the copies of this run that succeeded
+    std::chrono::steady_clock::time_point started_{};
+    std::chrono::steady_clock::time_point shownAt_{};
 };
 
 Session::Session(Ports ports, std::string profileStore)
@@ -357,9 +412,11 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
     JournalWriter journal(journalDir_);
     JournalingReport journaled(*report_, journal,
                                [&ops](const act& entry) { return ops.takeEffects(entry.src); });
+    report_->startRun(state_.actions, list);
     report_->startList(list);
     run(ops, journaled);
     report_->startList(0);
+    report_->endRun();
     showEnd(failuresBefore);
 }
 
@@ -457,16 +514,28 @@ bool Session::scansUsable() {
 
 void Session::powerUp() {
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::PowerUp);
+    stopped_ = false;
     scan(Side::R1);
-    scan(Side::R2);
+    if (!stoppedBetweenSteps()) scan(Side::R2);
     ports_.screen.showPage(Page::Compute);
-    if (!scansUsable() || !targetsAbsolute(SearchKind::Both, false)) {
+    if (stoppedBetweenSteps() || !scansUsable() || !targetsAbsolute(SearchKind::Both, false)) {
         ports_.screen.showPage(Page::Results);
         return;
     }
     const bool planned = searchBoth();
     ports_.screen.showPage(Page::Results);
-    if (planned) executeAll();
+    if (planned && !stoppedBetweenSteps()) executeAll();
+}
+
+// A stop asked while a scan or a search ran ends the run before its next step: the step under way ends
+// whole, nothing after it starts, and one line says so.
+bool Session::stoppedBetweenSteps() {
+    if (!ports_.pump.stopRequested()) return false;
+    if (!stopped_) {
+        report_->addStopLine(stoppedLine(StoppedWork::Execution));
+        ports_.report.setCurrentAction(endCaption({0, true}));
+    }
+    return true;
 }
 
 void Session::readCommandLine(const std::vector<std::string>& arguments) {
@@ -550,14 +619,15 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     // A scan that failed plans nothing: no search, no execution, no script from empty lists.
     bool planned = true;
     // The run before comes back first: "-undo -x" undoes the last run, then makes a new one.
+    stopped_ = false;
     if (flags_.isUndo) undoLastRun();
-    if (flags_.isCompute && !ports_.pump.stopRequested()) {
+    if (flags_.isCompute && !stoppedBetweenSteps()) {
         planned = scanBothSides();
         if (planned) planned = targetsAbsolute(SearchKind::Both, true);
         if (planned) planned = searchBoth();
         ports_.screen.showPage(Page::Results);
     }
-    if (flags_.isExecute && planned && !ports_.pump.stopRequested()) executeAll();
+    if (flags_.isExecute && planned && !stoppedBetweenSteps()) executeAll();
     // Before the logs, so the failure log holds a script that could not be written.
     if (planned) exportScripts();
     // Saved after a stop as well: the failure log then tells why nothing ran.

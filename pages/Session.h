@@ -181,6 +181,7 @@ private:
     // Runs the executors `run` calls with the run's journal; the caption then says how the run ended.
     void executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run);
     void showEnd(int failuresBefore);
+    bool stoppedBetweenSteps();
 
     Ports ports_;
     std::string profileStore_;

@@ -92,15 +92,23 @@ bool asTheRunLeftIt(const std::optional<platform::FileState>& state, const Journ
     return state && state->isRegular && state->size == record.size && state->mtimeNs == record.mtimeNs;
 }
 
+// The paths of a record beneath the roots they were planned under: undo follows no link below them either.
+platform::Place sourceOf(const JournalRecord& record) {
+    return placeOf(record.src, record.srcRoot);
+}
+platform::Place targetOf(const JournalRecord& record) {
+    return placeOf(record.dst, record.dstRoot);
+}
+
 // The file the run produced at `path` is still the one it wrote.
-Refusal checkResult(const std::string& path, const JournalRecord& record) {
+Refusal checkResult(const platform::Place& path, const JournalRecord& record) {
     const auto state = platform::fileState(path);
     if (!state) return {ENOENT, {}};
     if (!asTheRunLeftIt(state, record)) return {kErrChanged, {}};
     return {};
 }
 
-Refusal checkFree(const std::string& path) {
+Refusal checkFree(const platform::Place& path) {
     if (platform::fileState(path)) return {kErrPlaceTaken, {}};
     return {};
 }
@@ -124,7 +132,7 @@ public:
     Refusal reverse(const JournalRecord& record) {
         switch (record.kind) {
             case Kind::MakeDir:
-                return {ops_.RemoveDir(record.src), {}};
+                return {ops_.RemoveDir(sourceOf(record)), {}};
             case Kind::RemoveDir:
                 return recreateDirectory(record);
             case Kind::Copy:
@@ -140,49 +148,49 @@ public:
 
 private:
     Refusal recreateDirectory(const JournalRecord& record) {
-        if (Refusal taken = checkFree(record.src); taken.error != kOk) return taken;
-        return {platform::createDirectoryAs(record.src, record.mode, 0), {}};
+        if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
+        return {platform::createDirectoryAs(sourceOf(record), record.mode, 0), {}};
     }
 
     // The copy goes; what it replaced comes back from the trash in the same rename.
     Refusal removeCopy(const JournalRecord& record) {
-        if (Refusal changed = checkResult(record.dst, record); changed.error != kOk) return changed;
-        if (!record.replaced) return {platform::removeRegularFile(record.dst), {}};
+        if (Refusal changed = checkResult(targetOf(record), record); changed.error != kOk) return changed;
+        if (!record.replaced) return {platform::removeRegularFile(targetOf(record)), {}};
         // Removing the copy would leave nothing where the old file was: it stays, and the line says why.
         if (record.trashed.empty()) return {kErrReplacedForGood, {}};
         if (Refusal gone = checkTrashed(record, false); gone.error != kOk) return gone;
-        return {platform::restoreFromTrashOver(record.trashed, record.dst), record.trashed.filePath()};
+        return {platform::restoreFromTrashOver(record.trashed, targetOf(record)), record.trashed.filePath()};
     }
 
     Refusal bringBackDeleted(const JournalRecord& record) {
         if (record.trashed.empty()) return {kErrDeletedForGood, {}};
         if (Refusal gone = checkTrashed(record, true); gone.error != kOk) return gone;
-        if (Refusal taken = checkFree(record.src); taken.error != kOk) return taken;
-        const OsError error = platform::restoreFromTrash(record.trashed, record.src);
+        if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
+        const OsError error = platform::restoreFromTrash(record.trashed, sourceOf(record));
         return {error, error == kOk ? std::string() : record.trashed.filePath()};
     }
 
     Refusal moveBack(const JournalRecord& record) {
-        if (Refusal changed = checkResult(record.dst, record); changed.error != kOk) return changed;
-        if (Refusal taken = checkFree(record.src); taken.error != kOk) return taken;
+        if (Refusal changed = checkResult(targetOf(record), record); changed.error != kOk) return changed;
+        if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
         if (record.replaced && !record.trashed.empty())
             if (Refusal gone = checkTrashed(record, false); gone.error != kOk) return gone;
-        OsError error = ops_.MoveFile(record.dst, record.src);
+        OsError error = ops_.MoveFile(targetOf(record), sourceOf(record));
         if (error == EXDEV) error = moveBackByCopying(record);
         if (error != kOk) return {error, {}};
         if (!record.replaced) return {};
         // The file is back at its source; the target it had replaced comes back from the trash.
         if (record.trashed.empty()) return {kErrReplacedForGood, record.dst};
-        return {platform::restoreFromTrash(record.trashed, record.dst), record.trashed.filePath()};
+        return {platform::restoreFromTrash(record.trashed, targetOf(record)), record.trashed.filePath()};
     }
 
     // Across devices, as the run moved it: the moved file goes only once its copy has the source's name
     // (which is never taken from anyone), so that one whole copy always has a real name.
     OsError moveBackByCopying(const JournalRecord& record) {
-        if (const OsError error = ops_.CheckDeletable(record.dst); error != kOk) return error;
+        if (const OsError error = ops_.CheckDeletable(targetOf(record)); error != kOk) return error;
         std::unique_ptr<platform::StagedCopy> staged;
         if (const OsError error =
-                ops_.StageCopy(record.dst, record.src, platform::Replace::No, nullptr, staged);
+                ops_.StageCopy(targetOf(record), sourceOf(record), platform::Replace::No, nullptr, staged);
             error != kOk)
             return error;
         OsError error = ops_.FlushStaged(*staged);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -76,19 +77,44 @@ int digitValue(char c, unsigned base) {
     return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
+// The next CR or LF at or after `from`. Each byte is looked for with memchr, and the position found is kept
+// until it is passed, so a whole file costs two passes of memchr, however its lines end.
+class LineBreaks {
+public:
+    explicit LineBreaks(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t next(std::size_t from) { return std::min(nextOf('\r', from, cr_), nextOf('\n', from, lf_)); }
+
+private:
+    std::size_t nextOf(char c, std::size_t from, std::size_t& cached) {
+        if (cached != std::string_view::npos && cached >= from) return cached;
+        if (cached == kNone) return kNone;
+        const void* found =
+            from < bytes_.size() ? std::memchr(bytes_.data() + from, c, bytes_.size() - from) : nullptr;
+        cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data()) : kNone;
+        return cached;
+    }
+
+    static constexpr std::size_t kNone = std::string_view::npos - 1;  // looked for, and there is none left
+    std::string_view bytes_;
+    std::size_t cr_ = std::string_view::npos;  // not looked for yet
+    std::size_t lf_ = std::string_view::npos;
+};
+
 // Each line with its ending: CR LF, LF or a lone CR. A last line without an ending is kept as it is.
 template <typename Sink>
 void splitLines(std::string_view bytes, Sink sink) {
-    while (!bytes.empty()) {
-        const std::size_t cut = bytes.find_first_of("\r\n");
-        if (cut == std::string_view::npos) {
-            sink(bytes, std::string_view{});
+    LineBreaks breaks(bytes);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t cut = breaks.next(start);
+        if (cut >= bytes.size()) {
+            sink(bytes.substr(start), std::string_view{});
             return;
         }
         const std::size_t endingSize =
             bytes[cut] == '\r' && cut + 1 < bytes.size() && bytes[cut + 1] == '\n' ? 2 : 1;
-        sink(bytes.substr(0, cut), bytes.substr(cut, endingSize));
-        bytes.remove_prefix(cut + endingSize);
+        sink(bytes.substr(start, cut - start), bytes.substr(cut, endingSize));
+        start = cut + endingSize;
     }
 }
 
@@ -188,14 +214,43 @@ void IniFile::rebuildIndex() {
 }
 
 IniFile IniFile::fromBytes(std::string_view bytes) {
+    return fromBytes(bytes, std::nullopt);
+}
+
+namespace {
+
+// A section line, by its first character that is not a blank (a NUL ends what a line means).
+bool isHeader(std::string_view text) {
+    const std::string_view meaning = text.substr(0, text.find('\0'));
+    const std::size_t first = meaning.find_first_not_of(" \t");
+    return first != std::string_view::npos && meaning[first] == '[';
+}
+
+}  // namespace
+
+IniFile IniFile::fromBytes(std::string_view bytes, std::optional<std::string_view> onlySection,
+                           bool headersOnly) {
     IniFile file;
+    file.partial_ = onlySection.has_value() || headersOnly;
+    const std::string wanted = onlySection ? folded(*onlySection) : std::string();
     bool endingSeen = false;
+    bool keeping = !file.partial_;  // the lines of the current section are kept
     splitLines(bytes, [&](std::string_view text, std::string_view ending) {
         if (!endingSeen && !ending.empty()) {
             file.newline_ = ending;
             endingSeen = true;
         }
-        file.append(parseLine(std::string(text), std::string(ending)));
+        if (!file.partial_) {
+            file.append(parseLine(std::string(text), std::string(ending)));
+            return;
+        }
+        if (!isHeader(text)) {
+            if (keeping) file.append(parseLine(std::string(text), std::string(ending)));
+            return;
+        }
+        Line header = parseLine(std::string(text), std::string(ending));
+        keeping = onlySection && !header.name.empty() && folded(header.name) == wanted;
+        if (headersOnly || keeping) file.append(std::move(header));
     });
     return file;
 }
@@ -216,7 +271,8 @@ std::optional<std::string> fileToRead(const std::string& path) {
 
 }  // namespace
 
-IniFile IniFile::load(const std::string& path) {
+IniFile IniFile::loadFrom(const std::string& path, std::optional<std::string_view> onlySection,
+                          bool headersOnly) {
     const std::optional<std::string> target = fileToRead(path);
     if (!target) return IniFile{};
     std::string bytes;
@@ -229,7 +285,19 @@ IniFile IniFile::load(const std::string& path) {
         unreadable.loadError_ = error;
         return unreadable;
     }
-    return fromBytes(bytes);
+    return fromBytes(bytes, onlySection, headersOnly);
+}
+
+IniFile IniFile::load(const std::string& path) {
+    return loadFrom(path, std::nullopt, false);
+}
+
+IniFile IniFile::loadSection(const std::string& path, std::string_view section) {
+    return loadFrom(path, section, false);
+}
+
+IniFile IniFile::loadHeaders(const std::string& path) {
+    return loadFrom(path, std::nullopt, true);
 }
 
 std::string IniFile::bytes() const {
@@ -257,6 +325,7 @@ std::string IniFile::bytes() const {
 
 OsError IniFile::save(const std::string& path) const {
     if (loadError_ != kOk) return loadError_;
+    if (partial_) return EINVAL;  // it would lose every line it passed over
     return writeFileAtomically(path, bytes());
 }
 
@@ -390,24 +459,24 @@ bool IniFile::erase(std::string_view section) {
 // ---- One-call functions ----
 
 std::vector<std::string> sectionNames(const std::string& path) {
-    return IniFile::load(path).sections();
+    return IniFile::loadHeaders(path).sections();
 }
 
 bool sectionHasKeys(const std::string& path, std::string_view section) {
-    return IniFile::load(path).hasKeys(section);
+    return IniFile::loadSection(path, section).hasKeys(section);
 }
 
 std::string readText(const std::string& path, std::string_view section, std::string_view key,
                      std::string_view fallback) {
-    return IniFile::load(path).readText(section, key, fallback);
+    return IniFile::loadSection(path, section).readText(section, key, fallback);
 }
 
 int readInt(const std::string& path, std::string_view section, std::string_view key, int fallback) {
-    return IniFile::load(path).readInt(section, key, fallback);
+    return IniFile::loadSection(path, section).readInt(section, key, fallback);
 }
 
 bool readBool(const std::string& path, std::string_view section, std::string_view key, bool fallback) {
-    return IniFile::load(path).readBool(section, key, fallback);
+    return IniFile::loadSection(path, section).readBool(section, key, fallback);
 }
 
 namespace {

@@ -39,6 +39,13 @@ public:
     // loadError(), and save() then refuses, so a file that could not be read is never overwritten.
     static IniFile load(const std::string& path);
     static IniFile fromBytes(std::string_view bytes);
+    // Only what reading one section needs (its lines, wherever it appears) or what listing the sections
+    // needs (their header lines): the rest of the file is passed over without being taken apart. Such a
+    // file reads like the whole one for that use, and is never saved (EINVAL).
+    static IniFile loadSection(const std::string& path, std::string_view section);
+    static IniFile loadHeaders(const std::string& path);
+    static IniFile fromBytes(std::string_view bytes, std::optional<std::string_view> onlySection,
+                             bool headersOnly = false);
     OsError loadError() const { return loadError_; }
 
     std::string bytes() const;
@@ -90,6 +97,8 @@ private:
     };
 
     static Line parseLine(std::string text, std::string ending);
+    static IniFile loadFrom(const std::string& path, std::optional<std::string_view> onlySection,
+                            bool headersOnly);
     void append(Line line);
     void indexBlock(std::size_t block);
     void rebuildIndex();
@@ -104,6 +113,7 @@ private:
     // Sections by their name with ASCII letters folded: every lookup costs the size of its own section,
     // whatever the size of the file.
     std::unordered_map<std::string, std::vector<std::size_t>> index_;
+    bool partial_ = false;          // loaded for reading one section or the list of sections only
     std::string newline_ = "\r\n";  // ending of the lines we add: the file's own, CR LF for a new file
     OsError loadError_ = kOk;
 };

@@ -67,7 +67,8 @@ std::string homeDir();
 // Where the program keeps its own files, each directory ending with kSep. Portable: the profile store, logs
 // and scripts lie beside the executable when its directory is writable and already holds fopa.ini.
 // Otherwise (installed): the store in $XDG_CONFIG_HOME/folderpact/ (default ~/.config/folderpact/), logs
-// and scripts in $XDG_DATA_HOME/folderpact/ (default ~/.local/share/folderpact/).
+// and scripts in $XDG_DATA_HOME/folderpact/ (default ~/.local/share/folderpact/). Without any home
+// directory to put them under, beside the executable after all.
 struct FileHomes {
     std::string store;  // holds fopa.ini
     std::string data;   // logs and scripts

@@ -48,16 +48,17 @@ void dropTrashLink(const TrashEntry& entry);
 
 // Renames the entry's file back to `path`, which must be free (EEXIST otherwise: nothing is overwritten),
 // then removes its .trashinfo. kErrTrashEntryGone when the file is no longer in the trash.
-OsError restoreFromTrash(const TrashEntry& entry, const std::string& path);
+OsError restoreFromTrash(const TrashEntry& entry, const Place& path);
 // The same, over the file at `path`, which the caller has checked is the one it means to take back (a copy
 // that replaced the entry's file): the two names swap in one rename, so the place is never empty.
-OsError restoreFromTrashOver(const TrashEntry& entry, const std::string& path);
+OsError restoreFromTrashOver(const TrashEntry& entry, const Place& path);
 
 // The Path= value of a .trashinfo: every byte but letters, digits, '/' and "-._~" as %XX.
 std::string percentEncodePath(std::string_view path);
 std::string percentDecodePath(std::string_view encoded);
 
-// The state of a file as a journal records it, not following a link at the last component.
+// The state of a file as a journal records it, not following a link at the last component nor below the
+// place's root (as every function below).
 struct FileState {
     bool isDirectory = false;
     bool isRegular = false;
@@ -65,7 +66,7 @@ struct FileState {
     std::int64_t mtimeNs = 0;  // modification time, nanoseconds since the epoch
     std::uint32_t mode = 0;    // permission bits
 };
-std::optional<FileState> fileState(const std::string& path);
+std::optional<FileState> fileState(const Place& path);
 
 // What the file operations of one action did that its undo needs, as the trashing operations saw it.
 struct ActionEffects {
@@ -75,9 +76,9 @@ struct ActionEffects {
 };
 
 // Removes a regular file whatever its permission bits (the undo of a copy it made). Refuses other kinds.
-OsError removeRegularFile(const std::string& path);
+OsError removeRegularFile(const Place& path);
 
 // Creates a directory with the given permission bits (exactly, whatever the umask) and modification time.
-OsError createDirectoryAs(const std::string& path, std::uint32_t mode, std::int64_t mtimeNs);
+OsError createDirectoryAs(const Place& path, std::uint32_t mode, std::int64_t mtimeNs);
 
 }  // namespace platform

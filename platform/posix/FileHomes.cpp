@@ -25,10 +25,15 @@ std::string inside(const std::string& dir, const char* name) {
 }
 
 // An XDG base directory: the variable when it holds an absolute path (relative ones are to be ignored),
-// else the default below the home directory.
+// else the default below the home directory; "" when there is no home to put it under.
 std::string baseDir(const char* variable, const char* defaultBelowHome) {
     const char* value = std::getenv(variable);
-    std::string dir = value && value[0] == kSep ? value : inside(homeDir(), defaultBelowHome);
+    std::string dir;
+    if (value && value[0] == kSep) {
+        dir = value;
+    } else if (const std::string home = homeDir(); !home.empty()) {
+        dir = inside(home, defaultBelowHome);
+    }
     while (dir.size() > 1 && dir.back() == kSep)
         dir.pop_back();
     return dir;
@@ -49,10 +54,14 @@ void createDirectories(const std::string& dir) {
 }  // namespace
 
 FileHomes fileHomesFor(const std::string& executableDir) {
-    if (access(executableDir.c_str(), W_OK) == 0 && isRegularFile(executableDir + kStoreName))
-        return {executableDir, executableDir, true};
-    return {programDirBelow(baseDir("XDG_CONFIG_HOME", ".config")),
-            programDirBelow(baseDir("XDG_DATA_HOME", ".local/share")), false};
+    FileHomes beside{executableDir, executableDir, true};
+    if (access(executableDir.c_str(), W_OK) == 0 && isRegularFile(executableDir + kStoreName)) return beside;
+    const std::string config = baseDir("XDG_CONFIG_HOME", ".config");
+    const std::string data = baseDir("XDG_DATA_HOME", ".local/share");
+    // Without a home (no HOME and no entry in the user database) nothing under "/" is guessed: the files
+    // stay beside the program, where a failing save says why.
+    if (config.empty() || data.empty()) return beside;
+    return {programDirBelow(config), programDirBelow(data), false};
 }
 
 FileHomes fileHomes() {

@@ -377,7 +377,7 @@ void dropTrashLink(const TrashEntry& entry) {
 
 namespace {
 
-OsError restore(const TrashEntry& entry, const std::string& path, bool over) {
+OsError restore(const TrashEntry& entry, const Place& path, bool over) {
     const PathAt file(entry.filePath(), PathAt::Parent::Always);
     if (file.error() != kOk) return file.error() == ENOENT ? kErrTrashEntryGone : file.error();
     if (!entryAt(file.dir(), file.leaf(), AT_SYMLINK_NOFOLLOW))
@@ -394,11 +394,11 @@ OsError restore(const TrashEntry& entry, const std::string& path, bool over) {
 
 }  // namespace
 
-OsError restoreFromTrash(const TrashEntry& entry, const std::string& path) {
+OsError restoreFromTrash(const TrashEntry& entry, const Place& path) {
     return restore(entry, path, false);
 }
 
-OsError restoreFromTrashOver(const TrashEntry& entry, const std::string& path) {
+OsError restoreFromTrashOver(const TrashEntry& entry, const Place& path) {
     return restore(entry, path, true);
 }
 
@@ -442,7 +442,7 @@ std::string percentDecodePath(std::string_view encoded) {
     return out;
 }
 
-std::optional<FileState> fileState(const std::string& path) {
+std::optional<FileState> fileState(const Place& path) {
     const PathAt at(path);
     struct stat st;
     if (at.error() != kOk || fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
@@ -455,7 +455,7 @@ std::optional<FileState> fileState(const std::string& path) {
     return state;
 }
 
-OsError removeRegularFile(const std::string& path) {
+OsError removeRegularFile(const Place& path) {
     const PathAt at(path);
     struct stat st;
     if (at.error() != kOk) return at.error();
@@ -464,7 +464,7 @@ OsError removeRegularFile(const std::string& path) {
     return unlinkat(at.dir(), at.leaf(), 0) == 0 ? kOk : errno;
 }
 
-OsError createDirectoryAs(const std::string& path, std::uint32_t mode, std::int64_t mtimeNs) {
+OsError createDirectoryAs(const Place& path, std::uint32_t mode, std::int64_t mtimeNs) {
     const PathAt at(path);
     if (at.error() != kOk) return at.error();
     if (mkdirat(at.dir(), at.leaf(), 0700) != 0) return errno;

@@ -333,6 +333,7 @@ TEST_F(ExecutionUndo, TheTrashKeepsWhatAMirrorDeletesAndReplacesAndUndoPutsItBac
     plan();
     click("btBatchAll");
     ASSERT_EQ(lines("memoResBAD"), QStringList{});
+    EXPECT_EQ(textOf(control(tf, "lbProgress")), "Actions : 2 / 2 - Données : 3 o / 3 o");
     EXPECT_EQ(readFile(tree.path("r2/a.txt")), "new");
     EXPECT_EQ(readFile(trashFile("a.txt")), "old");
     EXPECT_EQ(readFile(trashFile("extra.txt")), "extra");
@@ -367,6 +368,20 @@ TEST_F(ExecutionUndo, ArreterEndsTheExecutionAfterTheOperationUnderWayWithOneLin
     click("btBatchAll");
     EXPECT_EQ(lines("memoResBAD"), QStringList{});
     EXPECT_EQ(listNames(tree.path("r2")).size(), 50u);
+}
+
+// Power Up ! stopped during its first scan: the scan ends whole, nothing after it starts.
+TEST_F(ExecutionUndo, AStopDuringTheOneClickRunEndsItBeforeItsNextStep) {
+    for (int i = 0; i < 200; ++i)
+        tree.file("r1/d" + std::to_string(i) + "/f.txt", "x");
+    choose("rgBA", 2);
+    choose("rgEA", 2);
+    clickWith("Button3", [&] { tf.btStopClick(); });
+    EXPECT_EQ(listNames(tree.path("r2")), std::vector<std::string>{});
+    // Below the opening lines, as nothing ran to clear them.
+    EXPECT_EQ(lines("memoResBAD").count(q(stoppedLine(StoppedWork::Execution))), 1);
+    EXPECT_EQ(lines("memoResBAD").last(), q(stoppedLine(StoppedWork::Execution)));
+    EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Arrêté par l'utilisateur");
 }
 
 TEST(FailurePrompt, TheMessageIsTheLineBetweenTheQuestionsPieces) {

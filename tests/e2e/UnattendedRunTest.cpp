@@ -299,6 +299,42 @@ TEST_F(UnattendedRun, UndoRefusesWhatChangedSinceTheRunAndFails) {
     EXPECT_EQ(readFile(tree_.path("r2/only2.txt")), "two");  // the rest came back
 }
 
+// SIGTERM while the mirror executes: the copy under way ends whole, the run stops with one line and exit
+// status 3, and its journal undoes what it did.
+TEST_F(UnattendedRun, ASignalStopsTheRunBetweenTwoOperationsWithStatusThree) {
+    store(mirrorProfile("Mirror", ""));
+    for (int i = 0; i < 3000; ++i)
+        tree_.file("r1/many/f" + std::to_string(i), std::string(64, 'x'));
+    const std::vector<std::string> r2 = treeOf(tree_.path("r2"));
+    std::vector<std::string> arguments = {
+        program_, "-r1",     tree_.path("r1"),      "-r2", tree_.path("r2"), "-p", "Mirror", "-x",
+        "-f",     "-logbad", tree_.path("bad.log"), "-q"};
+    std::vector<std::string> environment = environmentFor(FrontEnd::Console);
+    std::vector<char*> argv = pointers(arguments);
+    std::vector<char*> envp = pointers(environment);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program_.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    // The journal appears with the first action done: the execution is under way.
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!std::filesystem::exists(tree_.path("state/folderpact")) ||
+           std::filesystem::is_empty(tree_.path("state/folderpact"))) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const std::string bad = readFile(tree_.path("bad.log"));
+    EXPECT_NE(bad.find("Exécution arrêtée par l'utilisateur"), std::string::npos) << bad;
+    EXPECT_LT(listNames(tree_.path("r2/many")).size(), 3000u);
+    for (const std::string& name : listNames(tree_.path("r2/many")))
+        EXPECT_EQ(readFile(tree_.path("r2/many/" + name)), std::string(64, 'x')) << name;
+    ASSERT_EQ(run(program_, {"-undo", "-f", "-q"}), 0);
+    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+}
+
 TEST_F(UnattendedRun, WithoutDisplayOrOptionsTheProgramEndsAtOnce) {
     EXPECT_EQ(run(program_, {}), 0);
 }

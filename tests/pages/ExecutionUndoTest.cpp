@@ -225,6 +225,32 @@ TEST(ExecutionUndoTest, AMoveAcrossVolumesReplacingATargetIsUndoneByCopyingBack)
     EXPECT_EQ(after, there);
 }
 
+// After the run, a directory below R2 is swapped for a link to another tree holding a file that looks like
+// the copy (same size and time): undo follows no link below the root and removes nothing there.
+TEST(ExecutionUndoTest, UndoFollowsNoLinkBelowTheRootOfARecordedPath) {
+    TestHome home;
+    TempTree tree;
+    const std::string r1 = tree.dir("r1");
+    const std::string r2 = tree.dir("r2");
+    tree.file("r1/sub/f", "copied", 1500000000);
+    tree.dir("r2/sub");
+    Plan plan;
+    plan.add(2, ACT_COPY, tree.path("r1/sub/f"), tree.path("r2/sub/f"), 6, r1.size(), r2.size());
+    SafeRun run(platform::systemFileOps(), true, home.journalDir());
+    NoPump pump;
+    ASSERT_TRUE(run.runAll(plan.lists, pump));
+    std::filesystem::rename(tree.path("r2/sub"), tree.path("moved-away"));
+    tree.file("elsewhere/f", "copied", 1500000000);
+    symlink(tree.path("elsewhere").c_str(), tree.path("r2/sub").c_str());
+
+    RecordingReport undone;
+    NoPump undoPump;
+    undoLastRun(home.journalDir(), platform::systemFileOps(), undone, undoPump);
+    ASSERT_EQ(undone.bad.size(), 1u);
+    EXPECT_EQ(readFile(tree.path("elsewhere/f")), "copied");
+    EXPECT_EQ(readFile(tree.path("moved-away/f")), "copied");
+}
+
 // A pump that asks for a stop once the run has pumped `after` times.
 struct StoppingPump : Pump {
     int after;

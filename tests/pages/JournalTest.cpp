@@ -41,6 +41,8 @@ std::vector<JournalRecord> sampleRecords() {
     copy.mtimeNs = 1700000000123456789;
     copy.replaced = true;
     copy.trashed = {"/home/u/.local/share/Trash", "name\twith tab.2.txt"};
+    copy.srcRoot = 3;
+    copy.dstRoot = 0;
     records.push_back(copy);
     JournalRecord del;
     del.kind = Kind::Delete;
@@ -171,6 +173,24 @@ TEST(JournalTest, TheNewestRunNotUndoneIsFoundAndMarksAreKept) {
     ASSERT_EQ(markRunUndone(paths[0]), platform::kOk);
     EXPECT_FALSE(latestRunNotUndone(dir));
     EXPECT_FALSE(latestRunNotUndone(tree.path("missing")));
+}
+
+TEST(JournalTest, OnlyTheNewestFiftyJournalsAreKept) {
+    TempTree tree;
+    const std::string dir = tree.path("j");
+    JournalRecord record;
+    record.kind = Kind::MakeDir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 52; ++i) {
+        record.src = "/d" + std::to_string(i);
+        paths.push_back(writeJournal(dir, {record}));
+    }
+    const auto names = listNames(dir);
+    ASSERT_EQ(names.size(), 50u);
+    EXPECT_FALSE(fopa::test::exists(paths[0]));
+    EXPECT_FALSE(fopa::test::exists(paths[1]));
+    EXPECT_TRUE(fopa::test::exists(paths[2]));
+    EXPECT_EQ(latestRunNotUndone(dir)->records[0].src, "/d51");
 }
 
 TEST(JournalTest, TheDirectoryFollowsXdgStateHome) {

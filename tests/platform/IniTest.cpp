@@ -17,6 +17,7 @@ namespace {
 using namespace std::string_literals;
 using namespace platform;
 using namespace platform::ini;
+using fopa::test::readFile;
 using fopa::test::TempTree;
 
 // ---- Reading ----
@@ -29,32 +30,33 @@ struct ReadCase {
     std::optional<std::string> expected;
 };
 
+const ReadCase kReadCases[] = {
+    {"names ignore letter case", "[Profil]\r\nDirR1=/a\r\n", "PROFIL", "dirr1", "/a"},
+    {"missing key", "[p]\r\na=1\r\n", "p", "b", std::nullopt},
+    {"missing section", "[p]\r\na=1\r\n", "q", "a", std::nullopt},
+    {"empty value is a value", "[p]\r\na=\r\n", "p", "a", ""},
+    {"blanks around names and =", "  [ p ]  \r\n\t a \t= \t v w \t\r\n", "p", "a", "v w"},
+    {"quotes keep blanks", "[p]\r\na=\"  v \"\r\n", "p", "a", "  v "},
+    {"first = splits", "[p]\r\na=b=c\r\n", "p", "a", "b=c"},
+    {"first of a repeated key", "[p]\r\na=1\r\na=2\r\n", "p", "a", "1"},
+    {"a repeated section reads as one", "[p]\r\na=1\r\n[q]\r\nb=2\r\n[P]\r\nb=3\r\n", "p", "b", "3"},
+    {"keys before any section belong to none", "a=1\r\n[p]\r\n", "p", "a", std::nullopt},
+    {"comment line", "[p]\r\n;a=1\r\n  ; a=2\r\n", "p", "a", std::nullopt},
+    {"line without =", "[p]\r\na\r\n", "p", "a", std::nullopt},
+    {"line with an empty key", "[p]\r\n=1\r\n", "p", "", std::nullopt},
+    {"LF endings", "[p]\na=1\nb=2\n", "p", "b", "2"},
+    {"CR endings", "[p]\ra=1\rb=2\r", "p", "b", "2"},
+    {"no final newline", "[p]\r\na=1", "p", "a", "1"},
+    {"NUL ends the line's meaning", "[p]\r\na=xy\0zz\r\nb=2\r\n"s, "p", "a", "xy"},
+    {"NUL in a header", "[p]\r\n[q\0]\r\na=1\r\n"s, "p", "a", std::nullopt},
+    {"header followed by a comment", "[p] ; mine\r\na=1\r\n", "p", "a", "1"},
+    {"an unclosed header ends the section before it", "[p]\r\n[q\r\na=1\r\n", "p", "a", std::nullopt},
+    {"UTF-8 names match by bytes", "[Été]\r\nclé=v\r\n", "Été", "clé", "v"},
+    {"only ASCII letters fold", "[Été]\r\nclé=v\r\n", "éTÉ", "clé", std::nullopt},
+};
+
 TEST(IniRead, FindsValuesAsTheStoreRulesSay) {
-    const ReadCase cases[] = {
-        {"names ignore letter case", "[Profil]\r\nDirR1=/a\r\n", "PROFIL", "dirr1", "/a"},
-        {"missing key", "[p]\r\na=1\r\n", "p", "b", std::nullopt},
-        {"missing section", "[p]\r\na=1\r\n", "q", "a", std::nullopt},
-        {"empty value is a value", "[p]\r\na=\r\n", "p", "a", ""},
-        {"blanks around names and =", "  [ p ]  \r\n\t a \t= \t v w \t\r\n", "p", "a", "v w"},
-        {"quotes keep blanks", "[p]\r\na=\"  v \"\r\n", "p", "a", "  v "},
-        {"first = splits", "[p]\r\na=b=c\r\n", "p", "a", "b=c"},
-        {"first of a repeated key", "[p]\r\na=1\r\na=2\r\n", "p", "a", "1"},
-        {"a repeated section reads as one", "[p]\r\na=1\r\n[q]\r\nb=2\r\n[P]\r\nb=3\r\n", "p", "b", "3"},
-        {"keys before any section belong to none", "a=1\r\n[p]\r\n", "p", "a", std::nullopt},
-        {"comment line", "[p]\r\n;a=1\r\n  ; a=2\r\n", "p", "a", std::nullopt},
-        {"line without =", "[p]\r\na\r\n", "p", "a", std::nullopt},
-        {"line with an empty key", "[p]\r\n=1\r\n", "p", "", std::nullopt},
-        {"LF endings", "[p]\na=1\nb=2\n", "p", "b", "2"},
-        {"CR endings", "[p]\ra=1\rb=2\r", "p", "b", "2"},
-        {"no final newline", "[p]\r\na=1", "p", "a", "1"},
-        {"NUL ends the line's meaning", "[p]\r\na=xy\0zz\r\nb=2\r\n"s, "p", "a", "xy"},
-        {"NUL in a header", "[p]\r\n[q\0]\r\na=1\r\n"s, "p", "a", std::nullopt},
-        {"header followed by a comment", "[p] ; mine\r\na=1\r\n", "p", "a", "1"},
-        {"an unclosed header ends the section before it", "[p]\r\n[q\r\na=1\r\n", "p", "a", std::nullopt},
-        {"UTF-8 names match by bytes", "[Été]\r\nclé=v\r\n", "Été", "clé", "v"},
-        {"only ASCII letters fold", "[Été]\r\nclé=v\r\n", "éTÉ", "clé", std::nullopt},
-    };
-    for (const ReadCase& c : cases) {
+    for (const ReadCase& c : kReadCases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(IniFile::fromBytes(c.file).value(c.section, c.key), c.expected);
     }
@@ -132,6 +134,34 @@ TEST(IniRead, SectionsInFileOrderAndOnlyThoseWithKeysExist) {
         SCOPED_TRACE(c.section);
         EXPECT_EQ(file.hasKeys(c.section), c.expected);
     }
+}
+
+// Reading one section or the list of sections passes over the rest of the file without taking it apart:
+// what it reads must be what the whole file reads.
+TEST(IniRead, OneSectionOrTheHeadersReadAsTheWholeFile) {
+    const std::string junk =
+        "top=1\r\n[b]\r\nk=1\r\n[a]\r\n[Empty]\r\n; note\r\njunk\r\n[]\r\n[ x ]\r\nk=\r\n[a[b]\r\n[open\r\n"
+        "[A]\r\nk=2\r\n[c]\r\n  [ b ]  \r\nK=3\r\n[q\0]\r\nk=4\r\n"s;
+    TempTree tree;
+    const std::string path = tree.file("fopa.ini", junk);
+    const IniFile whole = IniFile::fromBytes(junk);
+    EXPECT_EQ(sectionNames(path), whole.sections());
+    for (const char* section : {"b", "a", "A", "EMPTY", "x", "c", "", "missing", "q", "open", "a[b"}) {
+        SCOPED_TRACE(section);
+        EXPECT_EQ(sectionHasKeys(path, section), whole.hasKeys(section));
+        for (const char* key : {"k", "K", "top", "junk"})
+            EXPECT_EQ(readText(path, section, key, "<none>"), whole.readText(section, key, "<none>")) << key;
+    }
+    for (const ReadCase& c : kReadCases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = tree.file("case.ini", c.file);
+        EXPECT_EQ(IniFile::loadSection(file, c.section).value(c.section, c.key), c.expected);
+    }
+    // Such a file is never saved: it would lose what it passed over.
+    const IniFile part = IniFile::loadSection(path, "b");
+    EXPECT_EQ(part.save(path), EINVAL);
+    EXPECT_EQ(IniFile::loadHeaders(path).save(path), EINVAL);
+    EXPECT_EQ(readFile(path), junk);
 }
 
 // ---- Writing ----
