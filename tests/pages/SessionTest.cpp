@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 
 #include "pages/Catalogue.h"
+#include "tests/support/FaultyFileOps.h"
 #include "tests/support/QuietPorts.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/Scoped.h"
 #include "tests/support/ScriptedQuestions.h"
-#include "tests/support/FaultyFileOps.h"
 #include "tests/support/TempTree.h"
 
 namespace fopa::test {
