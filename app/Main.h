@@ -158,7 +158,6 @@ public slots:
     void cbDblRepDiffClick();
     void cbDblTailleClick();
     void cbDblMD5Click();
-    void applyInterlocks(const char* box);
 
     // Listings: a side's inventory saved to disk, or replaced by one read back.
     void btExportR1Click();
@@ -172,19 +171,20 @@ public slots:
     void Timer3DTimer();
 
 public:
-    // What the logic reads and what the later steps of a run need.
+    // The engine's state as the tests read it; the sequences of work are the Session's.
     const fopa::Choices& choices() const;
     const fopa::ProgramState& programState() const { return session_->state(); }
     const fopa::SideScan& sideScan(fopa::Side side) const { return session_->sideScan(side); }
     fopa::Session& session() { return *session_; }
     Busy& busy() { return busy_; }
 
-    // The store beside the executable; tests point the window at one of their own (the list follows).
+    // The profile store in the program's file home; tests point the window at one of their own (the list
+    // follows).
     const std::string& profileStore() const { return session_->profileStore(); }
     void setProfileStore(std::string path);
     // The command-line arguments without the program's path, parsed at the first show.
     void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
-    // Failure lines the runs wrote to memoResBAD; an unattended run exits 1 when its own wrote any.
+    // Failure lines the runs wrote; an unattended run exits 1 when its own wrote any.
     int failureLines() const { return session_->failureLines(); }
     // The exit status the last run asked for, when it asked the application to end.
     std::optional<int> requestedExit() const { return requestedExit_; }
@@ -280,6 +280,7 @@ private:
     // Construction of the controls, page by page (Page*.cpp).
     void buildPictures();
     void buildEngine();
+    void applyInterlocks(const char* box);
     void buildToolBar();
     void buildPageControl();
     void buildPageHeader(QWidget* page, int number, const QString& description);

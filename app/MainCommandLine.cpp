@@ -1,5 +1,5 @@
-// The command line and the one-click run: the options set controls while the window is first shown, then
-// the run triggers the same handlers as the buttons, at most once per start.
+// The command line and the one-click run in the window: the engine reads the options at the first show and
+// runs them when the window is first activated (or during the show with -s), at most once per start.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QShowEvent>

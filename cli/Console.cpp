@@ -61,7 +61,7 @@ public:
     }
     // Drawn lines are cleared before the summary.
     void finish() {
-        if (!drawn_ || !shown_) return;
+        if (!drawn_) return;
         std::fputs("\r\033[K", err_);
         std::fflush(err_);
     }
@@ -94,6 +94,27 @@ private:
     std::int64_t copiedKB_ = 0;
     bool shown_ = false;
     std::chrono::steady_clock::time_point start_{}, last_{};
+};
+
+// The phases of the run as a terminal shows them, on the same redrawn line as the execution's progress.
+class TerminalScreen final : public Screen {
+public:
+    TerminalScreen(std::FILE* err, bool drawn) : err_(err), drawn_(drawn) {}
+    void scanStarted(Side side) override { show(side == Side::R1 ? "Parcours de R1…" : "Parcours de R2…"); }
+    void searchStarted(SearchKind kind) override {
+        if (kind == SearchKind::Both) show("Recherche des actions…");
+    }
+    void executionStarted(int) override { show("Exécution…"); }
+
+private:
+    void show(const char* phase) {
+        if (!drawn_) return;
+        std::fputs("\r\033[K", err_);
+        std::fputs(phase, err_);
+        std::fflush(err_);
+    }
+    std::FILE* err_;
+    bool drawn_;
 };
 
 std::string secondsText(std::chrono::steady_clock::duration elapsed) {
@@ -162,7 +183,7 @@ int runConsole(const std::vector<std::string>& arguments, std::FILE* out, std::F
     QuietProgress progress;
     TerminalReport report(err, progressOnTerminal);
     NoActionPages pages;
-    Screen screen;
+    TerminalScreen screen(err, progressOnTerminal);
     SignalPump pump;
     Session session({controls, unused, plan, progress, report, pages, screen, pump}, inStoreDir("fopa.ini"));
     report.track(session);

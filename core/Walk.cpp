@@ -11,8 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <queue>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>

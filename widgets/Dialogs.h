@@ -46,6 +46,14 @@ struct Shown {
 };
 void beginScript();
 void endScript();
+// A script for the lifetime of the object: it ends however the test leaves.
+class [[nodiscard]] ScriptedDialogs {
+public:
+    ScriptedDialogs() { beginScript(); }
+    ~ScriptedDialogs() { endScript(); }
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+};
 void scriptAnswer(Answer answer);      // confirm, errorPrompt
 void scriptText(const QString& text);  // inputBox, browseDirectory, saveFileName, openFileName
 void scriptCancel();                   // inputBox and the file dialogs: Cancel

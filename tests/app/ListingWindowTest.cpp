@@ -36,8 +36,8 @@ std::vector<std::pair<std::string, std::string>> dirsOf(const rep* entry) {
 
 class ListingWindow : public testing::Test {
 protected:
-    void SetUp() override { Dialogs::beginScript(); }
-    void TearDown() override { Dialogs::endScript(); }
+    // Declared first: the script outlives everything the test makes.
+    Dialogs::ScriptedDialogs dialogs;
 
     QString text(const char* name) { return textOf(control(tf, name)); }
     void click(const char* button) { control<QAbstractButton>(tf, button)->click(); }

@@ -40,8 +40,8 @@ std::vector<Piece> runsOf(const LineView& view, int line) {
 
 class PlanViewInWindow : public testing::Test {
 protected:
-    void SetUp() override { Dialogs::beginScript(); }
-    void TearDown() override { Dialogs::endScript(); }
+    // Declared first: the script outlives everything the test makes.
+    Dialogs::ScriptedDialogs dialogs;
 
     LineView* view(const char* name) { return control<LineView>(tf, name); }
     QString currentPage(const char* pageControl) {

@@ -7,6 +7,7 @@
 #include "pages/Catalogue.h"
 #include "pages/Session.h"
 #include "tests/app/WindowSupport.h"
+#include "tests/support/QuietPorts.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/ScriptedQuestions.h"
 #include "tests/support/TempTree.h"
@@ -15,21 +16,6 @@
 
 namespace fopa::test {
 namespace {
-
-struct QuietPlan : PlanView {
-    void showPlannedAction(const std::string&, Colour, const std::string&, Colour, const std::string&, Colour,
-                           const std::string&, Colour, int) override {}
-};
-struct QuietReport : ExecReport {
-    void setCurrentAction(const std::string&) override {}
-    void addSuccess(const std::string&) override {}
-    bool addFailure(const std::string&) override { return true; }
-};
-struct NoPages : ActionPages {
-    void setCount(int, const std::string&) override {}
-    void addLine(int, const std::string&) override {}
-    void clearLines(int) override {}
-};
 
 std::vector<std::string> listed(const ActionLists& lists) {
     std::vector<std::string> entries;
@@ -53,9 +39,9 @@ TEST(SessionPorts, TheWindowAndTheConsolesControlsPlanTheSameLists) {
     const std::vector<std::pair<const char*, int>> choices = {{"rgBA", 2}, {"rgCA", 1}, {"rgEA", 2},
                                                               {"rgFA", 1}, {"rgGA", 6}, {"rgDA", 1}};
 
-    Dialogs::beginScript();
     std::vector<std::string> window;
     {
+        const Dialogs::ScriptedDialogs dialogs;
         TF tf;
         control<QLineEdit>(tf, "edDossier1")->setText(QString::fromStdString(tree.path("r1")));
         control<QLineEdit>(tf, "edDossier2")->setText(QString::fromStdString(tree.path("r2")));
@@ -64,7 +50,6 @@ TEST(SessionPorts, TheWindowAndTheConsolesControlsPlanTheSameLists) {
         tf.btRechRepFicClick();
         window = listed(tf.programState().actions);
     }
-    Dialogs::endScript();
 
     CatalogueControls controls;
     controls.setText("edDossier1", tree.path("r1"));
@@ -75,7 +60,7 @@ TEST(SessionPorts, TheWindowAndTheConsolesControlsPlanTheSameLists) {
     QuietPlan plan;
     RecordingProgress progress;
     QuietReport report;
-    NoPages pages;
+    NoActionPages pages;
     Screen screen;
     NoPump pump;
     Session session({controls, questions, plan, progress, report, pages, screen, pump},

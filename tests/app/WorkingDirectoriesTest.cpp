@@ -44,8 +44,8 @@ const SideNames kSides[] = {
 
 class WorkingDirectories : public testing::Test {
 protected:
-    void SetUp() override { Dialogs::beginScript(); }
-    void TearDown() override { Dialogs::endScript(); }
+    // Declared first: the script outlives everything the test makes.
+    Dialogs::ScriptedDialogs dialogs;
 
     QString text(const char* name) { return textOf(control(tf, name)); }
     void setText(const char* edit, const std::string& value) {

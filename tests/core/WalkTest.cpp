@@ -378,7 +378,9 @@ TEST(Walk, DeepTreesNeedNeitherADescriptorNorAStackFramePerLevel) {
     // past PATH_MAX; the recorded paths grow with depth squared, which keeps the scanned chain shorter.
     constexpr int kScanned = 3000;
     constexpr int kRemoved = 5000;
-    TempTree scanned, removed;
+    // In memory where the machine has a tmpfs: thousands of directories made and removed cost no disk.
+    const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : fs::temp_directory_path().string();
+    TempTree scanned(base), removed(base);
     makeChain(scanned.root(), kScanned, "bottom.txt");
     makeChain(removed.root(), kRemoved, "");
     const int result = inChildWithSmallLimits(24, [&] {

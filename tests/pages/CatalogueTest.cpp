@@ -10,6 +10,7 @@
 #include "pages/TabFic.h"
 #include "pages/TabMain.h"
 #include "pages/TabRep.h"
+#include "tests/support/QuietPorts.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/Scoped.h"
 #include "tests/support/TempTree.h"
@@ -75,11 +76,6 @@ TEST(CatalogueControls, TheDuplicateCriteriaInterlock) {
     }
 }
 
-struct NoPlan : PlanView {
-    void showPlannedAction(const std::string&, Colour, const std::string&, Colour, const std::string&, Colour,
-                           const std::string&, Colour, int) override {}
-};
-
 // Every item of every rule group, every criterion checked: the passes read only names of the catalogue
 // (an unknown one would throw).
 TEST(CatalogueControls, ThePassesReadOnlyNamesOfTheCatalogue) {
@@ -99,7 +95,7 @@ TEST(CatalogueControls, ThePassesReadOnlyNamesOfTheCatalogue) {
             for (const char* box : {"cbDblNom", "cbDblRep", "cbDblTaille", "cbDblDate", "cbDblMD5"})
                 controls.setChecked(box, true);
             controls.setItemIndex(std::string(group.name), item);
-            NoPlan plan;
+            QuietPlan plan;
             RecordingProgress progress;
             EXPECT_NO_THROW(
                 runDirectorySearch(state.r1, state.r2, controls, plan, progress, pump, state.actions))

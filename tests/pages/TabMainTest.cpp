@@ -172,6 +172,21 @@ TEST_F(SideWalk, UnreadableRootFailsWithTheSystemReason) {
     EXPECT_EQ(result, 0);
 }
 
+// Our own temporaries are passed over by the scan; beside a real failure the message counts them too.
+TEST_F(SideWalk, OurTemporariesAreCountedButNeverListed) {
+    tree.file("a.txt");
+    tree.file(".fopa-Zx81Qw.tmp", "a copy cut short");
+    SideScan scan = walk(Side::R1, tree.root());
+    EXPECT_EQ(countOf(state.r1.files), 1);
+    EXPECT_EQ(scan.report.temporariesSkipped, 1);
+    EXPECT_EQ(scanProblemsMessage(Side::R1, scan), "");
+    scan.report.addUnreadable(tree.path("locked"), EACCES);
+    scan.namedUnreadable.push_back({tree.path("locked"), EACCES});
+    EXPECT_NE(scanProblemsMessage(Side::R1, scan)
+                  .find("\n=> 1 fichier temporaire ignoré (restes d'une copie interrompue)"),
+              std::string::npos);
+}
+
 TEST(TabMainTexts, CountsLabelsAndSameDirectory) {
     EXPECT_EQ(dirCountText(0), "Répertoires trouvés : 0");
     EXPECT_EQ(fileCountText(1234), "Fichiers trouvés : 1234");

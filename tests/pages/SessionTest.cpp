@@ -1,0 +1,134 @@
+// The engine's sequences through its ports alone, over the catalogue's plain controls (as the console holds
+// them): searches from the trees now named, the failure prompt and its box, an unattended run's answers.
+#include "pages/Session.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "pages/Catalogue.h"
+#include "tests/support/FaultyFileOps.h"
+#include "tests/support/QuietPorts.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/Scoped.h"
+#include "tests/support/ScriptedQuestions.h"
+#include "tests/support/TempTree.h"
+
+namespace fopa::test {
+namespace {
+
+class SessionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        controls.setText("edDossier1", tree.path("r1"));
+        controls.setText("edDossier2", tree.path("r2"));
+        controls.setItemIndex("rgEA", 2);  // copy F1 into R2
+        session.setJournalDirectory(tree.path("journal"));
+    }
+    std::vector<std::string> plannedSources() const {
+        std::vector<std::string> sources;
+        for (const act* entry = session.state().actions.actList2; entry; entry = entry->next)
+            sources.push_back(entry->src);
+        return sources;
+    }
+
+    TempTree home;
+    ScopedEnv homeEnv{"HOME", home.root()};
+    TempTree tree;
+    CatalogueControls controls;
+    ScriptedQuestions questions;
+    QuietPlan plan;
+    RecordingProgress progress;
+    QuietReport report;
+    NoActionPages pages;
+    Screen screen;
+    NoPump pump;
+    Session session{{controls, questions, plan, progress, report, pages, screen, pump},
+                    tree.path("fopa.ini")};
+};
+
+TEST_F(SessionTest, EverySearchPlansFromTheDirectoryNowInTheField) {
+    tree.file("r1/old.txt", "o");
+    tree.file("other/new.txt", "n");
+    tree.dir("r2");
+    bool (Session::*const searches[])() = {&Session::searchFiles, &Session::searchBoth};
+    for (const auto search : searches) {
+        controls.setText("edDossier1", tree.path("r1"));
+        session.scan(Side::R1);
+        controls.setText("edDossier1", tree.path("other") + "/");
+        ASSERT_TRUE((session.*search)());
+        EXPECT_EQ(plannedSources(), std::vector<std::string>{tree.path("other/new.txt")});
+        EXPECT_EQ(controls.text("edDossier1"), tree.path("other"));
+    }
+    // A side that cannot be scanned again plans nothing, and says why.
+    controls.setText("edDossier1", tree.path("absent"));
+    EXPECT_FALSE(session.searchFiles());
+    EXPECT_FALSE(session.searchDirectories());
+    ASSERT_EQ(questions.asked.size(), 2u);
+    EXPECT_NE(questions.asked[0].find(tree.path("absent")), std::string::npos);
+}
+
+// While cbStopRun is checked each failure asks; "Oui pour tout" unchecks it, No stops the list there.
+TEST_F(SessionTest, TheFailurePromptFollowsItsBox) {
+    const struct {
+        const char* name;
+        bool stopBox;
+        std::vector<Answer> answers;
+        std::size_t prompts;
+        std::size_t failures;
+        bool boxAfter;
+    } cases[] = {
+        {"box unchecked", false, {}, 0, 2, false},
+        {"Yes goes on", true, {Answer::Yes, Answer::Yes}, 2, 2, true},
+        {"YesToAll unchecks", true, {Answer::YesToAll}, 1, 2, false},
+        {"No stops", true, {Answer::No}, 1, 1, true},
+    };
+    // One entry after the other (operations that do not run side by side): there a No leaves every later
+    // entry unattempted; side by side the entries under way still finish (TabActionParallelTest).
+    fopa::test::FaultyFileOps inTurn;
+    session.setFileOps(inTurn);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree trees;
+        trees.file("r1/a.txt", "a");
+        trees.file("r1/b.txt", "b");
+        trees.file("r2/a.txt", "old", localTime(2000, 1, 1));
+        trees.file("r2/b.txt", "old", localTime(2000, 1, 1));
+        for (const char* file : {"r2/a.txt", "r2/b.txt"})
+            ASSERT_EQ(chmod(trees.path(file).c_str(), 0444), 0);  // a copy onto a read-only file fails
+        controls.setText("edDossier1", trees.path("r1"));
+        controls.setText("edDossier2", trees.path("r2"));
+        controls.setItemIndex("rgGA", 6);
+        controls.setChecked("cbTrash", false);
+        controls.setChecked("cbStopRun", c.stopBox);
+        questions = {};
+        questions.answers.assign(c.answers.begin(), c.answers.end());
+        ASSERT_TRUE(session.searchBoth());
+        session.executeAll();
+        std::size_t prompts = 0;
+        for (const std::string& asked : questions.asked)
+            prompts += asked.starts_with("failurePrompt: ");
+        EXPECT_EQ(prompts, c.prompts);
+        EXPECT_EQ(session.results().failures.size(), c.failures);
+        EXPECT_EQ(controls.checked("cbStopRun"), c.boxAfter);
+        EXPECT_EQ(readFile(trees.path("r2/a.txt")), "old");
+    }
+}
+
+// With -q every question is answered by the unattended rules, never asked of the front end, and each answer
+// is a line of the run's failure log.
+TEST_F(SessionTest, AnUnattendedRunLogsEachAnswer) {
+    tree.file("r1/a.txt", "a");
+    tree.dir("r2");
+    tree.file("fopa.ini", "[P]\r\nisSaveDir=0\r\nisSaveALL=0\r\nAB=1\r\nEA=2\r\n");
+    session.readCommandLine({"-p", "p", "-r1", tree.path("r1"), "-r2", tree.path("r2"), "-x", "-logbad",
+                             tree.path("bad.log"), "-q"});
+    EXPECT_EQ(session.runCommandLine(false), 1);
+    EXPECT_EQ(questions.asked, std::vector<std::string>{});
+    EXPECT_EQ(readFile(tree.path("r2/a.txt")), "a");
+    ASSERT_FALSE(session.results().failures.empty());
+    EXPECT_EQ(session.results().failures.front(), "DossierAB : Répertoire AB => Annuler");
+    EXPECT_NE(readFile(tree.path("bad.log")).find("DossierAB : Répertoire AB => Annuler"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fopa::test
