@@ -406,7 +406,7 @@ private:
 
     // After a No: the entries still running finish, and each gets its line.
     void finishWithoutAsking() {
-        while (running_ > 0)
+        while (inFlight_ > 0)
             waitForOne();
         collectFinished();
         while (!window_.empty()) {
@@ -421,7 +421,7 @@ private:
         while (!window_.empty() && window_.front().finished) {
             Slot& slot = window_.front();
             const bool failed = slot.done.readOnly || slot.done.outcome.error != kOk;
-            if (failed && running_ > 0) return true;  // the prompt waits for the entries under way
+            if (failed && inFlight_ > 0) return true;  // the prompt waits for the entries under way
             const bool goOn = reportSlot(slot, false);
             window_.pop_front();
             if (!goOn) {
@@ -482,6 +482,7 @@ private:
             queue_.push_back(slot);
             ++running_;
         }
+        ++inFlight_;
         work_.notify_one();
     }
 
@@ -493,6 +494,7 @@ private:
             finished.swap(finished_);
         }
         for (Slot* slot : finished) {
+            --inFlight_;
             slot->finished = true;
             recordWritten(*slot->entry, slot->done);
         }
@@ -593,10 +595,11 @@ private:
 
     unsigned workers_ = 1;
     std::deque<Slot> window_;  // handed out, in list order, until reported
-    std::mutex mutex_;         // guards the three below
+    unsigned inFlight_ = 0;    // handed out and not yet collected, as this thread sees it
+    std::mutex mutex_;         // guards the four below
     std::deque<Slot*> queue_;
     std::vector<Slot*> finished_;
-    unsigned running_ = 0;
+    unsigned running_ = 0;  // handed out and not finished, as the workers see it
     bool closing_ = false;
     std::condition_variable work_;
     std::condition_variable done_;

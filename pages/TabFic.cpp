@@ -1126,12 +1126,16 @@ void runFileSearch(Inventory& r1, Inventory& r2, const Choices& choices, PlanVie
     lists.actList2 = freeActionList(lists.actList2);
     for (const char* bar : {"pbD", "pbE", "pbF", "pbG"})
         progress.setPosition(bar, 0);
+    // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.
     findDuplicates(r1, r2, choices, view, progress, pump, lists, options);
     progress.fill("pbD");
+    if (pump.stopRequested()) return;
     findOnlyInR1(r1, r2, choices, view, progress, pump, lists);
     progress.fill("pbE");
+    if (pump.stopRequested()) return;
     findOnlyInR2(r1, r2, choices, view, progress, pump, lists);
     progress.fill("pbF");
+    if (pump.stopRequested()) return;
     findSamePath(r1, r2, choices, view, progress, pump, lists);
     progress.fill("pbG");
 }

@@ -384,6 +384,30 @@ TEST_F(ExecutionUndo, AStopDuringTheOneClickRunEndsItBeforeItsNextStep) {
     EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Arrêté par l'utilisateur");
 }
 
+// A search stopped between two of its passes leaves part of a plan: it cannot run until a search completes.
+TEST_F(ExecutionUndo, AStoppedSearchsPlanIsNotExecutedUntilASearchCompletes) {
+    for (int i = 0; i < 100; ++i)
+        tree.dir("r1/d" + std::to_string(i));
+    tree.file("r1/f.txt", "f");
+    choose("rgBA", 2);
+    choose("rgEA", 2);
+    tf.scanR1();
+    tf.scanR2();
+    clickWith("btRechRepFic", [&] { tf.btStopClick(); });
+    const QString refused = q(stoppedLine(StoppedWork::Search));
+    EXPECT_EQ(lines("memoResBAD").last(), refused);
+    click("btBatchAll");
+    EXPECT_EQ(lines("memoResBAD").last(), refused);
+    EXPECT_EQ(listNames(tree.path("r2")), std::vector<std::string>{});
+    click("btBAT1");
+    EXPECT_EQ(listNames(tree.path("r2")), std::vector<std::string>{});
+
+    click("btRechRepFic");  // a search that completes
+    click("btBatchAll");
+    EXPECT_EQ(lines("memoResBAD"), QStringList{});
+    EXPECT_EQ(listNames(tree.path("r2")).size(), 101u);
+}
+
 TEST(FailurePrompt, TheMessageIsTheLineBetweenTheQuestionsPieces) {
     EXPECT_EQ(
         failurePromptText("E -> Création \"/x\""),
