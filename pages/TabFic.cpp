@@ -421,10 +421,10 @@ public:
 
     // Checks a decision and, when it may be planned, records what it keeps and what it removes.
     std::optional<Refusal> admit(const Row& row, const Decision& decision) {
-        if (auto refusal = deletesAFileOfThePair(row, decision)) return refusal;
         std::vector<Touch> touches;
         for (const Step& step : row.steps)
             addTouches(step, decision, touches);
+        keepTheOtherFileOfThePair(row, decision, touches);
         for (const Part* part : {&row.first, &row.second})
             if (part->keeps) touches.push_back(touch(decision, part->text, kNoName, kPromised | kStays));
         const bool keeps = std::ranges::any_of(touches, [](const Touch& t) { return t.role & kStays; });
@@ -485,19 +485,19 @@ private:
     }
 
     // A deletion in a target directory removes the copy kept there. When that directory is R1 or R2 under
-    // another text, the path is F1 or F2 itself, and the pair would lose a file that no choice gave up.
-    std::optional<Refusal> deletesAFileOfThePair(const Row& row, const Decision& d) {
+    // another text, the path is F1 or F2 itself: the pair's other file is then the one it has left, kept as
+    // an " et conserver " file is, or a later decision could delete it too.
+    void keepTheOtherFileOfThePair(const Row& row, const Decision& d, std::vector<Touch>& touches) {
         for (const Step& step : row.steps) {
             if (step.op != kDelete || (step.path != kExtra1 && step.path != kExtra2)) continue;
             Touch goes = touch(d, step.path, step.name, kDeleted);
-            for (const Text own : {kFull1, kFull2}) {
-                Touch file = touch(d, own, kNoName, kStays);
-                if (keyOf(goes) == keyOf(file))
-                    return Refusal{goes.path(),
-                                   "est un des deux doublons, pas une copie du répertoire cible"};
-            }
+            Touch file1 = touch(d, kFull1, kNoName, kStays);
+            Touch file2 = touch(d, kFull2, kNoName, kStays);
+            if (keyOf(goes) == keyOf(file1) && keyOf(goes) != keyOf(file2))
+                touches.push_back(std::move(file2));
+            if (keyOf(goes) == keyOf(file2) && keyOf(goes) != keyOf(file1))
+                touches.push_back(std::move(file1));
         }
-        return std::nullopt;
     }
 
     const EntryKey& keyOf(Touch& t) {
@@ -505,15 +505,19 @@ private:
         return *t.key;
     }
 
+    State stateOf(Touch& t) {
+        const auto it = states_.find(keyOf(t));
+        return it == states_.end() ? State{} : it->second;
+    }
+
     std::optional<Refusal> conflict(std::vector<Touch>& touches) {
-        for (Touch& t : touches) {
-            const auto it = states_.find(keyOf(t));
-            const State state = it == states_.end() ? State{} : it->second;
-            if ((t.role & (kDeleted | kMoved | kOverwritten)) && state.kept)
-                return Refusal{t.path(), "est conservé par une décision précédente"};
-            if ((t.role & kPromised) && state.deleted)
+        // A promise that can no longer be kept is the first reason to give.
+        for (Touch& t : touches)
+            if ((t.role & kPromised) && stateOf(t).deleted)
                 return Refusal{t.path(), "est déjà supprimé par une décision précédente"};
-        }
+        for (Touch& t : touches)
+            if ((t.role & (kDeleted | kMoved | kOverwritten)) && stateOf(t).kept)
+                return Refusal{t.path(), "est conservé par une décision précédente"};
         for (const Touch& goes : touches) {
             if (!(goes.role & (kDeleted | kMoved))) continue;
             for (const Touch& stays : touches)

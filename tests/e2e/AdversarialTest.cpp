@@ -79,7 +79,8 @@ protected:
 
 // Two files of one content under a/ and b/ of R1, paired across the two paths ("Chemin Différent"). Whatever
 // R2 and the target directories are called, a pair keeps at least one of its files unless its classic
-// choice deletes both, and a deletion "in RDB" or "in RDC" that names a file of the pair itself is refused.
+// choice deletes both: a deletion "in RDB" or "in RDC" that names a file of the pair itself leaves the other
+// file of the pair kept.
 TEST_F(Adversarial, ATargetDirectoryThatIsR1OrR2AgainNeverEmptiesADuplicateGroup) {
     const std::string r1 = tree_.path("t");
     const std::string copy = tree_.path("copy");
@@ -110,10 +111,11 @@ TEST_F(Adversarial, ATargetDirectoryThatIsR1OrR2AgainNeverEmptiesADuplicateGroup
         profile(std::string("cbDblNom=1\r\ncbDblTaille=1\r\n") + (twoTrees ? "" : "cbDblRepDiff=1\r\n") +
                 c.keys);
         execute(r1, c.r2);
-        EXPECT_TRUE(exists(r1 + "/a/x") || exists(r1 + "/b/x"));
         if (twoTrees) {
             EXPECT_TRUE(exists(r1 + "/a/x") || exists(copy + "/a/x"));
             EXPECT_TRUE(exists(r1 + "/b/x") || exists(copy + "/b/x"));
+        } else {
+            EXPECT_TRUE(exists(r1 + "/a/x") || exists(r1 + "/b/x"));
         }
     }
 }
