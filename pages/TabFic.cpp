@@ -424,9 +424,11 @@ public:
         std::vector<Touch> touches;
         for (const Step& step : row.steps)
             addTouches(step, decision, touches);
+        keepTheOtherFileOfThePair(row, decision, touches);
         for (const Part* part : {&row.first, &row.second})
             if (part->keeps) touches.push_back(touch(decision, part->text, kNoName, kPromised | kStays));
-        const bool keeps = std::ranges::any_of(touches, [](const Touch& t) { return t.role & kStays; });
+        const bool keeps =
+            std::ranges::any_of(touches, [](const Touch& t) { return t.role & (kStays | kLastOfPair); });
         // Until something is kept nothing can be refused: the removals wait as texts, and a search that
         // keeps nothing looks up no directory.
         if (!keptAny_ && !keeps) {
@@ -445,7 +447,14 @@ public:
     }
 
 private:
-    enum Role : std::uint8_t { kDeleted = 1, kMoved = 2, kOverwritten = 4, kStays = 8, kPromised = 16 };
+    enum Role : std::uint8_t {
+        kDeleted = 1,
+        kMoved = 2,
+        kOverwritten = 4,
+        kStays = 8,
+        kPromised = 16,
+        kLastOfPair = 32,
+    };
     struct Touch {
         std::string directory;  // separator included
         std::string name;
@@ -457,6 +466,7 @@ private:
     struct State {
         bool kept = false;
         bool deleted = false;
+        bool lastOfPair = false;  // its pair lost its other file
     };
 
     static Touch touch(const Decision& d, Text text, Name name, std::uint8_t role) {
@@ -483,6 +493,22 @@ private:
         }
     }
 
+    // A deletion in a target directory removes the copy kept there. When that directory is R1 or R2 under
+    // another text, the path is F1 or F2 itself: the pair's other file is then the one it has left, and no
+    // later decision may delete or move it.
+    void keepTheOtherFileOfThePair(const Row& row, const Decision& d, std::vector<Touch>& touches) {
+        for (const Step& step : row.steps) {
+            if (step.op != kDelete || (step.path != kExtra1 && step.path != kExtra2)) continue;
+            Touch goes = touch(d, step.path, step.name, kDeleted);
+            Touch file1 = touch(d, kFull1, kNoName, kLastOfPair);
+            Touch file2 = touch(d, kFull2, kNoName, kLastOfPair);
+            if (keyOf(goes) == keyOf(file1) && keyOf(goes) != keyOf(file2))
+                touches.push_back(std::move(file2));
+            if (keyOf(goes) == keyOf(file2) && keyOf(goes) != keyOf(file1))
+                touches.push_back(std::move(file1));
+        }
+    }
+
     const EntryKey& keyOf(Touch& t) {
         if (!t.key) t.key = keys_.of(t.directory, t.name);
         return *t.key;
@@ -497,6 +523,11 @@ private:
             if ((t.role & kPromised) && state.deleted)
                 return Refusal{t.path(), "est déjà supprimé par une décision précédente"};
         }
+        for (const Touch& t : touches) {
+            const auto it = states_.find(*t.key);
+            if ((t.role & (kDeleted | kMoved | kOverwritten)) && it != states_.end() && it->second.lastOfPair)
+                return Refusal{t.path(), "est le dernier fichier de sa paire de doublons"};
+        }
         for (const Touch& goes : touches) {
             if (!(goes.role & (kDeleted | kMoved))) continue;
             for (const Touch& stays : touches)
@@ -508,7 +539,9 @@ private:
 
     void record(Touch& t) {
         State& state = states_[keyOf(t)];
-        if (t.role & kStays) {
+        if (t.role & kLastOfPair) {
+            state.lastOfPair = true;
+        } else if (t.role & kStays) {
             state = {true, false};
         } else if (t.role & kDeleted) {
             state = {false, true};
