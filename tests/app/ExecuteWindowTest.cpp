@@ -327,6 +327,8 @@ TEST_F(ExecutionUndo, TheTrashKeepsWhatAMirrorDeletesAndReplacesAndUndoPutsItBac
     tree.file("r2/a.txt", "old", localTime(2020, 1, 1));
     tree.file("r2/extra.txt", "extra");
     EXPECT_TRUE(checked("cbTrash"));
+    EXPECT_TRUE(control<LineView>(tf, "memoResOK")->followLast());
+    EXPECT_TRUE(control<LineView>(tf, "memoResBAD")->followLast());
     choose("rgEA", 2);
     choose("rgFA", 1);  // delete what is only in R2
     choose("rgGA", 6);  // the newer over the older
