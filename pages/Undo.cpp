@@ -100,16 +100,25 @@ platform::Place targetOf(const JournalRecord& record) {
     return placeOf(record.dst, record.dstRoot);
 }
 
+// Why `path` cannot be reached, naming the link met on the way if that is the reason.
+Refusal unreachable(const platform::Place& path, OsError why) {
+    return {why, why == platform::kErrLinkMet ? platform::linkBelowRoot(path) : std::string()};
+}
+
 // The file the run produced at `path` is still the one it wrote.
 Refusal checkResult(const platform::Place& path, const JournalRecord& record) {
-    const auto state = platform::fileState(path);
-    if (!state) return {ENOENT, {}};
+    OsError why = ENOENT;
+    const auto state = platform::fileState(path, &why);
+    if (!state) return unreachable(path, why);
     if (!asTheRunLeftIt(state, record)) return {kErrChanged, {}};
     return {};
 }
 
+// Free: nothing there, and its directory reached without a link.
 Refusal checkFree(const platform::Place& path) {
-    if (platform::fileState(path)) return {kErrPlaceTaken, {}};
+    OsError why = kOk;
+    if (platform::fileState(path, &why)) return {kErrPlaceTaken, {}};
+    if (why != ENOENT) return unreachable(path, why);
     return {};
 }
 

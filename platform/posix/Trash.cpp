@@ -482,10 +482,13 @@ std::string percentDecodePath(std::string_view encoded) {
     return out;
 }
 
-std::optional<FileState> fileState(const Place& path) {
+std::optional<FileState> fileState(const Place& path, OsError* why) {
     const PathAt at(path);
     struct stat st;
-    if (at.error() != kOk || fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (at.error() != kOk || fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (why) *why = at.error() != kOk ? at.error() : errno;
+        return {};
+    }
     FileState state;
     state.isDirectory = S_ISDIR(st.st_mode);
     state.isRegular = S_ISREG(st.st_mode);

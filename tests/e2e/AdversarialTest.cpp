@@ -156,5 +156,39 @@ TEST_F(Adversarial, LaterPassesOfTheSearchLeaveTheFileTheDuplicatesKept) {
     }
 }
 
+// A directory of R2 swapped for a link after the run: undo neither removes nor brings back anything through
+// it, and its failure line names the link rather than calling the file missing.
+TEST_F(Adversarial, UndoRefusesADirectorySwappedForALinkAndNamesIt) {
+    const struct {
+        const char* name;
+        const char* keys;
+    } cases[] = {{"a copy", "EA=2\r\n"}, {"a deletion", "FA=1\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* dir : {"r1", "r2", "real", "elsewhere"})
+            std::filesystem::remove_all(tree_.path(dir));
+        std::filesystem::remove(tree_.path("r2"));
+        tree_.file(std::string(c.keys).starts_with("EA") ? "r1/d/f" : "r2/d/f", "run's");
+        tree_.dir("r1/d");
+        tree_.dir("r2/d");
+        profile(c.keys);
+        ASSERT_EQ(execute(tree_.path("r1"), tree_.path("r2")), 0);
+        // The same name and state behind the link, so that only the link tells them apart.
+        tree_.dir("elsewhere");
+        if (exists(tree_.path("r2/d/f")))
+            std::filesystem::copy_file(tree_.path("r2/d/f"), tree_.path("elsewhere/f"),
+                                       std::filesystem::copy_options::copy_symlinks);
+        std::filesystem::rename(tree_.path("r2/d"), tree_.path("real"));
+        std::filesystem::create_directory_symlink(tree_.path("elsewhere"), tree_.path("r2/d"));
+        const std::vector<std::string> before = listNames(tree_.path("elsewhere"));
+        EXPECT_EQ(runConsole(program_, {"-undo", "-f", "-q", "-logbad", tree_.path("bad.log")}), 1);
+        EXPECT_EQ(listNames(tree_.path("elsewhere")), before);
+        const std::string bad = readFile(tree_.path("bad.log"));
+        EXPECT_NE(bad.find("Lien symbolique non suivi \"" + tree_.path("r2/d") + "\""), std::string::npos)
+            << bad;
+        std::filesystem::remove(tree_.path("r2/d"));
+    }
+}
+
 }  // namespace
 }  // namespace fopa::test
