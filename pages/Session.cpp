@@ -326,6 +326,7 @@ void Session::importListing(Side side, const std::string& file) {
 void Session::search(SearchKind kind) {
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Search);
     ports_.screen.searchStarted(kind);
+    if (kind != SearchKind::Both) planStopped_ = false;
     if (kind == SearchKind::Directories) {
         refresh_.dirActions = true;
         runDirectorySearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
@@ -336,9 +337,22 @@ void Session::search(SearchKind kind) {
                       state_.actions);
     } else {
         search(SearchKind::Directories);
-        search(SearchKind::Files);
+        if (!planStopped_) search(SearchKind::Files);
+    }
+    // Stopped between two passes, the lists hold part of a plan: none of it may run until a search ends.
+    if (kind != SearchKind::Both && ports_.pump.stopRequested()) {
+        planStopped_ = true;
+        report_->addStopLine(stoppedLine(StoppedWork::Search));
+        ports_.report.setCurrentAction(endCaption({0, true}));
     }
     ports_.screen.searchEnded(kind);
+}
+
+// The plan of a stopped search is refused with the line that says why.
+bool Session::planRunnable() {
+    if (!planStopped_) return true;
+    logFailure(stoppedLine(StoppedWork::Search));
+    return false;
 }
 
 // Paths of a decision are its target directory's text with the relative path appended: from an empty or
@@ -378,6 +392,7 @@ bool Session::searchBoth() {
 // ---- execution
 
 void Session::executeList(int list) {
+    if (!planRunnable()) return;
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Execute);
     ports_.screen.executionStarted(list);
     static constexpr std::array<bool (*)(const ActionLists&, platform::FileOps&, ExecReport&, Pump&), 3>
@@ -390,6 +405,7 @@ void Session::executeList(int list) {
 
 // The three lists in order; a failure answered No stops the lists that follow too.
 void Session::executeAll() {
+    if (!planRunnable()) return;
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Execute);
     ports_.screen.executionStarted(0);
     clearResults();

@@ -617,6 +617,7 @@ constexpr const char* kPagePrefixes[] = {"MKDIR ", "RMDIR ", "COPY  ", "DEL   ",
 
 void fillPage(int page, const act* list, ActionPages& pages, Pump& pump) {
     pages.setCount(page, countCaption(list));
+    pages.setSummary(page, kindSummary(page, list));
     for (const act* entry = list; entry; entry = entry->next) {
         if (belongsToList(page, entry->kind)) pages.addLine(page, pageLine(page, *entry));
         pump.pump();
@@ -685,6 +686,27 @@ std::string pageLine(int list, const act& entry) {
     std::string line = kPagePrefixes[entry.kind] + entry.src;
     if (list == 2) line += " " + entry.dst;  // a deletion's line ends with the blank before its empty dst
     return line;
+}
+
+std::string kindSummary(int list, const act* head) {
+    std::int64_t copies = 0, deletions = 0, moves = 0, others = 0, bytes = 0;
+    for (const act* entry = head; entry; entry = entry->next) {
+        if (!belongsToList(list, entry->kind)) continue;
+        if (entry->kind == ACT_COPY) {
+            ++copies;
+            bytes += entry->size;
+        } else if (entry->kind == ACT_DEL) {
+            ++deletions;
+        } else if (entry->kind == ACT_MOVE || entry->kind == ACT_MOVE2) {
+            ++moves;
+        } else {
+            ++others;
+        }
+    }
+    if (list == 1) return "Créations : " + std::to_string(others);
+    if (list == 3) return "Suppressions : " + std::to_string(others);
+    return "Copies : " + std::to_string(copies) + " (" + byteText(bytes) +
+           ") - Suppressions : " + std::to_string(deletions) + " - Déplacements : " + std::to_string(moves);
 }
 
 std::string countCaption(const act* list) {
