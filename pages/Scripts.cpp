@@ -111,6 +111,7 @@ std::string reasonVariables() {
         {"fopa_missing", platform::errorText(ENOENT)},
         {"fopa_exists", platform::errorText(EEXIST)},
         {"fopa_denied", platform::errorText(EACCES)},
+        {"fopa_not_permitted", platform::errorText(EPERM)},
         {"fopa_is_dir", platform::errorText(EISDIR)},
         {"fopa_link_met", platform::errorText(platform::kErrLinkMet)},
         {"fopa_read_only", "Fichier en lecture seule"},
@@ -128,6 +129,7 @@ std::string reasonVariables() {
 const char* const kShellFunctionsText = R"SH(
 fopa_failed=0
 fopa_tmp=
+fopa_uid=$(id -u)
 # Stopped by a signal: a copy under way is dropped, the target keeps its old content.
 trap 'if [ -n "$fopa_tmp" ]; then rm -f -- "$fopa_tmp"; fi; echo "Script interrompu" >&2; exit 1' HUP INT TERM
 
@@ -213,6 +215,17 @@ fopa_beneath() { # root-number path
         if [ -L "$fopa_at" ]; then fopa_why="$fopa_link_met \"$fopa_at\""; return 1; fi
     done
 }
+# Deleting a name takes write and search rights on its directory and, in a sticky directory, owning the
+# file or the directory (root may always).
+fopa_deletable() { # path
+    case $1 in */*) fopa_dir=${1%/*} ;; *) fopa_dir=. ;; esac
+    [ -n "$fopa_dir" ] || fopa_dir=/
+    if [ ! -w "$fopa_dir" ] || [ ! -x "$fopa_dir" ]; then fopa_why=$fopa_denied; return 1; fi
+    if [ -k "$fopa_dir" ] && [ "$fopa_uid" != 0 ] && [ ! -O "$1" ] && [ ! -O "$fopa_dir" ]; then
+        fopa_why=$fopa_not_permitted
+        return 1
+    fi
+}
 # A target written earlier in this run from another source is not written again: the actions that could
 # meet one carry the target's number as their fifth argument.
 fopa_clash() { # number src
@@ -274,6 +287,8 @@ fopa_move() { # src dst [src-root dst-root [number]]
         fopa_out=$(rm -f -- "$1" 2>&1) || {
             fopa_reason; rm -f -- "$2"; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
         }
+    elif ! fopa_deletable "$1"; then
+        fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
     else
         fopa_out=$(mv -- "$1" "$2" 2>&1) || {
             fopa_reason; fopa_fail "$fopa_why" Déplacement "$1" "$2"; return
@@ -282,15 +297,15 @@ fopa_move() { # src dst [src-root dst-root [number]]
     fopa_wrote "$5" "$1"
     fopa_done Déplacement "$1" "$2"
 }
-# A move by copying: a read-only source is refused; the copy takes the target's place, and only then is
-# the source deleted, so that one whole copy always exists under a real name.
+# A move by copying: a source that cannot be deleted is refused; the copy takes the target's place, and
+# only then is the source deleted, so that one whole copy always exists under a real name.
 fopa_move2() { # src dst [src-root dst-root [number]]
     if fopa_is "$1" && [ ! -L "$1" ] && fopa_is_read_only "$1"; then
         fopa_fail "$fopa_read_only" Déplacement "$1" "$2"; return
     fi
     if fopa_clash "$5" "$1"; then fopa_fail "$fopa_written" Déplacement2 "$1" "$2"; return; fi
     if [ "$1" = "$2" ]; then fopa_fail "$fopa_same" Déplacement2 "$1" "$2"; return; fi
-    if ! { fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" &&
+    if ! { fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" && fopa_deletable "$1" &&
         fopa_target_ok "$1" "$2" && fopa_to_temporary "$1" "$2" && fopa_into_place "$2"; }; then
         fopa_fail "$fopa_why" Déplacement2 "$1" "$2"; return
     fi

@@ -424,9 +424,11 @@ public:
         std::vector<Touch> touches;
         for (const Step& step : row.steps)
             addTouches(step, decision, touches);
+        keepTheOtherFileOfThePair(row, decision, touches);
         for (const Part* part : {&row.first, &row.second})
             if (part->keeps) touches.push_back(touch(decision, part->text, kNoName, kPromised | kStays));
-        const bool keeps = std::ranges::any_of(touches, [](const Touch& t) { return t.role & kStays; });
+        const bool keeps =
+            std::ranges::any_of(touches, [](const Touch& t) { return t.role & (kStays | kLastOfPair); });
         // Until something is kept nothing can be refused: the removals wait as texts, and a search that
         // keeps nothing looks up no directory.
         if (!keptAny_ && !keeps) {
@@ -445,7 +447,14 @@ public:
     }
 
 private:
-    enum Role : std::uint8_t { kDeleted = 1, kMoved = 2, kOverwritten = 4, kStays = 8, kPromised = 16 };
+    enum Role : std::uint8_t {
+        kDeleted = 1,
+        kMoved = 2,
+        kOverwritten = 4,
+        kStays = 8,
+        kPromised = 16,
+        kLastOfPair = 32,
+    };
     struct Touch {
         std::string directory;  // separator included
         std::string name;
@@ -457,6 +466,7 @@ private:
     struct State {
         bool kept = false;
         bool deleted = false;
+        bool lastOfPair = false;  // its pair lost its other file
     };
 
     static Touch touch(const Decision& d, Text text, Name name, std::uint8_t role) {
@@ -483,6 +493,22 @@ private:
         }
     }
 
+    // A deletion in a target directory removes the copy kept there. When that directory is R1 or R2 under
+    // another text, the path is F1 or F2 itself: the pair's other file is then the one it has left, and no
+    // later decision may delete or move it.
+    void keepTheOtherFileOfThePair(const Row& row, const Decision& d, std::vector<Touch>& touches) {
+        for (const Step& step : row.steps) {
+            if (step.op != kDelete || (step.path != kExtra1 && step.path != kExtra2)) continue;
+            Touch goes = touch(d, step.path, step.name, kDeleted);
+            Touch file1 = touch(d, kFull1, kNoName, kLastOfPair);
+            Touch file2 = touch(d, kFull2, kNoName, kLastOfPair);
+            if (keyOf(goes) == keyOf(file1) && keyOf(goes) != keyOf(file2))
+                touches.push_back(std::move(file2));
+            if (keyOf(goes) == keyOf(file2) && keyOf(goes) != keyOf(file1))
+                touches.push_back(std::move(file1));
+        }
+    }
+
     const EntryKey& keyOf(Touch& t) {
         if (!t.key) t.key = keys_.of(t.directory, t.name);
         return *t.key;
@@ -497,6 +523,11 @@ private:
             if ((t.role & kPromised) && state.deleted)
                 return Refusal{t.path(), "est déjà supprimé par une décision précédente"};
         }
+        for (const Touch& t : touches) {
+            const auto it = states_.find(*t.key);
+            if ((t.role & (kDeleted | kMoved | kOverwritten)) && it != states_.end() && it->second.lastOfPair)
+                return Refusal{t.path(), "est le dernier fichier de sa paire de doublons"};
+        }
         for (const Touch& goes : touches) {
             if (!(goes.role & (kDeleted | kMoved))) continue;
             for (const Touch& stays : touches)
@@ -508,7 +539,9 @@ private:
 
     void record(Touch& t) {
         State& state = states_[keyOf(t)];
-        if (t.role & kStays) {
+        if (t.role & kLastOfPair) {
+            state.lastOfPair = true;
+        } else if (t.role & kStays) {
             state = {true, false};
         } else if (t.role & kDeleted) {
             state = {false, true};
@@ -640,10 +673,7 @@ public:
     using Id = std::optional<platform::FileId>;
     const Id& of(std::uint32_t ordinal, const std::string& full, std::size_t count,
                  const FileSearchOptions& options) {
-        if (ids_.empty()) {  // sized at the first look-up: most searches need none
-            ids_.resize(count);
-            known_.resize(count);
-        }
+        size(count);
         if (!known_[ordinal]) {
             ids_[ordinal] = options.fileId(full);
             known_[ordinal] = true;
@@ -651,7 +681,20 @@ public:
         return ids_[ordinal];
     }
 
+    // An identity found by other means (the open of a read ahead).
+    void set(std::uint32_t ordinal, const platform::FileId& id, std::size_t count) {
+        size(count);
+        ids_[ordinal] = id;
+        known_[ordinal] = true;
+    }
+
 private:
+    void size(std::size_t count) {
+        if (!ids_.empty()) return;  // sized at the first look-up: most searches need none
+        ids_.resize(count);
+        known_.resize(count);
+    }
+
     std::vector<Id> ids_;
     std::vector<bool> known_;
 };
@@ -685,21 +728,25 @@ public:
     // needs its digest, and the others get theirs, in parallel, into fic.hash. The walk then decides as it
     // would have, reading only what this could not settle.
     void readDigestsAhead(fic* r1Files, Progress& progress, Pump& pump) {
+        // The workers never read the controls: the roots are taken here, once.
+        aheadRoots_ = {choices_.text("edDossier1"), choices_.text("edDossier2")};
         std::vector<Ahead> files = filesToCompare(r1Files);
-        const auto read = [&](const std::vector<std::uint32_t>& which, auto&& readOne) {
-            progress.setMaximum("pbD", static_cast<std::int64_t>(which.size()));
-            parallelFor(
-                which.size(), options_.workers, [&](std::size_t i) { readOne(files[which[i]]); },
-                [&](std::size_t done) {
-                    progress.setPosition("pbD", static_cast<std::int64_t>(done));
-                    pump.pump();
-                });
+        const auto show = [&](std::size_t done) {
+            progress.setPosition("pbD", static_cast<std::int64_t>(done));
+            pump.pump();
         };
         std::vector<std::uint32_t> unhashed;
         for (std::uint32_t i = 0; i < files.size(); ++i)
             if (!files[i].f->hashed) unhashed.push_back(i);
-        read(unhashed, [this](Ahead& a) { readFirstBlock(a); });
-        read(needingDigests(files), [this](Ahead& a) { readDigest(a); });
+        progress.setMaximum("pbD", static_cast<std::int64_t>(unhashed.size()));
+        parallelFor(
+            unhashed.size(), options_.workers, [&](std::size_t i) { readFirstBlock(files[unhashed[i]]); },
+            [&](std::size_t done) { show(done); });
+        const std::vector<std::vector<std::uint32_t>> classes = needingDigests(files);
+        progress.setMaximum("pbD", static_cast<std::int64_t>(classes.size()));
+        parallelFor(
+            classes.size(), options_.workers, [&](std::size_t i) { digestClass(files, classes[i]); },
+            [&](std::size_t done) { show(done); });
         for (Ahead& a : files)
             keep(a);
         aheadKey_ = index_.key();
@@ -786,6 +833,8 @@ private:
         bool whole = false;  // the block is the whole file
         std::uint64_t block = 0;
         std::optional<md5::Digest> digest;
+        platform::FileId id;
+        bool identified = false;
 
         Ahead(fic* file, std::uint32_t at, std::uint32_t inGroup, bool isCandidate)
             : f(file), ordinal(at), group(inGroup), candidate(isCandidate) {}
@@ -820,29 +869,81 @@ private:
     }
 
     std::string fullPathOf(const Ahead& a) const {
-        return fullPath(choices_.text(a.candidate && !sameDir_ ? "edDossier2" : "edDossier1"), *a.f);
+        return fullPath(aheadRoots_[a.candidate && !sameDir_ ? 1 : 0], *a.f);
     }
 
     // On a worker: reads only the entry's own strings and writes only `a`.
     void readFirstBlock(Ahead& a) const {
         thread_local std::string bytes;
-        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes);
+        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes, a.id);
         if (a.error != platform::kOk) return;
+        a.identified = true;
         a.whole = bytes.size() <= kBlock;
         a.block = std::hash<std::string_view>{}(bytes);
         if (a.whole) a.digest = md5::digestOf(bytes);
     }
 
-    void readDigest(Ahead& a) const {
-        a.digest = options_.digest(fullPathOf(a));
-        if (!a.digest) a.error = EIO;
+    // On a worker: the digest of every file of one class (files whose opening blocks are equal), each
+    // content digested once. A file is read beside the one being digested: when its bytes are the same to the
+    // end it takes that digest; otherwise it waits for a later round, among the files left.
+    void digestClass(std::vector<Ahead>& files, const std::vector<std::uint32_t>& members) const {
+        std::vector<std::uint32_t> pending = members;
+        while (!pending.empty()) {
+            Ahead& digested = files[pending.front()];
+            const std::string path = fullPathOf(digested);
+            std::vector<std::uint32_t> left;
+            md5::Context context;
+            for (std::size_t i = 1; i < pending.size() || i == 1; ++i) {
+                Ahead* other = i < pending.size() ? &files[pending[i]] : nullptr;
+                platform::OsError error = platform::kOk;
+                const std::string otherPath = other ? fullPathOf(*other) : std::string();
+                // The first pass also digests; the later ones only compare.
+                const bool same = sameBytes(path, other ? &otherPath : nullptr, i == 1 ? &context : nullptr,
+                                            i == 1 ? digested.error : error, other ? other->error : error);
+                if (digested.error != platform::kOk) break;
+                if (i == 1) digested.digest = context.finish();
+                if (!other || other->error != platform::kOk) continue;
+                if (same) {
+                    other->digest = digested.digest;
+                } else {
+                    left.push_back(pending[i]);
+                }
+            }
+            if (digested.error != platform::kOk) left.assign(pending.begin() + 1, pending.end());
+            pending = std::move(left);
+        }
+    }
+
+    // Reads `path` to its end (into `context` when given) beside `other` when given; true when the two hold
+    // the same bytes. A failure to read `path` sets `error`, one to read `other` sets `otherError`.
+    static bool sameBytes(const std::string& path, const std::string* other, md5::Context* context,
+                          platform::OsError& error, platform::OsError& otherError) {
+        constexpr std::size_t kChunk = std::size_t{64} << 10;
+        thread_local std::vector<unsigned char> mine(kChunk), theirs(kChunk);
+        platform::ReadStream stream, otherStream;
+        if ((error = stream.open(path)) != platform::kOk) return false;
+        bool same = other && (otherError = otherStream.open(*other)) == platform::kOk;
+        for (;;) {
+            const std::size_t n = stream.read(mine.data(), kChunk, error);
+            if (error != platform::kOk) return false;
+            if (context) context->update(mine.data(), n);
+            if (same) {
+                const std::size_t m = otherStream.read(theirs.data(), kChunk, otherError);
+                same = otherError == platform::kOk && m == n &&
+                       std::equal(mine.begin(), mine.begin() + n, theirs.begin());
+            }
+            if (n < kChunk || (!same && !context)) break;
+        }
+        if (!same) return false;
+        const std::size_t more = otherStream.read(theirs.data(), 1, otherError);  // `other` ends here too
+        return otherError == platform::kOk && more == 0;
     }
 
     // The files whose block equals that of a file they may be compared with (of the other side against
     // R2; any other one of the group within one tree) and that are not digested yet. A group that holds a
     // digest kept from before (a listing's, an earlier search's) cannot be settled by blocks: its files
     // all get their digests.
-    std::vector<std::uint32_t> needingDigests(const std::vector<Ahead>& files) {
+    std::vector<std::vector<std::uint32_t>> needingDigests(const std::vector<Ahead>& files) {
         struct Sides {
             std::uint32_t r1 = 0;
             std::uint32_t candidates = 0;
@@ -860,7 +961,8 @@ private:
         }
         distinctR1_.assign(sameDir_ ? 0 : r1Count_, false);
         distinctCandidates_.assign(candidateCount_, false);
-        std::vector<std::uint32_t> needed;
+        std::vector<std::vector<std::uint32_t>> classes;
+        std::unordered_map<std::size_t, std::size_t> classOf;
         for (std::uint32_t i = 0; i < files.size(); ++i) {
             const Ahead& a = files[i];
             if (a.f->hashed || a.error != platform::kOk || a.whole) continue;
@@ -868,16 +970,26 @@ private:
             const std::uint32_t others =
                 sameDir_ ? sides.candidates - 1 : (a.candidate ? sides.r1 : sides.candidates);
             if (others > 0 || keptDigests.contains(a.group)) {
-                needed.push_back(i);
+                const auto [it, added] = classOf.try_emplace(keyOf(a), classes.size());
+                if (added) classes.emplace_back();
+                classes[it->second].push_back(i);
             } else {
                 (a.candidate ? distinctCandidates_ : distinctR1_)[a.ordinal] = true;
             }
         }
-        return needed;
+        return classes;
     }
 
     // Back on the calling thread: the digests go into the entries, unreadable files are remembered.
     void keep(const Ahead& a) {
+        // The identity an open gave spares the walk a look-up on the main thread.
+        if (a.identified && mayShareFiles_) {
+            if (a.candidate) {
+                candidateIds_.set(a.ordinal, a.id, candidateCount_);
+            } else {
+                r1Ids_.set(a.ordinal, a.id, r1Count_);
+            }
+        }
         if (a.f->hashed) return;
         if (a.error != platform::kOk) {
             unreadable_.insert(a.f);
@@ -900,6 +1012,7 @@ private:
     Identities candidateIds_;  // also R1's in the same-directory mode
     // Read ahead under these criteria: files known to differ from all they may be compared with.
     std::optional<EqualCriteria> aheadKey_;
+    std::array<std::string, 2> aheadRoots_;  // R1 and R2 as the reading started
     std::vector<bool> distinctR1_;
     std::vector<bool> distinctCandidates_;
 };
@@ -1029,12 +1142,16 @@ void runFileSearch(Inventory& r1, Inventory& r2, const Choices& choices, PlanVie
     lists.actList2 = freeActionList(lists.actList2);
     for (const char* bar : {"pbD", "pbE", "pbF", "pbG"})
         progress.setPosition(bar, 0);
+    // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.
     findDuplicates(r1, r2, choices, view, progress, pump, lists, options);
     progress.fill("pbD");
+    if (pump.stopRequested()) return;
     findOnlyInR1(r1, r2, choices, view, progress, pump, lists);
     progress.fill("pbE");
+    if (pump.stopRequested()) return;
     findOnlyInR2(r1, r2, choices, view, progress, pump, lists);
     progress.fill("pbF");
+    if (pump.stopRequested()) return;
     findSamePath(r1, r2, choices, view, progress, pump, lists);
     progress.fill("pbG");
 }

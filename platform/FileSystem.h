@@ -191,9 +191,26 @@ std::optional<FileId> fileId(const std::string& path);
 OsError readWholeFile(const std::string& path,
                       const std::function<void(const unsigned char*, std::size_t)>& sink);
 
-// Reads the first `limit` bytes of a regular file into `bytes` (fewer when the file is shorter). kOk, or the
-// error that stopped the read.
-OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes);
+// Reads the first `limit` bytes of a regular file into `bytes` (fewer when the file is shorter), and its
+// identity into `id`. kOk, or the error that stopped the read.
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id);
+
+// A regular file opened for reading from its start, read piece by piece (several side by side); closed with
+// the object.
+class ReadStream {
+public:
+    ReadStream() = default;
+    ReadStream(const ReadStream&) = delete;
+    ReadStream& operator=(const ReadStream&) = delete;
+    ~ReadStream();
+    OsError open(const std::string& path);
+    // Fills `buffer` with up to `size` bytes and returns how many: fewer only at the end of the file. On a
+    // failure returns 0 and sets `error`.
+    std::size_t read(unsigned char* buffer, std::size_t size, OsError& error);
+
+private:
+    int fd_ = -1;
+};
 
 // Device of the path, or of its deepest existing ancestor when it does not exist yet.
 std::optional<std::uint64_t> deviceOf(const std::string& path);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr int kNameAttempts = 100;
+
+std::atomic<bool> namedTemporariesOnly{false};
 
 bool ownerCannotWrite(const struct stat& st) {
     return (st.st_mode & S_IWUSR) == 0;
@@ -296,6 +299,7 @@ public:
 private:
     // Unnamed where the file system allows, so that nothing is left if the process dies during the copy.
     OsError createOutput() {
+        if (namedTemporariesOnly.load(std::memory_order_relaxed)) return createNamed(output_);
         const int fd = openat(to_.dir(), to_.parent().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) {
             output_ = Fd(fd);
@@ -393,6 +397,10 @@ OsError stageCopy(const Place& source, const Place& target, Replace replace, con
     // A hidden file that cannot be removed is handed back so that the failure can name it.
     if (copy->drop() != kOk) staged = std::move(copy);
     return error;
+}
+
+void useNamedTemporariesOnly(bool enabled) {
+    namedTemporariesOnly.store(enabled, std::memory_order_relaxed);
 }
 
 OsError flushStaged(StagedCopy& staged) {

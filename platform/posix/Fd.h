@@ -25,6 +25,8 @@ public:
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     void reset();
+    // Gives up ownership: the caller closes the descriptor.
+    int release() { return std::exchange(fd_, -1); }
     // Closes now and reports close's own error (delayed write errors show up here).
     OsError closeChecked();
 

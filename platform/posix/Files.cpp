@@ -67,12 +67,13 @@ OsError readWholeFile(const std::string& path,
     }
 }
 
-OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes) {
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id) {
     const PathAt at(path);
     posix::Fd file;
     struct stat st;
     bytes.clear();
     if (const OsError error = posix::openRegularForReading(at, file, st); error != kOk) return error;
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     bytes.resize(limit);
     std::size_t got = 0;
     while (got < limit) {
@@ -87,6 +88,35 @@ OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& 
     }
     bytes.resize(got);
     return kOk;
+}
+
+ReadStream::~ReadStream() {
+    if (fd_ >= 0) close(fd_);
+}
+
+OsError ReadStream::open(const std::string& path) {
+    posix::Fd file;
+    struct stat st;
+    if (const OsError error = posix::openRegularForReading(PathAt(path), file, st); error != kOk)
+        return error;
+    posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (fd_ >= 0) close(fd_);
+    fd_ = file.release();
+    return kOk;
+}
+
+std::size_t ReadStream::read(unsigned char* buffer, std::size_t size, OsError& error) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = posix::retryOnInterrupt([&] { return ::read(fd_, buffer + got, size - got); });
+        if (n < 0) {
+            error = errno;
+            return 0;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
 }
 
 std::optional<std::uint64_t> deviceOf(const std::string& path) {

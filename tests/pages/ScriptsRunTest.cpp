@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -159,6 +160,26 @@ const Case kCases[] = {
          plan.add(3, ACT_RMDIR, p.path("r2/sub/empty"), "", 0, r2);
          // Planned without a root, the file's own directory is trusted, link or not.
          plan.copy(p.path("r1/lnk/b.txt"), p.path("r2/sub/trusted.txt"));
+     }},
+    {"a source whose directory may not be written is not moved (binds an ordinary user)",
+     [](const Places& p) {
+         p.file("r1/locked/f.txt", "f");
+         p.file("r1/locked/g.txt", "g");
+         p.file("r1/locked/h.txt", "h");
+         Places::fileIn(p.far, "locked/x.txt", "x");
+         p.dir("r2");
+         chmod(p.path("r1/locked").c_str(), 0555);
+         chmod((p.far + "/locked").c_str(), 0555);
+     },
+     [](const Places& p, Plan& plan) {
+         plan.move2(p.path("r1/locked/f.txt"), p.path("r2/f.txt"))
+             .move(p.path("r1/locked/g.txt"), p.path("r2/g.txt"))
+             .move(p.far + "/locked/x.txt", p.path("r2/x.txt"))
+             .del(p.path("r1/locked/h.txt"))
+             .copy(p.path("r1/locked/h.txt"), p.path("r2/h.txt"))
+             .copy(p.path("r2/h.txt"), p.path("r1/locked/into.txt"))
+             .copy(p.path("r2/h.txt"), p.path("r1/locked/h.txt"));
+         plan.mkdir(p.path("r1/locked/sub"));
      }},
     {"a hard-linked target is replaced, its other name keeps the old content",
      [](const Places& p) {
@@ -329,50 +350,90 @@ int runShell(const std::string& script, const std::string& directory, const std:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(ScriptsRun, EachScriptLeavesTheTreeExecutionLeaves) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        Side executed, scripted;
-        c.setup(executed.places);
-        c.setup(scripted.places);
-        ASSERT_EQ(executed.state().size(), scripted.state().size());
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
 
-        Plan forExecution, forScripts;
-        c.plan(executed.places, forExecution);
-        c.plan(scripted.places, forScripts);
+// Where the exported scripts and execution part on one case: empty when they agree on everything.
+std::vector<std::string> mismatchesOf(const Case& c) {
+    std::vector<std::string> mismatches;
+    Side executed, scripted;
+    c.setup(executed.places);
+    c.setup(scripted.places);
+    if (executed.state() != scripted.state()) return {"the two copies of the tree differ before the run"};
 
-        // Execution, one list at a time so each failure is known by its list; every failure answered Yes.
-        NoPump pump;
-        RecordingReport reports[3];
-        runActList1(forExecution.lists, platform::systemFileOps(), reports[0], pump);
-        runActList2(forExecution.lists, platform::systemFileOps(), reports[1], pump);
-        runActList3(forExecution.lists, platform::systemFileOps(), reports[2], pump);
+    Plan forExecution, forScripts;
+    c.plan(executed.places, forExecution);
+    c.plan(scripted.places, forScripts);
 
-        TempTree scripts;
-        for (int list = 1; list <= 3; ++list) {
-            SCOPED_TRACE("list " + std::to_string(list));
-            const std::string file = scripts.path("actions" + std::to_string(list) + ".sh");
-            ASSERT_TRUE(exportScript(list,
-                                     list == 1   ? forScripts.lists.actList1
-                                     : list == 2 ? forScripts.lists.actList2
-                                                 : forScripts.lists.actList3,
-                                     file, ScriptFormat::Shell)
-                            .ok);
-            const std::vector<std::string>& bad = reports[list - 1].bad;
-            if (!exists(file) || readFile(file).empty()) {
-                EXPECT_TRUE(bad.empty());
-                continue;
-            }
-            const std::string errors = scripts.path("errors" + std::to_string(list));
-            const int status = runShell(file, scripted.places.root, errors);
-            EXPECT_EQ(status, bad.empty() ? 0 : 1) << readFile(errors);
-            EXPECT_EQ(failedActions(stderrLines(readFile(errors)), scripted.places),
-                      failedActions(bad, executed.places))
-                << readFile(errors);
+    // Execution, one list at a time so each failure is known by its list; every failure answered Yes.
+    NoPump pump;
+    RecordingReport reports[3];
+    runActList1(forExecution.lists, platform::systemFileOps(), reports[0], pump);
+    runActList2(forExecution.lists, platform::systemFileOps(), reports[1], pump);
+    runActList3(forExecution.lists, platform::systemFileOps(), reports[2], pump);
+
+    TempTree scripts;
+    const act* heads[] = {forScripts.lists.actList1, forScripts.lists.actList2, forScripts.lists.actList3};
+    for (int list = 1; list <= 3; ++list) {
+        const std::string name = "list " + std::to_string(list) + ": ";
+        const std::string file = scripts.path("actions" + std::to_string(list) + ".sh");
+        if (!exportScript(list, heads[list - 1], file, ScriptFormat::Shell).ok) {
+            mismatches.push_back(name + "not exported");
+            continue;
         }
-        EXPECT_EQ(scripted.state(), executed.state());
-        EXPECT_FALSE(exists(scripted.places.path("pwned")));
+        const std::vector<std::string>& bad = reports[list - 1].bad;
+        if (readFile(file).empty()) {
+            if (!bad.empty())
+                mismatches.push_back(name + "an empty script, but execution failed:\n" + joined(bad));
+            continue;
+        }
+        const std::string errors = scripts.path("errors" + std::to_string(list));
+        const int status = runShell(file, scripted.places.root, errors);
+        if (status != (bad.empty() ? 0 : 1))
+            mismatches.push_back(name + "exit status " + std::to_string(status) + "\n" + readFile(errors));
+        const std::vector<std::string> scriptFailed =
+            failedActions(stderrLines(readFile(errors)), scripted.places);
+        const std::vector<std::string> executionFailed = failedActions(bad, executed.places);
+        if (scriptFailed != executionFailed)
+            mismatches.push_back(name + "the script failed\n" + joined(scriptFailed) + "execution failed\n" +
+                                 joined(executionFailed));
     }
+    const auto after = scripted.state();
+    const auto expected = executed.state();
+    for (const auto& [path, text] : expected)
+        if (!after.contains(path) || after.at(path) != text)
+            mismatches.push_back("after execution " + path + " is " + text + ", after the scripts " +
+                                 (after.contains(path) ? after.at(path) : "missing"));
+    for (const auto& [path, text] : after)
+        if (!expected.contains(path)) mismatches.push_back("only after the scripts: " + path + " " + text);
+    if (exists(scripted.places.path("pwned"))) mismatches.push_back("a name was run as a command");
+    return mismatches;
+}
+
+TEST(ScriptsRun, EachScriptLeavesTheTreeExecutionLeaves) {
+    for (const Case& c : kCases)
+        EXPECT_EQ(joined(mismatchesOf(c)), "") << c.name;
+}
+
+// The same table run by an ordinary user, for whom permissions bind and ownership cannot be kept.
+TEST(ScriptsRun, AsAnOrdinaryUserToo) {
+    const int failed = runUnprivileged([] {
+        int count = 0;
+        for (const Case& c : kCases) {
+            const std::string mismatches = joined(mismatchesOf(c));
+            if (mismatches.empty()) continue;
+            std::fprintf(stderr, "%s:\n%s\n", c.name, mismatches.c_str());
+            ++count;
+        }
+        // A fixture that could not be made fails here too, not only in the child's own output.
+        return count + (::testing::Test::HasFailure() ? 1 : 0);
+    });
+    ASSERT_NE(failed, 125) << "could not drop privileges";
+    EXPECT_EQ(failed, 0);
 }
 
 TEST(ScriptsRun, AScriptIsExecutableAndSaysWhatItDoes) {

@@ -129,10 +129,10 @@ TEST(ReadAhead, PlansWhatTheWalkAlonePlans) {
 }
 
 // Four files of one size above the block: a and b equal, c shares their first block but not its end, d
-// differs from its first byte. Only d is never digested; c's digest tells it apart.
+// differs from its first byte. Only d is never digested; c is read to its end to tell it apart.
 TEST(ReadAhead, AFileWhoseFirstBlockDiffersIsNeverDigested) {
     TempTree tree;
-    const std::string same(50000, 's');
+    const std::string same(150000, 's');
     std::string otherEnd = same;
     otherEnd.back() = 'e';
     std::string otherStart = same;
@@ -142,29 +142,63 @@ TEST(ReadAhead, AFileWhoseFirstBlockDiffersIsNeverDigested) {
     tree.file("r2/b", same);
     tree.file("r2/c", otherEnd);
     Search search;
-    std::mutex mutex;
-    std::map<std::string, int> digested;
     search.options.workers = 3;
-    search.options.digest = [&](const std::string& path) {
-        const std::lock_guard lock(mutex);
-        ++digested[path.substr(path.size() - 4)];
-        return md5::fileDigest(path);
+    search.options.digest = [](const std::string& path) -> std::optional<md5::Digest> {
+        ADD_FAILURE() << "the walk read " << path;
+        return std::nullopt;
     };
     search.choices.texts["edDossier1"] = tree.path("r1");
     search.choices.texts["edDossier2"] = tree.path("r2");
-    search.inR1("", "a", 50000).inR1("", "d", 50000);
-    search.inR2("", "c", 50000).inR2("", "b", 50000);
+    search.inR1("", "a", 150000).inR1("", "d", 150000);
+    search.inR2("", "c", 150000).inR2("", "b", 150000);
     search.criteria({"cbDblTaille", "cbDblMD5"});
     search.choices.items["rgDA"] = 3;
     search.duplicates();
     EXPECT_EQ(search.entries(), (std::vector<Entry>{{ACT_DEL, tree.path("r2/b"), ""}}));
-    EXPECT_EQ(digested, (std::map<std::string, int>{{"r1/a", 1}, {"r2/b", 1}, {"r2/c", 1}}));
+    const auto prefix = [](const std::string& text) { return md5::digestPrefix(md5::digestOf(text)); };
+    EXPECT_EQ(nth(search.r1.files, 0)->hash.str(), prefix(same));
     EXPECT_FALSE(nth(search.r1.files, 1)->hashed);
-    // The bar shows the reading, then the walk over R1.
+    EXPECT_EQ(nth(search.r2.files, 0)->hash.str(), prefix(otherEnd));
+    EXPECT_EQ(nth(search.r2.files, 1)->hash.str(), prefix(same));
+    // The bar shows the reading (four first blocks, then one class of equal blocks), then the walk over R1.
     const auto& events = search.progress.events;
-    EXPECT_NE(std::find(events.begin(), events.end(), "max pbD 4"), events.end());  // first blocks
-    EXPECT_NE(std::find(events.begin(), events.end(), "max pbD 3"), events.end());  // digests
+    auto first = std::find(events.begin(), events.end(), "max pbD 4");
+    auto classes = std::find(first, events.end(), "max pbD 1");
+    EXPECT_NE(std::find(classes, events.end(), "max pbD 2"), events.end());
     EXPECT_EQ(std::count(events.begin(), events.end(), "step pbD"), 2);
+}
+
+// Within one class, files equal to each other but not to the first one read still get their own digest:
+// three contents over six files of one size and one opening block.
+TEST(ReadAhead, EachContentOfAClassGetsItsOwnDigest) {
+    TempTree tree;
+    std::vector<std::string> contents(3, std::string(100000, 'c'));
+    contents[1][70000] = '1';
+    contents[2][99999] = '2';
+    const int order[] = {1, 0, 2, 0, 1, 2};
+    Search search;
+    search.options.workers = 2;
+    search.choices.texts["edDossier1"] = tree.path("r1");
+    search.choices.texts["edDossier2"] = tree.path("r2");
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.file((i % 2 ? "r2/" : "r1/") + name, contents[order[i]]);
+        if (i % 2) {
+            search.inR2("", name, 100000);
+        } else {
+            search.inR1("", name, 100000);
+        }
+    }
+    search.criteria({"cbDblTaille", "cbDblMD5"});
+    search.choices.items["rgDA"] = 1;
+    search.duplicates();
+    for (int i = 0; i < 6; ++i) {
+        const fic* f = nth(i % 2 ? search.r2.files : search.r1.files, i / 2);
+        EXPECT_EQ(f->hash.str(), md5::digestPrefix(md5::digestOf(contents[order[i]]))) << i;
+    }
+    // R1 holds f0 and f4 (content 1) and f2 (2), R2 f1 and f3 (0) and f5 (2): one pair.
+    EXPECT_EQ(search.entries(),
+              (std::vector<Entry>{{ACT_DEL, tree.path("r1/f2"), ""}, {ACT_DEL, tree.path("r2/f5"), ""}}));
 }
 
 // A digest kept in an entry (a listing's, here one that no longer matches the file on disk) is what the walk

@@ -1,0 +1,124 @@
+// The built program run unattended against trees laid out to mislead it: one tree under two names, target
+// directories that are R1 or R2 again. What must hold is what the user was promised, read from the trees.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/TempTree.h"
+
+extern char** environ;
+
+namespace fopa::test {
+namespace {
+
+// Runs the program in the console front end (no display) and returns its exit status, -1 for a hang.
+int runConsole(const std::string& program, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY=") &&
+            !text.starts_with("QT_QPA_PLATFORM="))
+            environment.push_back(text);
+    }
+    std::vector<char*> argv;
+    for (std::string& text : arguments)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : environment)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+class Adversarial : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_STATE_HOME", tree_.dir("state").c_str(), 1);
+        setenv("XDG_DATA_HOME", tree_.dir("data").c_str(), 1);
+        program_ = tree_.dir("bin") + "/folderpact";
+        std::filesystem::copy_file(FOPA_EXECUTABLE, program_);
+    }
+    // A profile "P" with its directories saved and the given keys.
+    void profile(const std::string& keys) {
+        tree_.file("bin/fopa.ini", "[P]\r\nisSaveDir=1\r\nisSaveALL=0\r\n" + keys);
+    }
+    int execute(const std::string& r1, const std::string& r2) {
+        return runConsole(
+            program_, {"-r1", r1, "-r2", r2, "-p", "P", "-x", "-f", "-q", "-logbad", tree_.path("bad.log")});
+    }
+
+    TempTree tree_;
+    std::string program_;
+};
+
+// Two files of one content under a/ and b/ of R1, paired across the two paths ("Chemin Différent"). Whatever
+// R2 and the target directories are called, a pair keeps at least one of its files unless its classic
+// choice deletes both: a deletion "in RDB" or "in RDC" that names a file of the pair itself leaves the other
+// file of the pair kept.
+TEST_F(Adversarial, ATargetDirectoryThatIsR1OrR2AgainNeverEmptiesADuplicateGroup) {
+    const std::string r1 = tree_.path("t");
+    const std::string copy = tree_.path("copy");
+    const std::string link = tree_.path("link");
+    const struct {
+        const char* name;
+        std::string r2;
+        std::string keys;
+    } cases[] = {
+        {"DA.03 and DC.02 into R1, R2 a link to R1", link, "DA=3\r\nDC=2\r\ndirDC=" + r1 + "\r\n"},
+        {"DA.02 and DB.02 into R1, R2 a link to R1", link, "DA=2\r\nDB=2\r\ndirDB=" + link + "/\r\n"},
+        {"DB.02 and DC.02 into R1, R2 a link to R1", link,
+         "DB=2\r\nDC=2\r\ndirDB=" + link + "/\r\ndirDC=" + r1 + "\r\n"},
+        {"DB.02 and DC.02 into R1, R2 R1 with a separator", r1 + "/",
+         "DB=2\r\nDC=2\r\ndirDB=" + r1 + "/./\r\ndirDC=" + r1 + "\r\n"},
+        {"DB.02 into R2 and DC.02 into R1, two trees", copy,
+         "cbDblRep=1\r\nDB=2\r\nDC=2\r\ndirDB=" + copy + "\r\ndirDC=" + r1 + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(r1);
+        std::filesystem::remove_all(copy);
+        std::filesystem::remove(link);
+        for (const char* name : {"t/a/x", "t/b/x", "copy/a/x", "copy/b/x"})
+            tree_.file(name, "same", localTime(2020, 1, 1));
+        std::filesystem::create_directory_symlink(r1, link);
+        const bool twoTrees = c.r2 == copy;  // paired by path across the trees, else across a/ and b/
+        profile(std::string("cbDblNom=1\r\ncbDblTaille=1\r\n") + (twoTrees ? "" : "cbDblRepDiff=1\r\n") +
+                c.keys);
+        execute(r1, c.r2);
+        if (twoTrees) {
+            EXPECT_TRUE(exists(r1 + "/a/x") || exists(copy + "/a/x"));
+            EXPECT_TRUE(exists(r1 + "/b/x") || exists(copy + "/b/x"));
+        } else {
+            EXPECT_TRUE(exists(r1 + "/a/x") || exists(r1 + "/b/x"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fopa::test
