@@ -297,6 +297,9 @@ public:
             return kOk;
         };
     }
+    // Leaving early (a report that throws) stops the workers: entries not yet started are dropped, the
+    // running ones finish.
+    ~FileListRun() { stopWorkers(); }
     FileListRun(const FileListRun&) = delete;  // the progress routine holds `this`
     FileListRun& operator=(const FileListRun&) = delete;
 
@@ -519,6 +522,7 @@ private:
         {
             const std::lock_guard lock(mutex_);
             closing_ = true;
+            queue_.clear();
         }
         work_.notify_all();
         threads_.clear();  // joins

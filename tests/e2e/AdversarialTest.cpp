@@ -120,5 +120,41 @@ TEST_F(Adversarial, ATargetDirectoryThatIsR1OrR2AgainNeverEmptiesADuplicateGroup
     }
 }
 
+// The duplicates keep one file of a pair; the passes that come after them in the same search (files on one
+// side only, files of one path with other stamps) may not delete or move that file: each case below would
+// otherwise delete both copies of "same".
+TEST_F(Adversarial, LaterPassesOfTheSearchLeaveTheFileTheDuplicatesKept) {
+    const std::string r1 = tree_.path("r1");
+    const std::string r2 = tree_.path("r2");
+    const struct {
+        const char* keys;
+        const char* file1;  // relative to R1
+        const char* file2;  // relative to R2
+        bool samePath;
+    } cases[] = {
+        {"DA=2\r\nGA=3\r\n", "x", "x", true},       // delete F1, then delete F2 and keep F1
+        {"DA=3\r\nGA=2\r\n", "x", "x", true},       // the mirror of it
+        {"DA=2\r\nGA=4\r\n", "x", "x", true},       // delete F1, then delete the newer: F2
+        {"DA=2\r\nGA=11\r\n", "x", "x", true},      // delete F1, then move F2 onto it
+        {"DA=2\r\nFA=1\r\n", "a/x", "b/x", false},  // delete F1, then F2 as a file only in R2
+        {"DA=3\r\nEA=1\r\n", "a/x", "b/x", false},  // delete F2, then F1 as a file only in R1
+        {"DA=2\r\nFA=3\r\n", "a/x", "b/x", false},  // delete F1, then move F2 into R1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + c.file1);
+        std::filesystem::remove_all(r1);
+        std::filesystem::remove_all(r2);
+        tree_.file(std::string("r1/") + c.file1, "same", localTime(2020, 1, 1));
+        tree_.file(std::string("r2/") + c.file2, "same", localTime(2021, 1, 1));
+        profile(std::string("cbDblNom=1\r\ncbDblTaille=1\r\n") +
+                (c.samePath ? "cbDblRep=1\r\n" : "cbDblRepDiff=1\r\nBA=2\r\nCA=2\r\n") + c.keys);
+        execute(r1, r2);
+        const int left = int(exists(r1 + "/" + c.file1)) + int(exists(r2 + "/" + c.file2)) +
+                         int(!c.samePath && exists(r1 + "/" + c.file2)) +
+                         int(!c.samePath && exists(r2 + "/" + c.file1));
+        EXPECT_GE(left, 1);
+    }
+}
+
 }  // namespace
 }  // namespace fopa::test
