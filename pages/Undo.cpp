@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "pages/Journal.h"
 #include "pages/Outcome.h"
@@ -233,6 +234,7 @@ public:
             if (!undo(i)) return stopped();
             pump_.pump();
         }
+        restoreDirectoryTimes();
         if (const OsError error = markRunUndone(run_.path); error != kOk) journalFailure(error);
         return result_;
     }
@@ -246,9 +248,21 @@ private:
         const Refusal refusal = reverser_.reverse(record);
         if (refusal.error != kOk) return failed(reasonText(refusal) + " -> " + undoLine(record));
         report_.addSuccess("Opération réussie -> " + undoLine(record));
+        if (record.kind == Kind::RemoveDir) recreated_.push_back(index);
         if (const OsError error = markRecordUndone(run_.path, index); error != kOk)
             return journalFailure(error);
         return true;
+    }
+
+    // A directory made again has its time back once everything that goes into it is in.
+    void restoreDirectoryTimes() {
+        for (const std::size_t index : recreated_) {
+            const JournalRecord& record = run_.records[index];
+            if (record.mtimeNs <= 0) continue;
+            if (const OsError error = platform::setModificationTime(sourceOf(record), record.mtimeNs);
+                error != kOk)
+                failed(platform::errorText(error) + " -> " + undoLine(record));
+        }
     }
 
     bool failed(const std::string& line) {
@@ -271,6 +285,7 @@ private:
     ExecReport& report_;
     Pump& pump_;
     UndoResult result_;
+    std::vector<std::size_t> recreated_;  // the removed directories made again, by record
 };
 
 }  // namespace

@@ -81,4 +81,7 @@ OsError removeRegularFile(const Place& path);
 // Creates a directory with the given permission bits (exactly, whatever the umask) and modification time.
 OsError createDirectoryAs(const Place& path, std::uint32_t mode, std::int64_t mtimeNs);
 
+// Sets the modification time (nanoseconds since the epoch) of a file or directory, not following a link.
+OsError setModificationTime(const Place& path, std::int64_t mtimeNs);
+
 }  // namespace platform

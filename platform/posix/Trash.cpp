@@ -519,4 +519,11 @@ OsError createDirectoryAs(const Place& path, std::uint32_t mode, std::int64_t mt
     return kOk;
 }
 
+OsError setModificationTime(const Place& path, std::int64_t mtimeNs) {
+    const PathAt at(path);
+    if (at.error() != kOk) return at.error();
+    const timespec times[2] = {{0, UTIME_OMIT}, {mtimeNs / 1000000000, mtimeNs % 1000000000}};
+    return utimensat(at.dir(), at.leaf(), times, AT_SYMLINK_NOFOLLOW) == 0 ? kOk : errno;
+}
+
 }  // namespace platform
