@@ -162,6 +162,7 @@ struct WalkReport {
     std::vector<platform::OsError> unreadableErrors;
     std::int64_t symlinksSkipped = 0;
     std::int64_t temporariesSkipped = 0;  // our own temporary files, passed over
+    bool stopped = false;  // the user stopped the walk: what it recorded is part of the tree only
 
     void addUnreadable(std::string path, platform::OsError error);
     // The recorded reason of unreadableDirs[index]; kOk when none was recorded with it.

@@ -134,12 +134,14 @@ public:
           pump_(pump),
           digest_(digest) {}
 
-    // "" on success, else the failure naming the file that could not be written.
-    std::string run(const ListingNames& names) {
+    // The failure naming the file that could not be written, if any.
+    ListingExportResult run(const ListingNames& names) {
         progress_.setMaximum(bar(), countOf(side_.files) + (withDigests_ ? 0 : countOf(side_.dirs)));
         progress_.setPosition(bar(), 0);
         const Bytes dirs = dirsBytes();
-        const Bytes files = filesBytes();
+        const Bytes files = stopped_ ? Bytes() : filesBytes();
+        // Stopped before the first file is written, so an older listing of the same name stays whole.
+        if (stopped_) return {{}, true};
         // Each file appears whole or not at all; the main file goes last, so an older listing of the same
         // name is only ever shown as complete once all three are in place.
         const std::pair<const std::string*, const Bytes*> order[] = {
@@ -147,7 +149,7 @@ public:
         for (const auto& [name, bytes] : order) {
             const platform::OsError error =
                 platform::writeFileAtomically(*name, bytes ? *bytes : headerBytes(header()));
-            if (error != platform::kOk) return exportFailure(*name, platform::errorText(error));
+            if (error != platform::kOk) return {exportFailure(*name, platform::errorText(error))};
         }
         return {};
     }
@@ -165,6 +167,7 @@ private:
             // With digests the bar counts only the files, whose digests take the time.
             if (!withDigests_) progress_.step(bar());
             pump_.pump();
+            if (stopAsked()) break;
         }
         return bytes;
     }
@@ -176,8 +179,14 @@ private:
             bytes += fileRecordBytes(*f, hashOf(*f));
             progress_.step(bar());
             pump_.pump();
+            if (stopAsked()) break;
         }
         return bytes;
+    }
+
+    bool stopAsked() {
+        if (pump_.stopRequested()) stopped_ = true;
+        return stopped_;
     }
 
     // Computed from the content now: the inventory's own hash may be stale or missing.
@@ -192,6 +201,7 @@ private:
     Progress& progress_;
     Pump& pump_;
     const DigestPrefixFn& digest_;
+    bool stopped_ = false;
 };
 
 // ---- Import ----
@@ -318,6 +328,8 @@ public:
         return {};
     }
 
+    bool stopped() const { return stopped_; }
+
 private:
     std::string readHeader(ListingHeader& h) {
         RecordFile file(names_.main);
@@ -350,7 +362,7 @@ private:
             return recordReason(index, problem);
         inventory.dirs = addRep(inventory.dirs, std::move(path), std::move(name));
         pump_.pump();
-        return {};
+        return stopAsked() ? std::string(kStopReason) : std::string();
     }
 
     std::string takeFile(std::string_view record, std::size_t index, bool withDigests, Inventory& inventory) {
@@ -373,7 +385,15 @@ private:
         inventory.files = addFic(inventory.files, std::move(path), std::move(name), size, stamp,
                                  hashed ? std::string_view(*hash) : "0", hashed);
         pump_.pump();
-        return {};
+        return stopAsked() ? std::string(kStopReason) : std::string();
+    }
+
+    // What ends the reading of the records when the user stopped it; never shown.
+    static constexpr std::string_view kStopReason = "stopped";
+
+    bool stopAsked() {
+        if (pump_.stopRequested()) stopped_ = true;
+        return stopped_;
     }
 
     static std::string entryProblem(std::string_view path, std::string_view name) {
@@ -389,6 +409,7 @@ private:
 
     const ListingNames& names_;
     Pump& pump_;
+    bool stopped_ = false;
 };
 
 Inventory freed(Inventory inventory) {
@@ -446,7 +467,7 @@ ListingExportResult exportListing(const std::string& mainName, const Inventory& 
     const ListingNamesResult named = listingNames(mainName);
     if (!named.names) return {named.error};
     if (std::string failure = firstTooLong(*named.names, side, root); !failure.empty()) return {failure};
-    return {Exporter(side, root, withDigests, progress, pump, digest).run(*named.names)};
+    return Exporter(side, root, withDigests, progress, pump, digest).run(*named.names);
 }
 
 ListingImport::ListingImport(ListingImport&& other) noexcept
@@ -477,7 +498,12 @@ ListingImport importListing(const std::string& mainName, Pump& pump) {
         result.error_ = named.error;
         return result;
     }
-    result.error_ = Importer(*named.names, pump).run(result.header_, result.inventory_);
+    Importer importer(*named.names, pump);
+    result.error_ = importer.run(result.header_, result.inventory_);
+    if (importer.stopped()) {
+        result.stopped_ = true;
+        result.error_.clear();
+    }
     // All or nothing: a refused listing hands over no records at all.
     if (!result.ok()) {
         result.inventory_ = freed(result.release());

@@ -68,8 +68,9 @@ using DigestPrefixFn = std::function<std::optional<std::string>(const std::strin
 std::optional<std::string> fileDigestPrefix(const std::string& fullPath);
 
 struct ListingExportResult {
-    std::string error;  // names the file or the entry and the reason; empty on success
-    bool ok() const { return error.empty(); }
+    std::string error;     // names the file or the entry and the reason; empty on success
+    bool stopped = false;  // the user stopped it while the records were built: no file was touched
+    bool ok() const { return error.empty() && !stopped; }
 };
 
 // Writes the side's inventory as the listing `mainName` with `root` as its working directory. With digests,
@@ -78,7 +79,7 @@ struct ListingExportResult {
 // after each record; the window shows the bar before and hides it after. A root, path or name longer than its
 // field fails before anything is read or written. The records are built first, then each file replaces its
 // namesake whole (platform::writeFileAtomically), the lists first and the main file last. Nothing in memory
-// changes.
+// changes. A stop asked through the pump is obeyed while the records are built, never between the files.
 ListingExportResult exportListing(const std::string& mainName, const Inventory& side, const std::string& root,
                                   bool withDigests, Progress& progress, Pump& pump,
                                   const DigestPrefixFn& digest = fileDigestPrefix);
@@ -93,7 +94,9 @@ public:
     ListingImport& operator=(const ListingImport&) = delete;
     ~ListingImport();
 
-    bool ok() const { return error_.empty(); }
+    bool ok() const { return error_.empty() && !stopped_; }
+    // The user stopped the reading: nothing is handed over.
+    bool stopped() const { return stopped_; }
     // The file and the reason; empty on success.
     const std::string& error() const { return error_; }
     // For the counts, the working directory's edit and its label; all zero and empty unless ok().
@@ -106,11 +109,13 @@ public:
 private:
     friend ListingImport importListing(const std::string& mainName, Pump& pump);
     std::string error_;
+    bool stopped_ = false;
     ListingHeader header_;
     Inventory inventory_;
 };
 
-// Reads the three files of the listing `mainName` into a new inventory, pumping after each record. Refused as
+// Reads the three files of the listing `mainName` into a new inventory, pumping after each record; a stop
+// asked through the pump ends the reading and hands over nothing. Refused as
 // a whole when a file is missing or unreadable, when the main file is not exactly one header, when a list
 // ends inside a record or holds another number of records than the header says, or when any record is
 // invalid: a length byte beyond its field, a path that is neither "" nor separator-led with no empty, "." or

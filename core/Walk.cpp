@@ -99,6 +99,7 @@ private:
     // removals (mode 0) and hands back to its parent.
     void run() {
         while (!stack_.empty()) {
+            if (stopAsked()) return;
             Frame& top = stack_.back();
             if (top.next < top.subDirs.size()) {
                 if (top.lost != platform::kOk) {
@@ -115,6 +116,12 @@ private:
             ascend();
             ctx_.pump.pump();  // after each sub-directory walked
         }
+    }
+
+    // Looked at between two directories and two entries; once asked, the walk only unwinds.
+    bool stopAsked() {
+        if (!ctx_.report.stopped && ctx_.pump.stopRequested()) ctx_.report.stopped = true;
+        return ctx_.report.stopped;
     }
 
     const platform::Directory& here() const { return stack_.size() == 1 ? root_ : current_; }
@@ -186,6 +193,7 @@ private:
                 continue;
             }
             ctx_.pump.pump();
+            if (stopAsked()) break;
             if (isDirectory(entry))
                 recordDirectory(entry);
             else
@@ -208,6 +216,7 @@ private:
     void removeEmptySubDirectories(const Frame& frame) {
         for (const std::string& name : frame.removals) {
             ctx_.pump.pump();
+            if (stopAsked()) return;
             const std::string line = child(relPath_, name);
             if (ctx_.ops.RemoveEmptyChild(here(), name, child(directory_, name)) != platform::kOk) continue;
             if (ctx_.removals) ctx_.removals->addSuccess("Opération réussie -> Suppression \"" + line + "\"");
@@ -420,6 +429,7 @@ void Walker::walkInParallel(platform::Directory root, const Frame& frame, std::s
     levels.push_back({reader.childrenOf(shared, frame.subDirs, {}), 0, directory_.size(), relPath_.size()});
     shared.reset();
     while (!levels.empty()) {
+        if (stopAsked()) return;  // the pool's workers end with the reader
         Level& top = levels.back();
         if (top.next == top.children.size()) {
             levels.pop_back();

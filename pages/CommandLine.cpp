@@ -162,6 +162,7 @@ std::string scanFailureLine(Side side, const SideScan& scan) {
     if (scan.missing) return "Répertoire " + name + " introuvable" + stop;
     if (scan.report.rootFailed)
         return "Lecture de " + name + " impossible : " + platform::errorText(scan.report.rootError) + stop;
+    if (scan.report.stopped) return "Parcours de " + name + " arrêté par l'utilisateur" + stop;
     if (!scan.report.unreadableDirs.empty())
         return "Parcours de " + name + " incomplet : " + std::to_string(scan.report.unreadableDirs.size()) +
                " sous-répertoire(s) illisible(s)" + stop;

@@ -260,6 +260,7 @@ void Session::scan(Side side) {
     result = walkSide(state_, side, directory, controls.text(sideControl("EditFiltre", side)),
                       controls.checked(sideControl("CBSousDossier", side)), ports_.pump, *ops_);
     if (result.missing) tell(missingDirectoryMessage(directory));
+    if (result.report.stopped) report_->addStopLine(stoppedLine(StoppedWork::Scan));
     ports_.screen.scanEnded(side, result, inventoryOf(state_, side));
     updateSameDirectory();
     const std::string problems = scanProblemsMessage(side, result);
@@ -298,7 +299,10 @@ void Session::exportListing(Side side, const std::string& file) {
         fopa::exportListing(file, inventoryOf(state_, side), ports_.controls.text(editOf(side)), withDigests,
                             ports_.progress, ports_.pump);
     ports_.screen.listingExportEnded();
-    tell(result.ok() ? exportOkMessage(file) : result.error);
+    if (result.stopped)
+        report_->addStopLine(stoppedLine(StoppedWork::ListingExport));
+    else
+        tell(result.ok() ? exportOkMessage(file) : result.error);
 }
 
 void Session::importListing(Side side, const std::string& file) {
@@ -307,6 +311,10 @@ void Session::importListing(Side side, const std::string& file) {
     // of the side as they were.
     ListingImport imported = fopa::importListing(file, ports_.pump);
     const ListingHeader header = imported.header();
+    if (imported.stopped()) {
+        report_->addStopLine(stoppedLine(StoppedWork::ListingImport));
+        return;
+    }
     if (!replaceInventory(inventoryOf(state_, side), imported)) {
         tell(imported.error());
         return;
@@ -543,14 +551,12 @@ void Session::powerUp() {
     if (planned && !stoppedBetweenSteps()) executeAll();
 }
 
-// A stop asked while a scan or a search ran ends the run before its next step: the step under way ends
-// whole, nothing after it starts, and one line says so.
+// A stop asked while a scan or a search ran ends the run before its next step: nothing after it starts,
+// and one line says so (the stopped scan's or search's own, when it wrote one).
 bool Session::stoppedBetweenSteps() {
     if (!ports_.pump.stopRequested()) return false;
-    if (!stopped_) {
-        report_->addStopLine(stoppedLine(StoppedWork::Execution));
-        ports_.report.setCurrentAction(endCaption({0, true}));
-    }
+    if (!stopped_) report_->addStopLine(stoppedLine(StoppedWork::Execution));
+    ports_.report.setCurrentAction(endCaption({0, true}));
     return true;
 }
 
@@ -705,6 +711,7 @@ void Session::removeEmptyDirectories() {
     RemovalLines lines(ports_.report, results_.successes);
     WalkContext ctx{state_, ports_.pump, *ops_, &lines, {}};
     walkTree(ctx, kWalkRemoveEmpty, directory, "*.*", directory, true, platform::kAttrAny);
+    if (ctx.report.stopped) report_->addStopLine(stoppedLine(StoppedWork::Removal));
     const std::string unread = unreadMessage(directory, ctx.report);
     if (!unread.empty()) tell(unread);
 }

@@ -126,7 +126,8 @@ std::string missingDirectoryMessage(const std::string& text) {
 }
 
 std::string scanProblemsMessage(Side side, const SideScan& scan) {
-    if (scan.missing) return {};
+    // A stopped scan leaves the stop line instead.
+    if (scan.missing || scan.report.stopped) return {};
     const WalkReport& report = scan.report;
     // Links are never followed by design: alone they make no scan incomplete and ask for no message, they
     // are only counted beside real failures.

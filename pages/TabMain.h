@@ -28,8 +28,9 @@ struct SideScan {
     // The first few unreadable sub-directories with the reason each gave when the walk met it.
     std::vector<std::pair<std::string, platform::OsError>> namedUnreadable;
 
-    // The root could not be walked: a search must not plan from this side unattended.
-    bool failed() const { return missing || report.rootFailed; }
+    // The root could not be walked, or the user stopped the walk: a search must not plan from this side
+    // until it is scanned again.
+    bool failed() const { return missing || report.rootFailed || report.stopped; }
     // Something below the root was left out as well.
     bool incomplete() const { return failed() || !report.unreadableDirs.empty(); }
 };

@@ -372,7 +372,8 @@ TEST_F(ExecutionUndo, ArreterEndsTheExecutionAfterTheOperationUnderWayWithOneLin
     EXPECT_EQ(listNames(tree.path("r2")).size(), 50u);
 }
 
-// Power Up ! stopped during its first scan: the scan ends whole, nothing after it starts.
+// Power Up ! stopped during its first scan: the scan ends at once, nothing after it starts, and only the
+// scan's line says so.
 TEST_F(ExecutionUndo, AStopDuringTheOneClickRunEndsItBeforeItsNextStep) {
     for (int i = 0; i < 200; ++i)
         tree.file("r1/d" + std::to_string(i) + "/f.txt", "x");
@@ -381,8 +382,9 @@ TEST_F(ExecutionUndo, AStopDuringTheOneClickRunEndsItBeforeItsNextStep) {
     clickWith("Button3", [&] { tf.btStopClick(); });
     EXPECT_EQ(listNames(tree.path("r2")), std::vector<std::string>{});
     // Below the opening lines, as nothing ran to clear them.
-    EXPECT_EQ(lines("memoResBAD").count(q(stoppedLine(StoppedWork::Execution))), 1);
-    EXPECT_EQ(lines("memoResBAD").last(), q(stoppedLine(StoppedWork::Execution)));
+    EXPECT_EQ(lines("memoResBAD").count(q(stoppedLine(StoppedWork::Scan))), 1);
+    EXPECT_EQ(lines("memoResBAD").count(q(stoppedLine(StoppedWork::Execution))), 0);
+    EXPECT_EQ(lines("memoResBAD").last(), q(stoppedLine(StoppedWork::Scan)));
     EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Arrêté par l'utilisateur");
 }
 

@@ -1,0 +1,170 @@
+// A stop asked through the pump inside a scan, a listing import or export and the removal of empty
+// directories: the loop ends at once, leaves nothing half-done, and one line says the user stopped it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/Func.h"
+#include "pages/Catalogue.h"
+#include "pages/Outcome.h"
+#include "pages/Session.h"
+#include "tests/support/QuietPorts.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/Scoped.h"
+#include "tests/support/ScriptedQuestions.h"
+#include "tests/support/TempTree.h"
+
+namespace fopa::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Asks for a stop once it has been pumped `after` times; counting starts again with each arm().
+struct StoppingPump : Pump {
+    int after = std::numeric_limits<int>::max();
+    int pumps = 0;
+    void arm(int n) {
+        after = n;
+        pumps = 0;
+    }
+    void pump() override { ++pumps; }
+    bool stopRequested() override { return pumps >= after; }
+};
+
+// Every name and byte below a directory.
+std::vector<std::string> snapshot(const std::string& root) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string line = entry.path().string();
+        if (entry.is_regular_file()) line += " = " + readFile(entry.path().string());
+        out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class SessionStop : public testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 60; ++i)
+            tree.file("r1/d" + std::to_string(i) + "/f.txt", "x");
+        tree.dir("r2");
+        controls.setText("edDossier1", tree.path("r1"));
+        controls.setText("edDossier2", tree.path("r2"));
+        controls.setItemIndex("rgEA", 2);  // copy F1 into R2
+        session.setJournalDirectory(tree.path("journal"));
+    }
+    int stopLines(StoppedWork work) const {
+        const auto& lines = session.results().failures;
+        return int(std::count(lines.begin(), lines.end(), stoppedLine(work)));
+    }
+    int planned() const {
+        int count = 0;
+        for (const act* entry = session.state().actions.actList2; entry; entry = entry->next)
+            ++count;
+        return count;
+    }
+
+    TempTree home;
+    ScopedEnv homeEnv{"HOME", home.root()};
+    TempTree tree;
+    CatalogueControls controls;
+    ScriptedQuestions questions;
+    QuietPlan plan;
+    RecordingProgress progress;
+    QuietReport report;
+    NoActionPages pages;
+    Screen screen;
+    StoppingPump pump;
+    Session session{{controls, questions, plan, progress, report, pages, screen, pump}, tree.path("fopa.ini")};
+};
+
+// Stopped early in the walk, the side holds part of its tree: it is refused for planning, and the next
+// search scans it again whole before it plans.
+TEST_F(SessionStop, AStoppedScanLeavesItsLineAndItsSideIsScannedAgainBeforeAPlan) {
+    pump.arm(5);
+    session.scan(Side::R1);
+    EXPECT_TRUE(session.sideScan(Side::R1).report.stopped);
+    EXPECT_TRUE(session.sideScan(Side::R1).failed());
+    EXPECT_LT(countOf(session.state().r1.files), 60);
+    EXPECT_EQ(stopLines(StoppedWork::Scan), 1);
+    EXPECT_EQ(session.results().failures.size(), 1u);
+    EXPECT_EQ(questions.asked, std::vector<std::string>{});  // no message about an incomplete scan besides
+    pump.arm(5);
+    EXPECT_FALSE(session.searchFiles());  // stopped again while scanning again: still nothing planned
+    EXPECT_EQ(planned(), 0);
+    pump.arm(std::numeric_limits<int>::max());
+    ASSERT_TRUE(session.searchFiles());
+    EXPECT_EQ(planned(), 60);
+}
+
+TEST_F(SessionStop, AStoppedExportLeavesTheOlderListingWholeAndNoTemporary) {
+    session.scan(Side::R1);
+    ASSERT_FALSE(session.sideScan(Side::R1).failed());
+    const std::string listing = tree.path("out/x.fp0");
+    tree.dir("out");
+    questions.answers = {Answer::No};  // no digests
+    controls.setText("edDossier1", tree.path("r1"));
+    session.exportListing(Side::R1, listing);  // an older listing, of the same side
+    const std::vector<std::string> before = snapshot(tree.path("out"));
+    ASSERT_EQ(before.size(), 3u);
+    // A newer inventory, stopped while its records are built.
+    tree.file("r1/late.txt", "l");
+    session.scan(Side::R1);
+    questions.answers = {Answer::No};
+    pump.arm(10);
+    session.exportListing(Side::R1, listing);
+    EXPECT_EQ(snapshot(tree.path("out")), before);
+    EXPECT_EQ(stopLines(StoppedWork::ListingExport), 1);
+}
+
+TEST_F(SessionStop, AStoppedImportKeepsTheInventoryThatWasThere) {
+    session.scan(Side::R1);
+    questions.answers = {Answer::No};
+    const std::string listing = tree.path("x.fp0");
+    session.exportListing(Side::R1, listing);
+    tree.file("r2/own.txt", "o");
+    session.scan(Side::R2);
+    ASSERT_EQ(countOf(session.state().r2.files), 1);
+    pump.arm(10);
+    session.importListing(Side::R2, listing);
+    EXPECT_EQ(countOf(session.state().r2.files), 1);
+    EXPECT_EQ(session.state().r2.files->name, "own.txt");
+    EXPECT_EQ(controls.text("edDossier2"), tree.path("r2"));
+    EXPECT_FALSE(session.sideScan(Side::R2).failed());
+    EXPECT_EQ(stopLines(StoppedWork::ListingImport), 1);
+    // Not stopped, the same listing is taken whole.
+    pump.arm(std::numeric_limits<int>::max());
+    session.importListing(Side::R2, listing);
+    EXPECT_EQ(countOf(session.state().r2.files), 60);
+}
+
+// Each directory is removed whole or stays; the removals that were done are the lines written.
+TEST_F(SessionStop, AStoppedRemovalOfEmptyDirectoriesLeavesTheRestAndItsLine) {
+    for (int i = 0; i < 40; ++i)
+        tree.dir("empty/e" + std::to_string(i) + "/inner");
+    questions.texts = {tree.path("empty")};
+    pump.arm(20);
+    session.removeEmptyDirectories();
+    EXPECT_EQ(stopLines(StoppedWork::Removal), 1);
+    // The walk stopped among the sub-directories: some inner ones went, the others and every parent stay.
+    std::size_t innerLeft = 0;
+    for (int i = 0; i < 40; ++i)
+        innerLeft += fs::exists(tree.path("empty/e" + std::to_string(i) + "/inner")) ? 1 : 0;
+    EXPECT_GT(innerLeft, 0u);
+    EXPECT_LT(innerLeft, 40u);
+    ASSERT_FALSE(session.results().successes.empty());
+    for (const std::string& line : session.results().successes) {
+        const std::size_t open = line.find('"');
+        ASSERT_NE(open, std::string::npos) << line;
+        EXPECT_FALSE(fs::exists(line.substr(open + 1, line.size() - open - 2))) << line;
+    }
+}
+
+}  // namespace
+}  // namespace fopa::test
