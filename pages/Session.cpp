@@ -630,8 +630,11 @@ bool Session::scanBothSides() {
     for (const cmdline::Setting& setting : commandLineDirs_)
         ports_.controls.setText(setting.target == cmdline::Target::R1 ? "edDossier1" : "edDossier2",
                                 setting.value);
+    // A stopped scan has written its line: the other side is not scanned and nothing is planned.
     scan(Side::R1);
+    if (ports_.pump.stopRequested()) return false;
     scan(Side::R2);
+    if (ports_.pump.stopRequested()) return false;
     return scansUsable();
 }
 

@@ -596,3 +596,37 @@ TEST(Walk, ParallelReadersGiveTheSequentialInventoryAndReport) {
                   0);
     }
 }
+
+namespace fopa {
+namespace {
+
+// Asks for a stop once pumped `after` times.
+struct StoppingPump : Pump {
+    int after;
+    int pumps = 0;
+    explicit StoppingPump(int n) : after(n) {}
+    void pump() override { ++pumps; }
+    bool stopRequested() override { return pumps >= after; }
+};
+
+// Alone or with its pool of readers, a walk asked to stop ends within a few entries of the request and
+// says it was stopped; the pool's threads are gone when it returns.
+TEST(Walk, AStopEndsTheWalkAtOnceAloneOrWithReaders) {
+    TempTree tree;
+    for (int i = 0; i < 50; ++i)
+        tree.file("d" + std::to_string(i) + "/sub/f.txt", "x");
+    for (const std::size_t workers : {std::size_t(1), std::size_t(4)}) {
+        ProgramState state;
+        StoppingPump pump(20);
+        WalkContext ctx{state, pump, platform::systemFileOps(), nullptr, {}, workers};
+        walkTree(ctx, kWalkR1, tree.root(), "*.*", "", true, platform::kAttrAny);
+        EXPECT_TRUE(ctx.report.stopped) << workers;
+        EXPECT_LT(countOf(state.r1.files), 50) << workers;
+        EXPECT_LE(pump.pumps, 22) << workers;
+        freeFicList(state.r1.files);
+        freeRepList(state.r1.dirs);
+    }
+}
+
+}  // namespace
+}  // namespace fopa

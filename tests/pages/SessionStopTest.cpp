@@ -103,6 +103,22 @@ TEST_F(SessionStop, AStoppedScanLeavesItsLineAndItsSideIsScannedAgainBeforeAPlan
     EXPECT_EQ(planned(), 60);
 }
 
+// Unattended, a stop inside the first scan ends the run there: one line, the other side not scanned, no
+// script, nothing executed.
+TEST_F(SessionStop, AStopInsideTheScanOfAnUnattendedRunEndsTheRunWithTheScansLine) {
+    session.setUnattended(true);
+    session.readCommandLine({"-r1", tree.path("r1"), "-r2", tree.path("r2"), "-c", "-x", "-bat",
+                             tree.path("script.sh"), "-logbad", tree.path("bad.log")});
+    pump.arm(5);
+    ASSERT_TRUE(session.runCommandLine(true).has_value());
+    EXPECT_EQ(stopLines(StoppedWork::Scan), 1);
+    EXPECT_EQ(session.results().failures.size(), 1u);
+    EXPECT_FALSE(session.sideScan(Side::R2).done);
+    EXPECT_TRUE(listNames(tree.path("r2")).empty());
+    EXPECT_FALSE(fs::exists(tree.path("script.sh")));
+    EXPECT_NE(readFile(tree.path("bad.log")).find(stoppedLine(StoppedWork::Scan)), std::string::npos);
+}
+
 TEST_F(SessionStop, AStoppedExportLeavesTheOlderListingWholeAndNoTemporary) {
     session.scan(Side::R1);
     ASSERT_FALSE(session.sideScan(Side::R1).failed());
