@@ -34,7 +34,8 @@ void TF::buildActionPage(ActionPage& action, int number, const QString& descript
     ui::label(page, "lbActDesc" + n, description, {8, 8, 480, 16});
     ui::label(page, "lbActCount" + n, QStringLiteral("Nombre d'entrées :"), {500, 8, 110, 16});
     action.count = ui::label(page, "lbAct" + n, QStringLiteral("0"), {612, 8, 60, 16});
-    action.lines = ui::memo(page, "Memo" + n, {}, {4, 30, 671, 326});
+    action.lines = ui::memo(page, "Memo" + n, {}, {4, 30, 671, 306});
+    ui::label(page, "lbActSum" + n, QString(), {8, 340, 667, 16});
     action.script = ui::edit(page, "edBAT" + n, QString(), {4, 362, 435, 24});
     action.execute = ui::button(page, "btBAT" + n, QStringLiteral("Executer"), {445, 361, 112, 26});
     action.exportScript = ui::button(page, "btBATEdit" + n, QStringLiteral("Exporter"), {563, 361, 112, 26});
@@ -55,6 +56,9 @@ void TF::buildResultsPage() {
     btExportActOK_ =
         ui::button(page, QStringLiteral("btExportActOK"), QStringLiteral("Exporter"), {537, 235, 146, 26});
     memoResBAD_ = ui::memo(page, QStringLiteral("memoResBAD"), resultLines, {8, 266, 675, 140});
+    // The newest line stays in view while a run writes.
+    memoResOK_->setFollowLast(true);
+    memoResBAD_->setFollowLast(true);
     edLogBAD_ = ui::edit(page, QStringLiteral("edLogBAD"), QString(), {8, 410, 523, 24});
     btExportActFail_ =
         ui::button(page, QStringLiteral("btExportActFail"), QStringLiteral("Exporter"), {537, 409, 146, 26});

@@ -65,8 +65,13 @@ WindowActionPages::WindowActionPages(QWidget& window) {
     for (std::size_t i = 0; i < counts_.size(); ++i) {
         const QString n = QString::number(i + 1);
         counts_[i] = named<QLabel>(window, QStringLiteral("lbAct") + n);
+        summaries_[i] = named<QLabel>(window, QStringLiteral("lbActSum") + n);
         lines_[i] = named<LineView>(window, QStringLiteral("Memo") + n);
     }
+}
+
+void WindowActionPages::setSummary(int page, const std::string& text) {
+    summaries_[std::size_t(page - 1)]->setText(ui::qs(text));
 }
 
 void WindowActionPages::setCount(int page, const std::string& caption) {

@@ -45,10 +45,12 @@ public:
     explicit WindowActionPages(QWidget& window);
 
     void setCount(int page, const std::string& caption) override;
+    void setSummary(int page, const std::string& text) override;
     void addLine(int page, const std::string& line) override;
     void clearLines(int page) override;
 
 private:
     std::array<QLabel*, 3> counts_{};
+    std::array<QLabel*, 3> summaries_{};  // lbActSum1..lbActSum3
     std::array<LineView*, 3> lines_{};
 };

@@ -54,7 +54,8 @@ for i in range(files):
 PY
 fi
 
-reset="rm -rf $work/r2 $work/xdg && cp -a $work/r2base $work/r2"
+# Written to the disk before each run, so that no run pays for the writing the one before it left.
+reset="rm -rf $work/r2 $work/xdg && cp -a $work/r2base $work/r2 && sync"
 ours="$work/bin/folderpact -r1 $work/r1 -r2 $work/r2 -p mirror"
 oursNoTrash="$work/bin/folderpact -r1 $work/r1 -r2 $work/r2 -p mirrornotrash"
 # Warm the cache and check the mirror once: after it, rsync has nothing left to change.
@@ -75,7 +76,7 @@ hyperfine --warmup 1 --runs "$runs" --prepare "$reset" --export-json "$work/mirr
     "$ours -x -f -q" \
     "$oursNoTrash -x -f -q" \
     "rsync -a --delete $work/r1/ $work/r2/"
-hyperfine --warmup 1 --runs "$runs" --prepare "$reset && $ours -x -f -q" --export-json "$work/undo.json" \
+hyperfine --warmup 1 --runs "$runs" --prepare "$reset && $ours -x -f -q && sync" --export-json "$work/undo.json" \
     "$work/bin/folderpact -undo -f -q"
 hyperfine --warmup 1 --runs "$runs" --prepare "$reset" --export-json "$work/plan.json" \
     "$ours -c -bat $work/out -q" \

@@ -70,7 +70,10 @@ ours="$work/bin/folderpact"
 pin=""
 [ -z "$cores" ] || pin="taskset -c $cores "
 
-restore_r2="rm -rf $r2 && cp -a $r2base $r2"
+# The trash (where a mirror sends what it deletes or replaces) and the runs' journals stay in the work
+# directory, emptied before each run, never in the user's own.
+export XDG_DATA_HOME="$work/xdg/data" XDG_STATE_HOME="$work/xdg/state"
+restore_r2="rm -rf $r2 $work/xdg && cp -a $r2base $r2"
 restore_empty="rm -rf $empty && mkdir $empty"
 
 # One job: NAME PREPARE COMMAND... (the first command is ours).

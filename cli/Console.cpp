@@ -41,23 +41,22 @@ public:
     void clearLines(int) override {}
 };
 
-// Execution as a terminal shows it: one progress line, redrawn in place, cleared at the end. Without a
-// terminal nothing is drawn, so a log of standard error holds only the unattended answers.
+// Execution as a terminal shows it: the engine's progress line (actions, bytes, rate, time left), redrawn in
+// place, cleared at the end. Without a terminal nothing is drawn, so a log of standard error holds only the
+// unattended answers.
 class TerminalReport final : public ExecReport {
 public:
     TerminalReport(std::FILE* err, bool drawn) : err_(err), drawn_(drawn) {}
-    void track(const Session& session) { session_ = &session; }
 
     void setCurrentAction(const std::string&) override {}
-    void addSuccess(const std::string&) override { draw(); }
-    bool addFailure(const std::string&) override {
-        draw();
-        return true;
-    }
+    void addSuccess(const std::string&) override {}
+    bool addFailure(const std::string&) override { return true; }
     void addStopLine(const std::string&) override {}
-    void setProgressPosition(std::int64_t position) override {
-        copiedKB_ = position;
-        draw();
+    void setProgressText(const std::string& text) override {
+        if (!drawn_) return;
+        const std::string line = "\r\033[K" + text;
+        std::fwrite(line.data(), 1, line.size(), err_);
+        std::fflush(err_);
     }
     // Drawn lines are cleared before the summary.
     void finish() {
@@ -67,33 +66,8 @@ public:
     }
 
 private:
-    void draw() {
-        if (!drawn_ || !session_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
-        if (!shown_) start_ = now;
-        last_ = now;
-        shown_ = true;
-        const ExecutionCounts& counts = session_->executionCounts();
-        const ActionLists& lists = session_->state().actions;
-        ExecFigures figures;
-        for (std::size_t i = 0; i < 3; ++i)
-            figures.actionsDone += counts.done[i] + counts.failed[i];
-        figures.actionsTotal = countOf(lists.actList1) + countOf(lists.actList2) + countOf(lists.actList3);
-        figures.bytesDone = copiedKB_ * 1024;
-        figures.bytesTotal = lists.copyTotalKB * 1024;
-        figures.elapsed = now - start_;
-        const std::string line = "\r\033[K" + progressText(figures);
-        std::fwrite(line.data(), 1, line.size(), err_);
-        std::fflush(err_);
-    }
-
     std::FILE* err_;
     bool drawn_;
-    const Session* session_ = nullptr;
-    std::int64_t copiedKB_ = 0;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point start_{}, last_{};
 };
 
 // The phases of the run as a terminal shows them, on the same redrawn line as the execution's progress.
@@ -186,7 +160,6 @@ int runConsole(const std::vector<std::string>& arguments, std::FILE* out, std::F
     TerminalScreen screen(err, progressOnTerminal);
     SignalPump pump;
     Session session({controls, unused, plan, progress, report, pages, screen, pump}, inStoreDir("fopa.ini"));
-    report.track(session);
     session.setUnattended(true);
     session.selectFirstProfile();
     session.readCommandLine(arguments);

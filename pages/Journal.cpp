@@ -347,7 +347,7 @@ JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects)
 bool JournalingReport::completed(const act& entry) {
     const bool goOn = inner_.completed(entry);
     const OsError error =
-        journal_.append(recordOf(entry, takeEffects_ ? takeEffects_() : platform::ActionEffects{}));
+        journal_.append(recordOf(entry, takeEffects_ ? takeEffects_(entry) : platform::ActionEffects{}));
     if (error == kOk || failureTold_) return goOn;
     // Told once: the actions go on being done, but an undo will not know of them.
     failureTold_ = true;

@@ -72,7 +72,8 @@ private:
 // outermost, so that a counting report below it counts that line too.
 class JournalingReport final : public ExecReport {
 public:
-    using Effects = std::function<platform::ActionEffects()>;
+    // What the file operations did for an entry (entries may run side by side: each asks for its own).
+    using Effects = std::function<platform::ActionEffects(const act&)>;
     JournalingReport(ExecReport& inner, JournalWriter& journal, Effects takeEffects)
         : inner_(inner), journal_(journal), takeEffects_(std::move(takeEffects)) {}
 

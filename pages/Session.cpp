@@ -109,11 +109,7 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 class Session::Report final : public ExecReport {
 public:
     explicit Report(Session& session) : session_(session) {}
-    void startList(int list) {
-        list_ = list;
-        current_ = nullptr;
-        next_ = list == 2 ? session_.state_.actions.actList2 : nullptr;
-    }
+    void startList(int list) { list_ = list; }
     // The figures of the progress line: the entries of the lists about to run (0: all three) and the bytes
     // of their copies.
     void startRun(const ActionLists& lists, int list) {
@@ -130,28 +126,22 @@ public:
     }
     void endRun() { showFigures(true); }
 
-    // List 2 names each entry before running it: the entry that a success then belongs to.
-    void setCurrentAction(const std::string& caption) override {
-        if (list_ == 2) {
-            while (next_ && !belongsToList(2, next_->kind))
-                next_ = next_->next;
-            current_ = next_;
-            if (next_) next_ = next_->next;
-        }
-        shown().setCurrentAction(caption);
-    }
+    void setCurrentAction(const std::string& caption) override { shown().setCurrentAction(caption); }
     void addSuccess(const std::string& line) override {
         session_.results_.successes.push_back(line);
         if (list_ > 0) ++session_.counts_.done[std::size_t(list_ - 1)];
-        if (current_ && (current_->kind == ACT_COPY || current_->kind == ACT_MOVE2))
-            session_.counts_.copiedBytes += current_->size;
-        if (current_ && current_->kind == ACT_COPY) {
-            copiedDone_ += current_->size;
-            figures_.bytesDone = std::max(figures_.bytesDone, copiedDone_);
-        }
-        current_ = nullptr;
         shown().addSuccess(line);
         actionDone();
+    }
+    // Each success line is followed by its entry (list 2 may run entries side by side, so a caption names
+    // the entry started last, not the one that ends).
+    bool completed(const act& entry) override {
+        if (entry.kind == ACT_COPY || entry.kind == ACT_MOVE2) session_.counts_.copiedBytes += entry.size;
+        if (entry.kind == ACT_COPY) {
+            copiedDone_ += entry.size;
+            figures_.bytesDone = std::max(figures_.bytesDone, copiedDone_);
+        }
+        return shown().completed(entry);
     }
     bool addFailure(const std::string& line) override {
         session_.results_.failures.push_back(line);
@@ -207,8 +197,6 @@ private:
 
     Session& session_;
     int list_ = 0;
-    const act* next_ = nullptr;
-    const act* current_ = nullptr;
     ExecFigures figures_;
     std::int64_t copiedDone_ = 0;  // bytes of the copies of this run that succeeded
     std::chrono::steady_clock::time_point started_{};
@@ -338,6 +326,7 @@ void Session::importListing(Side side, const std::string& file) {
 void Session::search(SearchKind kind) {
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Search);
     ports_.screen.searchStarted(kind);
+    if (kind != SearchKind::Both) planStopped_ = false;
     if (kind == SearchKind::Directories) {
         refresh_.dirActions = true;
         runDirectorySearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
@@ -348,9 +337,22 @@ void Session::search(SearchKind kind) {
                       state_.actions);
     } else {
         search(SearchKind::Directories);
-        search(SearchKind::Files);
+        if (!planStopped_) search(SearchKind::Files);
+    }
+    // Stopped between two passes, the lists hold part of a plan: none of it may run until a search ends.
+    if (kind != SearchKind::Both && ports_.pump.stopRequested()) {
+        planStopped_ = true;
+        report_->addStopLine(stoppedLine(StoppedWork::Search));
+        ports_.report.setCurrentAction(endCaption({0, true}));
     }
     ports_.screen.searchEnded(kind);
+}
+
+// The plan of a stopped search is refused with the line that says why.
+bool Session::planRunnable() {
+    if (!planStopped_) return true;
+    logFailure(stoppedLine(StoppedWork::Search));
+    return false;
 }
 
 // Paths of a decision are its target directory's text with the relative path appended: from an empty or
@@ -390,6 +392,7 @@ bool Session::searchBoth() {
 // ---- execution
 
 void Session::executeList(int list) {
+    if (!planRunnable()) return;
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Execute);
     ports_.screen.executionStarted(list);
     static constexpr std::array<bool (*)(const ActionLists&, platform::FileOps&, ExecReport&, Pump&), 3>
@@ -402,6 +405,7 @@ void Session::executeList(int list) {
 
 // The three lists in order; a failure answered No stops the lists that follow too.
 void Session::executeAll() {
+    if (!planRunnable()) return;
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Execute);
     ports_.screen.executionStarted(0);
     clearResults();
@@ -422,7 +426,8 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
     stopped_ = false;
     platform::TrashingFileOps ops(*ops_, ports_.controls.checked("cbTrash"));
     JournalWriter journal(journalDir_);
-    JournalingReport journaled(*report_, journal, [&ops] { return ops.takeEffects(); });
+    JournalingReport journaled(*report_, journal,
+                               [&ops](const act& entry) { return ops.takeEffects(entry.src); });
     report_->startRun(state_.actions, list);
     report_->startList(list);
     run(ops, journaled);

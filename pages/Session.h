@@ -182,6 +182,7 @@ private:
     void executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run);
     void showEnd(int failuresBefore);
     bool stoppedBetweenSteps();
+    bool planRunnable();
 
     Ports ports_;
     std::string profileStore_;
@@ -199,7 +200,8 @@ private:
     ResultLines results_;
     ExecutionCounts counts_;
     int failureLines_ = 0;
-    bool stopped_ = false;  // the work under way was stopped by the user
+    bool stopped_ = false;      // the work under way was stopped by the user
+    bool planStopped_ = false;  // the last search was stopped: its partial plan must not run
     std::string journalDir_ = fopa::journalDirectory();
     // The lines the unattended answers wrote during the current run: execution's clearing keeps them.
     std::vector<std::string> answeredLines_;

@@ -297,6 +297,9 @@ public:
             return kOk;
         };
     }
+    // Leaving early (a report that throws) stops the workers: entries not yet started are dropped, the
+    // running ones finish.
+    ~FileListRun() { stopWorkers(); }
     FileListRun(const FileListRun&) = delete;  // the progress routine holds `this`
     FileListRun& operator=(const FileListRun&) = delete;
 
@@ -406,7 +409,7 @@ private:
 
     // After a No: the entries still running finish, and each gets its line.
     void finishWithoutAsking() {
-        while (running_ > 0)
+        while (inFlight_ > 0)
             waitForOne();
         collectFinished();
         while (!window_.empty()) {
@@ -421,7 +424,7 @@ private:
         while (!window_.empty() && window_.front().finished) {
             Slot& slot = window_.front();
             const bool failed = slot.done.readOnly || slot.done.outcome.error != kOk;
-            if (failed && running_ > 0) return true;  // the prompt waits for the entries under way
+            if (failed && inFlight_ > 0) return true;  // the prompt waits for the entries under way
             const bool goOn = reportSlot(slot, false);
             window_.pop_front();
             if (!goOn) {
@@ -482,6 +485,7 @@ private:
             queue_.push_back(slot);
             ++running_;
         }
+        ++inFlight_;
         work_.notify_one();
     }
 
@@ -493,6 +497,7 @@ private:
             finished.swap(finished_);
         }
         for (Slot* slot : finished) {
+            --inFlight_;
             slot->finished = true;
             recordWritten(*slot->entry, slot->done);
         }
@@ -517,6 +522,7 @@ private:
         {
             const std::lock_guard lock(mutex_);
             closing_ = true;
+            queue_.clear();
         }
         work_.notify_all();
         threads_.clear();  // joins
@@ -593,10 +599,11 @@ private:
 
     unsigned workers_ = 1;
     std::deque<Slot> window_;  // handed out, in list order, until reported
-    std::mutex mutex_;         // guards the three below
+    unsigned inFlight_ = 0;    // handed out and not yet collected, as this thread sees it
+    std::mutex mutex_;         // guards the four below
     std::deque<Slot*> queue_;
     std::vector<Slot*> finished_;
-    unsigned running_ = 0;
+    unsigned running_ = 0;  // handed out and not finished, as the workers see it
     bool closing_ = false;
     std::condition_variable work_;
     std::condition_variable done_;
@@ -610,6 +617,7 @@ constexpr const char* kPagePrefixes[] = {"MKDIR ", "RMDIR ", "COPY  ", "DEL   ",
 
 void fillPage(int page, const act* list, ActionPages& pages, Pump& pump) {
     pages.setCount(page, countCaption(list));
+    pages.setSummary(page, kindSummary(page, list));
     for (const act* entry = list; entry; entry = entry->next) {
         if (belongsToList(page, entry->kind)) pages.addLine(page, pageLine(page, *entry));
         pump.pump();
@@ -678,6 +686,27 @@ std::string pageLine(int list, const act& entry) {
     std::string line = kPagePrefixes[entry.kind] + entry.src;
     if (list == 2) line += " " + entry.dst;  // a deletion's line ends with the blank before its empty dst
     return line;
+}
+
+std::string kindSummary(int list, const act* head) {
+    std::int64_t copies = 0, deletions = 0, moves = 0, others = 0, bytes = 0;
+    for (const act* entry = head; entry; entry = entry->next) {
+        if (!belongsToList(list, entry->kind)) continue;
+        if (entry->kind == ACT_COPY) {
+            ++copies;
+            bytes += entry->size;
+        } else if (entry->kind == ACT_DEL) {
+            ++deletions;
+        } else if (entry->kind == ACT_MOVE || entry->kind == ACT_MOVE2) {
+            ++moves;
+        } else {
+            ++others;
+        }
+    }
+    if (list == 1) return "Créations : " + std::to_string(others);
+    if (list == 3) return "Suppressions : " + std::to_string(others);
+    return "Copies : " + std::to_string(copies) + " (" + byteText(bytes) +
+           ") - Suppressions : " + std::to_string(deletions) + " - Déplacements : " + std::to_string(moves);
 }
 
 std::string countCaption(const act* list) {

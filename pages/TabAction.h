@@ -79,7 +79,13 @@ public:
     virtual void setCount(int page, const std::string& caption) = 0;
     virtual void addLine(int page, const std::string& line) = 0;
     virtual void clearLines(int page) = 0;
+    // How many actions of each kind the page holds and the bytes its copies write (kindSummary).
+    virtual void setSummary(int /*page*/, const std::string& /*text*/) {}
 };
+
+// "Copies : 2 (1,5 Ko) - Suppressions : 1 - Déplacements : 0" for list 2, "Créations : 3" for list 1,
+// "Suppressions : 2" for list 3: the entries of the list's own kinds.
+std::string kindSummary(int list, const act* head);
 
 // The refresh flags of the pages: raised by a search that rebuilt the lists (which empties the memos
 // concerned), lowered when the pages are filled.

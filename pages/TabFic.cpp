@@ -438,9 +438,11 @@ public:
         std::vector<Touch> touches;
         for (const Step& step : row.steps)
             addTouches(step, decision, touches);
+        keepTheOtherFileOfThePair(row, decision, touches);
         for (const Part* part : {&row.first, &row.second})
             if (part->keeps) touches.push_back(touch(decision, part->text, kNoName, kPromised | kStays));
-        const bool keeps = std::ranges::any_of(touches, [](const Touch& t) { return t.role & kStays; });
+        const bool keeps =
+            std::ranges::any_of(touches, [](const Touch& t) { return t.role & (kStays | kLastOfPair); });
         // Until something is kept nothing can be refused: the removals wait as texts, and a search that
         // keeps nothing looks up no directory.
         if (!keptAny_ && !keeps) {
@@ -458,8 +460,31 @@ public:
         return std::nullopt;
     }
 
+    // The later passes of the same search may not delete, move or overwrite a file the duplicates kept; they
+    // keep nothing of their own here.
+    std::optional<Refusal> guard(const Row& row, const Decision& decision) {
+        if (!keptAny_) return std::nullopt;
+        for (const Step& step : row.steps) {
+            if (step.op == kNoOp) continue;
+            Touch goes = touchOfPath(decision.text[step.path] + std::string(decision.nameOf(step.name)));
+            if (step.op == kCopy)
+                goes = touchOfPath(decision.text[step.to] + std::string(decision.nameOf(step.toName)));
+            const auto it = states_.find(keyOf(goes));
+            if (it != states_.end() && (it->second.kept || it->second.lastOfPair))
+                return Refusal{goes.path(), "est conservé par une décision précédente"};
+        }
+        return std::nullopt;
+    }
+
 private:
-    enum Role : std::uint8_t { kDeleted = 1, kMoved = 2, kOverwritten = 4, kStays = 8, kPromised = 16 };
+    enum Role : std::uint8_t {
+        kDeleted = 1,
+        kMoved = 2,
+        kOverwritten = 4,
+        kStays = 8,
+        kPromised = 16,
+        kLastOfPair = 32,
+    };
     struct Touch {
         std::string directory;  // separator included
         std::string name;
@@ -471,6 +496,7 @@ private:
     struct State {
         bool kept = false;
         bool deleted = false;
+        bool lastOfPair = false;  // its pair lost its other file
     };
 
     static Touch touch(const Decision& d, Text text, Name name, std::uint8_t role) {
@@ -478,6 +504,11 @@ private:
         if (text == kFull1) return touch(d, kDir1, kName1, role);
         if (text == kFull2) return touch(d, kDir2, kName2, role);
         return {d.text[text], std::string(d.nameOf(name)), role, std::nullopt};
+    }
+
+    static Touch touchOfPath(const std::string& path) {
+        const std::size_t cut = path.rfind(kSep) + 1;  // npos + 1: no directory
+        return {path.substr(0, cut), path.substr(cut), kDeleted, std::nullopt};
     }
 
     static void addTouches(const Step& step, const Decision& d, std::vector<Touch>& touches) {
@@ -497,6 +528,22 @@ private:
         }
     }
 
+    // A deletion in a target directory removes the copy kept there. When that directory is R1 or R2 under
+    // another text, the path is F1 or F2 itself: the pair's other file is then the one it has left, and no
+    // later decision may delete or move it.
+    void keepTheOtherFileOfThePair(const Row& row, const Decision& d, std::vector<Touch>& touches) {
+        for (const Step& step : row.steps) {
+            if (step.op != kDelete || (step.path != kExtra1 && step.path != kExtra2)) continue;
+            Touch goes = touch(d, step.path, step.name, kDeleted);
+            Touch file1 = touch(d, kFull1, kNoName, kLastOfPair);
+            Touch file2 = touch(d, kFull2, kNoName, kLastOfPair);
+            if (keyOf(goes) == keyOf(file1) && keyOf(goes) != keyOf(file2))
+                touches.push_back(std::move(file2));
+            if (keyOf(goes) == keyOf(file2) && keyOf(goes) != keyOf(file1))
+                touches.push_back(std::move(file1));
+        }
+    }
+
     const EntryKey& keyOf(Touch& t) {
         if (!t.key) t.key = keys_.of(t.directory, t.name);
         return *t.key;
@@ -511,6 +558,11 @@ private:
             if ((t.role & kPromised) && state.deleted)
                 return Refusal{t.path(), "est déjà supprimé par une décision précédente"};
         }
+        for (const Touch& t : touches) {
+            const auto it = states_.find(*t.key);
+            if ((t.role & (kDeleted | kMoved | kOverwritten)) && it != states_.end() && it->second.lastOfPair)
+                return Refusal{t.path(), "est le dernier fichier de sa paire de doublons"};
+        }
         for (const Touch& goes : touches) {
             if (!(goes.role & (kDeleted | kMoved))) continue;
             for (const Touch& stays : touches)
@@ -522,7 +574,9 @@ private:
 
     void record(Touch& t) {
         State& state = states_[keyOf(t)];
-        if (t.role & kStays) {
+        if (t.role & kLastOfPair) {
+            state.lastOfPair = true;
+        } else if (t.role & kStays) {
             state = {true, false};
         } else if (t.role & kDeleted) {
             state = {false, true};
@@ -539,8 +593,10 @@ private:
 // With kept copies to protect, a decision that would undo one is written as a refusal line instead.
 class Planner {
 public:
-    Planner(const Choices& choices, PlanView& view, ActionLists& lists, KeptCopies* kept = nullptr)
-        : choices_(choices), view_(view), lists_(lists), kept_(kept) {}
+    enum class Kept : std::uint8_t { Recorded, Guarded };
+    Planner(const Choices& choices, PlanView& view, ActionLists& lists, KeptCopies* kept = nullptr,
+            Kept mode = Kept::Recorded)
+        : choices_(choices), view_(view), lists_(lists), kept_(kept), mode_(mode) {}
 
     void plan(const Decision& decision, std::initializer_list<const Group*> groups) {
         for (const Group* group : groups)
@@ -554,7 +610,9 @@ private:
         if (item == 0 && choices_.checked("cbNRFFic")) return;
         const Row& row = group.rows[static_cast<std::size_t>(item)];
         if (kept_) {
-            if (const auto refusal = kept_->admit(row, decision)) {
+            const auto refusal =
+                mode_ == Kept::Recorded ? kept_->admit(row, decision) : kept_->guard(row, decision);
+            if (refusal) {
                 view_.showPlannedAction(codeOf(group, item), clBlack, "Refusé :", clBlack, refusal->path,
                                         clBlack, std::string(refusal->reason), clBlack, DISP_FILE);
                 return;
@@ -591,6 +649,7 @@ private:
     PlanView& view_;
     ActionLists& lists_;
     KeptCopies* kept_;
+    Kept mode_;
     DriveCache drives_;
 };
 
@@ -1079,15 +1138,12 @@ Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2) {
     return d;
 }
 
-}  // namespace
-
-void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
-                    Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
+void planDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+                    Pump& pump, ActionLists& lists, const FileSearchOptions& options, KeptCopies& kept) {
     if (!startPass(choices, progress, "pbD", r1.files, {&kDA, &kDB, &kDC})) return;
     DuplicateSearch search(r1, r2, choices, options);
     if (options.workers > 0 && readCriteria(choices).digest)
         search.readDigestsAhead(r1.files, progress, pump);
-    KeptCopies kept(options);
     Planner planner(choices, view, lists, &kept);
     std::uint32_t ordinal = 0;
     for (fic* f1 = r1.files; f1; f1 = f1->next, ++ordinal) {
@@ -1097,33 +1153,33 @@ void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanVi
     }
 }
 
-void findOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
-                  Progress& progress, Pump& pump, ActionLists& lists) {
+void planOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
     if (!startPass(choices, progress, "pbE", r1.files, {&kEA, &kEB})) return;
     const GroupIndex inR2(r2.files, SamePathAndName{});
-    Planner planner(choices, view, lists);
+    Planner planner(choices, view, lists, kept, Planner::Kept::Guarded);
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
         if (inR2.first(*f1) == kEnd) planner.plan(onlyInR1(choices, *f1), {&kEB, &kEA});
         endOfEntry(progress, pump, "pbE");
     }
 }
 
-void findOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
-                  Progress& progress, Pump& pump, ActionLists& lists) {
+void planOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
     if (!startPass(choices, progress, "pbF", r2.files, {&kFA, &kFB})) return;
     const GroupIndex inR1(r1.files, SamePathAndName{});
-    Planner planner(choices, view, lists);
+    Planner planner(choices, view, lists, kept, Planner::Kept::Guarded);
     for (const fic* f2 = r2.files; f2; f2 = f2->next) {
         if (inR1.first(*f2) == kEnd) planner.plan(onlyInR2(choices, *f2), {&kFB, &kFA});
         endOfEntry(progress, pump, "pbF");
     }
 }
 
-void findSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
-                  Progress& progress, Pump& pump, ActionLists& lists) {
+void planSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
     if (!startPass(choices, progress, "pbG", r1.files, {&kGA, &kGB, &kGC})) return;
     const GroupIndex inR2(r2.files, SamePathAndName{});
-    Planner planner(choices, view, lists);
+    Planner planner(choices, view, lists, kept, Planner::Kept::Guarded);
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
         // Every R2 entry of F1's path and name, in list order; equal stamps count as one unchanged file.
         for (std::uint32_t i = inR2.first(*f1); i != kEnd; i = inR2.next(i)) {
@@ -1134,19 +1190,48 @@ void findSamePath(const Inventory& r1, const Inventory& r2, const Choices& choic
     }
 }
 
+}  // namespace
+
+void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+                    Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
+    KeptCopies kept(options);
+    planDuplicates(r1, r2, choices, view, progress, pump, lists, options, kept);
+}
+
+void findOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists) {
+    planOnlyInR1(r1, r2, choices, view, progress, pump, lists, nullptr);
+}
+
+void findOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists) {
+    planOnlyInR2(r1, r2, choices, view, progress, pump, lists, nullptr);
+}
+
+void findSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists) {
+    planSamePath(r1, r2, choices, view, progress, pump, lists, nullptr);
+}
+
 void runFileSearch(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
                    Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
     lists.copyTotalKB = 0;
     lists.actList2 = freeActionList(lists.actList2);
     for (const char* bar : {"pbD", "pbE", "pbF", "pbG"})
         progress.setPosition(bar, 0);
-    findDuplicates(r1, r2, choices, view, progress, pump, lists, options);
+    // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.
+    // What the duplicates keep, the later passes leave in place.
+    KeptCopies kept(options);
+    planDuplicates(r1, r2, choices, view, progress, pump, lists, options, kept);
     progress.fill("pbD");
-    findOnlyInR1(r1, r2, choices, view, progress, pump, lists);
+    if (pump.stopRequested()) return;
+    planOnlyInR1(r1, r2, choices, view, progress, pump, lists, &kept);
     progress.fill("pbE");
-    findOnlyInR2(r1, r2, choices, view, progress, pump, lists);
+    if (pump.stopRequested()) return;
+    planOnlyInR2(r1, r2, choices, view, progress, pump, lists, &kept);
     progress.fill("pbF");
-    findSamePath(r1, r2, choices, view, progress, pump, lists);
+    if (pump.stopRequested()) return;
+    planSamePath(r1, r2, choices, view, progress, pump, lists, &kept);
     progress.fill("pbG");
 }
 

@@ -311,10 +311,13 @@ void runDirectorySearch(const Inventory& r1, const Inventory& r2, const Choices&
     lists.actList3 = freeActionList(lists.actList3);
     for (const char* bar : {"pbA", "pbB", "pbC"})
         progress.setPosition(bar, 0);
+    // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.
     findDirsInBoth(r1, r2, choices, view, progress, pump, lists);
     progress.fill("pbA");
+    if (pump.stopRequested()) return;
     findDirsOnlyInR1(r1, r2, choices, view, progress, pump, lists);
     progress.fill("pbB");
+    if (pump.stopRequested()) return;
     findDirsOnlyInR2(r1, r2, choices, view, progress, pump, lists);
     progress.fill("pbC");
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "pages/Journal.h"
 #include "pages/Outcome.h"
@@ -100,16 +101,25 @@ platform::Place targetOf(const JournalRecord& record) {
     return placeOf(record.dst, record.dstRoot);
 }
 
+// Why `path` cannot be reached, naming the link met on the way if that is the reason.
+Refusal unreachable(const platform::Place& path, OsError why) {
+    return {why, why == platform::kErrLinkMet ? platform::linkBelowRoot(path) : std::string()};
+}
+
 // The file the run produced at `path` is still the one it wrote.
 Refusal checkResult(const platform::Place& path, const JournalRecord& record) {
-    const auto state = platform::fileState(path);
-    if (!state) return {ENOENT, {}};
+    OsError why = ENOENT;
+    const auto state = platform::fileState(path, &why);
+    if (!state) return unreachable(path, why);
     if (!asTheRunLeftIt(state, record)) return {kErrChanged, {}};
     return {};
 }
 
+// Free: nothing there, and its directory reached without a link.
 Refusal checkFree(const platform::Place& path) {
-    if (platform::fileState(path)) return {kErrPlaceTaken, {}};
+    OsError why = kOk;
+    if (platform::fileState(path, &why)) return {kErrPlaceTaken, {}};
+    if (why != ENOENT) return unreachable(path, why);
     return {};
 }
 
@@ -224,6 +234,7 @@ public:
             if (!undo(i)) return stopped();
             pump_.pump();
         }
+        restoreDirectoryTimes();
         if (const OsError error = markRunUndone(run_.path); error != kOk) journalFailure(error);
         return result_;
     }
@@ -237,9 +248,21 @@ private:
         const Refusal refusal = reverser_.reverse(record);
         if (refusal.error != kOk) return failed(reasonText(refusal) + " -> " + undoLine(record));
         report_.addSuccess("Opération réussie -> " + undoLine(record));
+        if (record.kind == Kind::RemoveDir) recreated_.push_back(index);
         if (const OsError error = markRecordUndone(run_.path, index); error != kOk)
             return journalFailure(error);
         return true;
+    }
+
+    // A directory made again has its time back once everything that goes into it is in.
+    void restoreDirectoryTimes() {
+        for (const std::size_t index : recreated_) {
+            const JournalRecord& record = run_.records[index];
+            if (record.mtimeNs <= 0) continue;
+            if (const OsError error = platform::setModificationTime(sourceOf(record), record.mtimeNs);
+                error != kOk)
+                failed(platform::errorText(error) + " -> " + undoLine(record));
+        }
     }
 
     bool failed(const std::string& line) {
@@ -262,6 +285,7 @@ private:
     ExecReport& report_;
     Pump& pump_;
     UndoResult result_;
+    std::vector<std::size_t> recreated_;  // the removed directories made again, by record
 };
 
 }  // namespace

@@ -58,7 +58,7 @@ std::string percentEncodePath(std::string_view path);
 std::string percentDecodePath(std::string_view encoded);
 
 // The state of a file as a journal records it, not following a link at the last component nor below the
-// place's root (as every function below).
+// place's root (as every function below). Without a state, `why` (when given) says what kept it away.
 struct FileState {
     bool isDirectory = false;
     bool isRegular = false;
@@ -66,7 +66,7 @@ struct FileState {
     std::int64_t mtimeNs = 0;  // modification time, nanoseconds since the epoch
     std::uint32_t mode = 0;    // permission bits
 };
-std::optional<FileState> fileState(const Place& path);
+std::optional<FileState> fileState(const Place& path, OsError* why = nullptr);
 
 // What the file operations of one action did that its undo needs, as the trashing operations saw it.
 struct ActionEffects {
@@ -80,5 +80,8 @@ OsError removeRegularFile(const Place& path);
 
 // Creates a directory with the given permission bits (exactly, whatever the umask) and modification time.
 OsError createDirectoryAs(const Place& path, std::uint32_t mode, std::int64_t mtimeNs);
+
+// Sets the modification time (nanoseconds since the epoch) of a file or directory, not following a link.
+OsError setModificationTime(const Place& path, std::int64_t mtimeNs);
 
 }  // namespace platform

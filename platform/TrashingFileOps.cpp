@@ -19,57 +19,104 @@ bool isFileOrLink(const std::optional<FileState>& state) {
 }  // namespace
 
 ActionEffects TrashingFileOps::takeEffects() {
-    return std::exchange(effects_, {});
+    std::string source;
+    {
+        const std::lock_guard lock(mutex_);
+        source = last_;
+    }
+    return takeEffects(source);
+}
+
+ActionEffects TrashingFileOps::takeEffects(const std::string& source) {
+    const std::lock_guard lock(mutex_);
+    const auto it = effects_.find(source);
+    if (it == effects_.end()) return {};
+    ActionEffects effects = std::move(it->second);
+    effects_.erase(it);
+    return effects;
+}
+
+void TrashingFileOps::record(const std::string& source, const ActionEffects& effects) {
+    const std::lock_guard lock(mutex_);
+    effects_[source] = effects;
+    last_ = source;
+}
+
+std::optional<TrashingFileOps::Staging> TrashingFileOps::stagingOf(const StagedCopy& staged) {
+    const std::lock_guard lock(mutex_);
+    const auto it = staged_.find(&staged);
+    if (it == staged_.end()) return std::nullopt;
+    Staging staging = std::move(it->second);
+    staged_.erase(it);
+    return staging;
 }
 
 OsError TrashingFileOps::CreateDir(const Place& path) {
-    effects_ = {};
+    record(path.path, {});
     return inner_.CreateDir(path);
 }
 
 OsError TrashingFileOps::RemoveDir(const Place& path) {
-    effects_ = {};
-    effects_.removed = fileState(path.path);
+    ActionEffects effects;
+    effects.removed = fileState(path.path);
+    record(path.path, effects);
     return inner_.RemoveDir(path);
 }
 
 OsError TrashingFileOps::DeleteFile(const Place& path) {
-    effects_ = {};
-    effects_.removed = fileState(path.path);
+    ActionEffects effects;
+    effects.removed = fileState(path.path);
+    record(path.path, effects);
     if (!trash_) return inner_.DeleteFile(path);
     // The trash keeps deletion's rules: a read-only file is protected by its attribute.
-    if (effects_.removed && effects_.removed->isRegular && inner_.FileIsReadOnly(path)) return EACCES;
-    return moveToTrash(path, effects_.trashed);
+    if (effects.removed && effects.removed->isRegular && inner_.FileIsReadOnly(path)) return EACCES;
+    const OsError error = moveToTrash(path, effects.trashed);
+    record(path.path, effects);
+    return error;
 }
 
 OsError TrashingFileOps::MoveFile(const Place& source, const Place& target) {
-    effects_ = {};
+    record(source.path, {});
     return inner_.MoveFile(source, target);
 }
 
 OsError TrashingFileOps::StageCopy(const Place& source, const Place& target, Replace replace,
                                    const CopyProgress& progress, std::unique_ptr<StagedCopy>& staged) {
-    effects_ = {};
+    record(source.path, {});
     const OsError error = inner_.StageCopy(source, target, replace, progress, staged);
-    staged_ = error == kOk ? staged.get() : nullptr;
-    target_ = target.path;
-    targetRoot_ = target.root;
+    if (error == kOk) {
+        const std::lock_guard lock(mutex_);
+        staged_[staged.get()] = Staging{source.path, target.path, target.root};
+    }
     return error;
 }
 
 OsError TrashingFileOps::PlaceStaged(StagedCopy& staged) {
-    if (&staged != staged_) return inner_.PlaceStaged(staged);  // staged elsewhere: nothing known of it
-    const std::string target = target_;
-    const Place place(target, targetRoot_);
-    const bool existed = isFileOrLink(fileState(target));
+    const std::optional<Staging> staging = stagingOf(staged);
+    if (!staging) return inner_.PlaceStaged(staged);  // staged elsewhere: nothing known of it
+    const Place place(staging->target, staging->targetRoot);
+    const bool existed = isFileOrLink(fileState(staging->target));
+    TrashEntry trashed;
     const OsError error =
-        trash_ && existed ? placeOverTrashedTarget(staged, place) : inner_.PlaceStaged(staged);
-    if (error == kOk) effects_.replaced = existed;
+        trash_ && existed ? placeOverTrashedTarget(staged, place, trashed) : inner_.PlaceStaged(staged);
+    if (error == kOk) {
+        const std::lock_guard lock(mutex_);
+        ActionEffects& effects = effects_[staging->source];
+        effects.replaced = existed;
+        if (!trashed.empty()) effects.trashed = trashed;
+    }
     return error;
 }
 
-OsError TrashingFileOps::placeOverTrashedTarget(StagedCopy& staged, const Place& target) {
-    TrashEntry entry;
+OsError TrashingFileOps::DeleteCopiedSource(StagedCopy& staged) {
+    {
+        const std::lock_guard lock(mutex_);
+        staged_.erase(&staged);  // a copy never placed is forgotten with its source
+    }
+    return inner_.DeleteCopiedSource(staged);
+}
+
+OsError TrashingFileOps::placeOverTrashedTarget(StagedCopy& staged, const Place& target, TrashEntry& entry) {
     OsError error = linkIntoTrash(target, entry);
     if (error == kOk) {
         error = inner_.PlaceStaged(staged);
@@ -83,7 +130,7 @@ OsError TrashingFileOps::placeOverTrashedTarget(StagedCopy& staged, const Place&
         error = inner_.PlaceStaged(staged);
         if (error != kOk) restoreFromTrash(entry, target.path);
     }
-    if (error == kOk) effects_.trashed = entry;
+    if (error != kOk) entry = {};
     return error;
 }
 

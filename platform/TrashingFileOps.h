@@ -4,7 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
@@ -17,8 +20,11 @@ public:
     // were.
     TrashingFileOps(FileOps& inner, bool trash) : inner_(inner), trash_(trash) {}
 
-    // What the operations since the last call did; starts afresh.
+    // What the operations of the last action did; starts afresh.
     ActionEffects takeEffects();
+    // What the operations of the action on `source` did (actions may run side by side: each is known by
+    // its source, which no two running actions share); starts afresh for it.
+    ActionEffects takeEffects(const std::string& source);
 
     bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
     OsError CreateDir(const Place& path) override;
@@ -35,18 +41,31 @@ public:
     // name never stands empty, and a copy that cannot take it leaves the target as it was.
     OsError PlaceStaged(StagedCopy& staged) override;
     // A move's source is not destroyed, it lives on as the copy: not for the trash.
-    OsError DeleteCopiedSource(StagedCopy& staged) override { return inner_.DeleteCopiedSource(staged); }
+    OsError DeleteCopiedSource(StagedCopy& staged) override;
+
+    void BeginRun() override { inner_.BeginRun(); }
+    void EndRun() override { inner_.EndRun(); }
+    bool ThreadSafe() const override { return inner_.ThreadSafe(); }
 
 private:
-    OsError placeOverTrashedTarget(StagedCopy& staged, const Place& target);
+    // A staged copy, until PlaceStaged puts it in place.
+    struct Staging {
+        std::string source;
+        std::string target;
+        std::size_t targetRoot = Place::kParentIsRoot;
+    };
+
+    OsError placeOverTrashedTarget(StagedCopy& staged, const Place& target, TrashEntry& entry);
+    // The effects of the action on `source` start afresh with `effects`.
+    void record(const std::string& source, const ActionEffects& effects);
+    std::optional<Staging> stagingOf(const StagedCopy& staged);
 
     FileOps& inner_;
     bool trash_;
-    ActionEffects effects_;
-    // The target of the copy staged last, which PlaceStaged puts in place.
-    const StagedCopy* staged_ = nullptr;
-    std::string target_;
-    std::size_t targetRoot_ = Place::kParentIsRoot;
+    std::mutex mutex_;                                        // guards the three below
+    std::unordered_map<std::string, ActionEffects> effects_;  // by the source of each action
+    std::string last_;                                        // the source of the last action begun
+    std::unordered_map<const StagedCopy*, Staging> staged_;
 };
 
 }  // namespace platform

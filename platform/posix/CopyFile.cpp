@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,13 @@ namespace platform::posix {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Past its first few mebibytes the kernel copies a file in chunks that double up to this: a big file costs
+// few calls, and the bar still moves at every mebibyte of the first ones.
+constexpr off_t kGrowChunksFrom = off_t{8} << 20;
+constexpr std::size_t kLargestKernelChunk = std::size_t{64} << 20;
 constexpr int kNameAttempts = 100;
+
+std::atomic<bool> namedTemporariesOnly{false};
 
 bool ownerCannotWrite(const struct stat& st) {
     return (st.st_mode & S_IWUSR) == 0;
@@ -76,7 +83,8 @@ public:
     // after the copy then fails it).
     OsError copy(off_t offset, off_t end) {
         while (offset < end) {
-            const std::size_t want = std::min<std::size_t>(kChunk, static_cast<std::size_t>(end - offset));
+            const std::size_t chunk = useKernel_ ? kernelChunk_ : kChunk;
+            const std::size_t want = std::min<std::size_t>(chunk, static_cast<std::size_t>(end - offset));
             const ssize_t n = next(offset, want);
             if (n < 0) return errno;
             if (n == 0) return kOk;
@@ -99,6 +107,7 @@ private:
             // Some file systems report 0 at once without copying: let pread confirm the end.
             if (n > 0 || (n == 0 && anyCopied_)) {
                 anyCopied_ = anyCopied_ || n > 0;
+                if (offset >= kGrowChunksFrom) kernelChunk_ = std::min(kernelChunk_ * 2, kLargestKernelChunk);
                 return n;
             }
             if (n < 0 && !kernelCopyUnsupported(errno)) return -1;
@@ -120,6 +129,7 @@ private:
     const CopyProgress& progress_;
     bool useKernel_ = true;
     bool anyCopied_ = false;
+    std::size_t kernelChunk_ = kChunk;
     std::unique_ptr<char[]> buffer_;
 };
 
@@ -296,6 +306,7 @@ public:
 private:
     // Unnamed where the file system allows, so that nothing is left if the process dies during the copy.
     OsError createOutput() {
+        if (namedTemporariesOnly.load(std::memory_order_relaxed)) return createNamed(output_);
         const int fd = openat(to_.dir(), to_.parent().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) {
             output_ = Fd(fd);
@@ -393,6 +404,10 @@ OsError stageCopy(const Place& source, const Place& target, Replace replace, con
     // A hidden file that cannot be removed is handed back so that the failure can name it.
     if (copy->drop() != kOk) staged = std::move(copy);
     return error;
+}
+
+void useNamedTemporariesOnly(bool enabled) {
+    namedTemporariesOnly.store(enabled, std::memory_order_relaxed);
 }
 
 OsError flushStaged(StagedCopy& staged) {

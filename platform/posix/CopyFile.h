@@ -15,6 +15,9 @@ OsError flushStaged(StagedCopy& staged);
 OsError placeStaged(StagedCopy& staged);
 OsError deleteCopiedSource(StagedCopy& staged);
 
+// For the tests of file systems without unnamed files: every staged copy gets a hidden name at once.
+void useNamedTemporariesOnly(bool enabled);
+
 // The checks before a file goes: what DeleteFile refuses, and a directory that does not let us remove it.
 OsError checkDeletable(const Place& path);
 

@@ -7,13 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -99,6 +102,7 @@ struct TrashDirs {
     std::string path;
     Fd files;
     Fd info;
+    mutable std::atomic<std::chrono::steady_clock::time_point> checked{std::chrono::steady_clock::now()};
 };
 
 bool openTrashDirs(Fd trash, std::string path, TrashDirs& dirs) {
@@ -223,13 +227,22 @@ bool stillInPlace(const TrashDirs& dirs) {
            stillNamed(dirs.info.get(), dirs.path + "/info");
 }
 
-OsError findTrash(int parentDir, const Volume& volume, std::shared_ptr<const TrashDirs>& dirs) {
+// The held directories are checked against their paths at most once a second: a trash emptied by removing
+// its directories is found again at the next check, and at once when a file cannot be placed in it.
+OsError findTrash(int parentDir, const Volume& volume, std::shared_ptr<const TrashDirs>& dirs,
+                  bool checkNow = false) {
     dirs = trashCache().find(parentDir, volume);
-    if (dirs && !stillInPlace(*dirs)) {
-        trashCache().forget(dirs);
-        dirs = trashCache().find(parentDir, volume);
+    if (!dirs) return kErrNoTrash;
+    const auto now = std::chrono::steady_clock::now();
+    if (checkNow || now - dirs->checked.load() > std::chrono::seconds(1)) {
+        if (!stillInPlace(*dirs)) {
+            trashCache().forget(dirs);
+            dirs = trashCache().find(parentDir, volume);
+            if (!dirs) return kErrNoTrash;
+        }
+        dirs->checked.store(now);
     }
-    return dirs ? kOk : kErrNoTrash;
+    return kOk;
 }
 
 // ---- Names and the .trashinfo ----
@@ -245,10 +258,16 @@ std::string fittingName(const std::string& name) {
 }
 
 // "photo.jpg", then "photo.2.jpg", "photo.3.jpg"...: the extension stays last so the file keeps its type.
+// Past a few clashes (a trash that already holds many files of this name) the counter gives way to a random
+// tag, so that sending the ten-thousandth "index.html" does not try ten thousand names first.
 std::string candidateName(const std::string& base, int n) {
     if (n == 1) return base;
     const std::size_t dot = base.rfind('.');
-    const std::string counter = "." + std::to_string(n);
+    constexpr int kCounted = 9;
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char tag[24];
+    std::snprintf(tag, sizeof tag, ".%08llx", static_cast<unsigned long long>(random() & 0xffffffffu));
+    const std::string counter = n <= kCounted ? "." + std::to_string(n) : std::string(tag);
     if (dot == std::string::npos || dot == 0) return base + counter;
     return base.substr(0, dot) + counter + base.substr(dot);
 }
@@ -307,21 +326,9 @@ OsError renameNoReplace(int fromDir, const char* from, int toDir, const char* to
 
 enum class Placing { Rename, Link };
 
-// Reserves a name with its .trashinfo, then puts the file under it; a name whose files/ entry is taken (a
-// file left without its .trashinfo) is given up for the next one.
-OsError placeInTrash(const Place& place, Placing placing, TrashEntry& entry) {
-    entry = {};
-    const PathAt at(place, PathAt::Parent::Always);
-    if (at.error() != kOk) return at.error();
-    const auto file = entryAt(at.dir(), at.leaf(), AT_SYMLINK_NOFOLLOW);
-    if (!file) return errno;
-    if (S_ISDIR(file->mode)) return EISDIR;
-    if (!S_ISREG(file->mode) && !S_ISLNK(file->mode)) return kErrNotRegular;
-    std::shared_ptr<const TrashDirs> found;
-    if (const OsError error = findTrash(at.dir(), file->volume, found); error != kOk) return error;
-    const TrashDirs& dirs = *found;
+OsError placeUnderFreeName(const PathAt& at, const TrashDirs& dirs, Placing placing, const std::string& info,
+                           TrashEntry& entry) {
     const std::string base = fittingName(at.leaf());
-    const std::string info = trashInfo(place.path);
     for (int n = 1; n <= kMaxCandidates; ++n) {
         const std::string name = candidateName(base, n);
         const OsError reserved = writeInfo(dirs.info.get(), name, info);
@@ -339,6 +346,28 @@ OsError placeInTrash(const Place& place, Placing placing, TrashEntry& entry) {
         if (placed != EEXIST) return placed == EXDEV ? kErrNoTrash : placed;
     }
     return EEXIST;
+}
+
+// Reserves a name with its .trashinfo, then puts the file under it; a name whose files/ entry is taken (a
+// file left without its .trashinfo) is given up for the next one.
+OsError placeInTrash(const Place& place, Placing placing, TrashEntry& entry) {
+    entry = {};
+    const PathAt at(place, PathAt::Parent::Always);
+    if (at.error() != kOk) return at.error();
+    const auto file = entryAt(at.dir(), at.leaf(), AT_SYMLINK_NOFOLLOW);
+    if (!file) return errno;
+    if (S_ISDIR(file->mode)) return EISDIR;
+    if (!S_ISREG(file->mode) && !S_ISLNK(file->mode)) return kErrNotRegular;
+    std::shared_ptr<const TrashDirs> found;
+    if (const OsError error = findTrash(at.dir(), file->volume, found); error != kOk) return error;
+    const std::string info = trashInfo(place.path);
+    OsError error = placeUnderFreeName(at, *found, placing, info, entry);
+    // A trash removed since it was last checked: found (made) again, once.
+    if (error == ENOENT) {
+        if (const OsError again = findTrash(at.dir(), file->volume, found, true); again != kOk) return again;
+        error = placeUnderFreeName(at, *found, placing, info, entry);
+    }
+    return error;
 }
 
 }  // namespace
@@ -377,6 +406,17 @@ void dropTrashLink(const TrashEntry& entry) {
 
 namespace {
 
+// The two names swap in one step, then the copy, now in the trash, goes: a rename over the copy would make
+// the file system flush it first, for nothing.
+OsError swapBack(const PathAt& trashed, const PathAt& place) {
+    if (renameat2(trashed.dir(), trashed.leaf(), place.dir(), place.leaf(), RENAME_EXCHANGE) == 0) {
+        unlinkat(trashed.dir(), trashed.leaf(), 0);
+        return kOk;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    return renameat(trashed.dir(), trashed.leaf(), place.dir(), place.leaf()) == 0 ? kOk : errno;
+}
+
 OsError restore(const TrashEntry& entry, const Place& path, bool over) {
     const PathAt file(entry.filePath(), PathAt::Parent::Always);
     if (file.error() != kOk) return file.error() == ENOENT ? kErrTrashEntryGone : file.error();
@@ -384,8 +424,8 @@ OsError restore(const TrashEntry& entry, const Place& path, bool over) {
         return errno == ENOENT ? kErrTrashEntryGone : errno;
     const PathAt to(path, PathAt::Parent::Always);
     if (to.error() != kOk) return to.error();
-    const OsError error = over ? (renameat(file.dir(), file.leaf(), to.dir(), to.leaf()) == 0 ? kOk : errno)
-                               : renameNoReplace(file.dir(), file.leaf(), to.dir(), to.leaf());
+    const OsError error =
+        over ? swapBack(file, to) : renameNoReplace(file.dir(), file.leaf(), to.dir(), to.leaf());
     if (error != kOk) return error;
     const PathAt info(entry.infoPath(), PathAt::Parent::Always);
     if (info.error() == kOk) unlinkat(info.dir(), info.leaf(), 0);
@@ -442,10 +482,13 @@ std::string percentDecodePath(std::string_view encoded) {
     return out;
 }
 
-std::optional<FileState> fileState(const Place& path) {
+std::optional<FileState> fileState(const Place& path, OsError* why) {
     const PathAt at(path);
     struct stat st;
-    if (at.error() != kOk || fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (at.error() != kOk || fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (why) *why = at.error() != kOk ? at.error() : errno;
+        return {};
+    }
     FileState state;
     state.isDirectory = S_ISDIR(st.st_mode);
     state.isRegular = S_ISREG(st.st_mode);
@@ -474,6 +517,13 @@ OsError createDirectoryAs(const Place& path, std::uint32_t mode, std::int64_t mt
     const timespec times[2] = {{0, UTIME_OMIT}, {mtimeNs / 1000000000, mtimeNs % 1000000000}};
     if (mtimeNs > 0 && utimensat(at.dir(), at.leaf(), times, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     return kOk;
+}
+
+OsError setModificationTime(const Place& path, std::int64_t mtimeNs) {
+    const PathAt at(path);
+    if (at.error() != kOk) return at.error();
+    const timespec times[2] = {{0, UTIME_OMIT}, {mtimeNs / 1000000000, mtimeNs % 1000000000}};
+    return utimensat(at.dir(), at.leaf(), times, AT_SYMLINK_NOFOLLOW) == 0 ? kOk : errno;
 }
 
 }  // namespace platform

@@ -327,6 +327,8 @@ TEST_F(ExecutionUndo, TheTrashKeepsWhatAMirrorDeletesAndReplacesAndUndoPutsItBac
     tree.file("r2/a.txt", "old", localTime(2020, 1, 1));
     tree.file("r2/extra.txt", "extra");
     EXPECT_TRUE(checked("cbTrash"));
+    EXPECT_TRUE(control<LineView>(tf, "memoResOK")->followLast());
+    EXPECT_TRUE(control<LineView>(tf, "memoResBAD")->followLast());
     choose("rgEA", 2);
     choose("rgFA", 1);  // delete what is only in R2
     choose("rgGA", 6);  // the newer over the older
@@ -382,6 +384,30 @@ TEST_F(ExecutionUndo, AStopDuringTheOneClickRunEndsItBeforeItsNextStep) {
     EXPECT_EQ(lines("memoResBAD").count(q(stoppedLine(StoppedWork::Execution))), 1);
     EXPECT_EQ(lines("memoResBAD").last(), q(stoppedLine(StoppedWork::Execution)));
     EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Arrêté par l'utilisateur");
+}
+
+// A search stopped between two of its passes leaves part of a plan: it cannot run until a search completes.
+TEST_F(ExecutionUndo, AStoppedSearchsPlanIsNotExecutedUntilASearchCompletes) {
+    for (int i = 0; i < 100; ++i)
+        tree.dir("r1/d" + std::to_string(i));
+    tree.file("r1/f.txt", "f");
+    choose("rgBA", 2);
+    choose("rgEA", 2);
+    tf.scanR1();
+    tf.scanR2();
+    clickWith("btRechRepFic", [&] { tf.btStopClick(); });
+    const QString refused = q(stoppedLine(StoppedWork::Search));
+    EXPECT_EQ(lines("memoResBAD").last(), refused);
+    click("btBatchAll");
+    EXPECT_EQ(lines("memoResBAD").last(), refused);
+    EXPECT_EQ(listNames(tree.path("r2")), std::vector<std::string>{});
+    click("btBAT1");
+    EXPECT_EQ(listNames(tree.path("r2")), std::vector<std::string>{});
+
+    click("btRechRepFic");  // a search that completes
+    click("btBatchAll");
+    EXPECT_EQ(lines("memoResBAD"), QStringList{});
+    EXPECT_EQ(listNames(tree.path("r2")).size(), 101u);
 }
 
 TEST(FailurePrompt, TheMessageIsTheLineBetweenTheQuestionsPieces) {

@@ -61,7 +61,7 @@ struct SafeRun {
     SafeRun(platform::FileOps& inner, bool trash, const std::string& journalDir)
         : ops(inner, trash),
           journal(journalDir),
-          report(recorded, journal, [this] { return ops.takeEffects(); }) {}
+          report(recorded, journal, [this](const act& entry) { return ops.takeEffects(entry.src); }) {}
 
     bool runAll(const ActionLists& lists, Pump& pump) { return fopa::runAll(lists, ops, report, pump); }
 

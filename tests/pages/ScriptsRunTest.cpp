@@ -176,7 +176,10 @@ const Case kCases[] = {
              .move(p.path("r1/locked/g.txt"), p.path("r2/g.txt"))
              .move(p.far + "/locked/x.txt", p.path("r2/x.txt"))
              .del(p.path("r1/locked/h.txt"))
-             .copy(p.path("r1/locked/h.txt"), p.path("r2/h.txt"));
+             .copy(p.path("r1/locked/h.txt"), p.path("r2/h.txt"))
+             .copy(p.path("r2/h.txt"), p.path("r1/locked/into.txt"))
+             .copy(p.path("r2/h.txt"), p.path("r1/locked/h.txt"));
+         plan.mkdir(p.path("r1/locked/sub"));
      }},
     {"a hard-linked target is replaced, its other name keeps the old content",
      [](const Places& p) {

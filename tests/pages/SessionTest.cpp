@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "pages/Catalogue.h"
+#include "tests/support/FaultyFileOps.h"
 #include "tests/support/QuietPorts.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/Scoped.h"
@@ -81,6 +82,10 @@ TEST_F(SessionTest, TheFailurePromptFollowsItsBox) {
         {"YesToAll unchecks", true, {Answer::YesToAll}, 1, 2, false},
         {"No stops", true, {Answer::No}, 1, 1, true},
     };
+    // One entry after the other (operations that do not run side by side): there a No leaves every later
+    // entry unattempted; side by side the entries under way still finish (TabActionParallelTest).
+    fopa::test::FaultyFileOps inTurn;
+    session.setFileOps(inTurn);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempTree trees;

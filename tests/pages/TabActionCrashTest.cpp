@@ -9,6 +9,7 @@
 
 #include "pages/TabAction.h"
 #include "platform/Platform.h"
+#include "platform/posix/CopyFile.h"
 #include "tests/pages/TabActionSupport.h"
 #include "tests/support/FaultyFileOps.h"
 
@@ -71,7 +72,7 @@ int crashedRun(const Move& move, const CrashPoint& point, const std::string& src
     return WEXITSTATUS(status);
 }
 
-TEST(Crashes, AtEveryStepOfAMoveOneWholeCopyHasARealName) {
+void crashTable() {
     for (const Move& move : kMoves) {
         for (const CrashPoint& point : kCrashPoints) {
             SCOPED_TRACE(std::string(move.name) + ", crash " + (point.after ? "after" : "before") + " step " +
@@ -101,6 +102,17 @@ TEST(Crashes, AtEveryStepOfAMoveOneWholeCopyHasARealName) {
                 EXPECT_TRUE(name == "f" || platform::isOurTemporaryName(name)) << name;
         }
     }
+}
+
+TEST(Crashes, AtEveryStepOfAMoveOneWholeCopyHasARealName) {
+    crashTable();
+}
+
+// Where the file system has no unnamed files, the copy waits under a hidden name that scans pass over.
+TEST(Crashes, WithHiddenTemporariesToo) {
+    platform::posix::useNamedTemporariesOnly(true);
+    crashTable();
+    platform::posix::useNamedTemporariesOnly(false);
 }
 
 }  // namespace

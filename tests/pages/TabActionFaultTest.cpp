@@ -11,6 +11,7 @@
 
 #include "pages/TabAction.h"
 #include "platform/Platform.h"
+#include "platform/posix/CopyFile.h"
 #include "tests/pages/TabActionSupport.h"
 #include "tests/support/FaultyFileOps.h"
 
@@ -271,6 +272,33 @@ TEST(Faults, ASourceWrittenDuringItsCopyIsNeverReportedAsCopied) {
         if (k.kind != ACT_MOVE) expected["dst/f"] = "old target";
         EXPECT_EQ(snapshot(tree.root()), expected);
     }
+}
+
+// A hidden copy that can neither take its place nor be removed (its directory lost its write access in the
+// middle of the copy) is named in the line, so the user can find it.
+TEST(Faults, AHiddenCopyLeftBehindIsNamedInTheLine) {
+    const int result = fopa::test::runUnprivileged([] {
+        platform::posix::useNamedTemporariesOnly(true);
+        TempTree tree;
+        const std::string src = tree.file("src/f", kBig);
+        const std::string dst = tree.path("dst/f");
+        const std::string locked = tree.dir("dst");
+        FaultyFileOps ops;
+        ops.during(Op::StageCopy, 1, kMiB, [&] { chmod(locked.c_str(), 0555); });
+        Plan plan;
+        plan.copy(src, dst);
+        RecordingReport report;
+        NoPump pump;
+        if (!runAll(plan.lists, ops, report, pump)) return 1;
+        if (report.bad.size() != 1) return 2;
+        const std::vector<std::string> left = listNames(locked);
+        if (left.size() != 1 || !platform::isOurTemporaryName(left.front())) return 3;
+        const std::string expected = errorText(EACCES) + ", fichier temporaire laissé \"" + locked + "/" +
+                                     left.front() + "\" -> Copie \"" + src + "\" \"" + dst + "\"";
+        if (report.bad.front() != expected) return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 // Access rights bind only an unprivileged user: the child runs the plan and reports each failed check as

@@ -44,8 +44,10 @@ TEST(ActionPages, EachEntryIsShownByItsCommandLine) {
 
 struct RecordingPages : ActionPages {
     std::map<int, std::string> counts;
+    std::map<int, std::string> summaries;
     std::map<int, Lines> lines;
     void setCount(int page, const std::string& caption) override { counts[page] = caption; }
+    void setSummary(int page, const std::string& text) override { summaries[page] = text; }
     void addLine(int page, const std::string& line) override { lines[page].push_back(line); }
     void clearLines(int page) override { lines[page].clear(); }
 };
@@ -60,6 +62,22 @@ void planThreeLists(Plan& plan) {
 const Lines kPage1 = {"MKDIR /r/a", "MKDIR /r/a/b", "MKDIR /r/a/b/c"};
 const Lines kPage2 = {"COPY  /r/f /s/f", "DEL   /s/g "};
 const Lines kPage3 = {"RMDIR /s/a/b/c", "RMDIR /s/a/b", "RMDIR /s/a"};  // deepest first
+
+// Each page counts the actions of its own kinds; list 2 also the bytes its copies write.
+TEST(ActionPages, EachPageSaysHowManyActionsOfEachKindItHoldsAndTheBytesToCopy) {
+    Plan plan;
+    planThreeLists(plan);
+    plan.add(2, ACT_COPY, "/r/big", "/s/big", 3 * 1048576).add(2, ACT_MOVE, "/r/m", "/s/m");
+    plan.add(2, ACT_MOVE2, "/r/n", "/t/n", 5);
+    RecordingPages pages;
+    NoPump pump;
+    RefreshFlags flags;
+    refreshActionPages(flags, plan.lists, pages, pump);
+    EXPECT_EQ(pages.summaries[1], "Créations : 3");
+    EXPECT_EQ(pages.summaries[2], "Copies : 2 (3,0 Mo) - Suppressions : 1 - Déplacements : 2");
+    EXPECT_EQ(pages.summaries[3], "Suppressions : 3");
+    EXPECT_EQ(kindSummary(2, nullptr), "Copies : 0 (0 o) - Suppressions : 0 - Déplacements : 0");
+}
 
 TEST(ActionPages, ShowingFillsOnlyThePagesOfTheRebuiltListsOnce) {
     Plan plan;

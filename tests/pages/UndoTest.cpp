@@ -3,6 +3,7 @@
 // name and left as it is; a journal cut by a crash, or an undo stopped half-way, is still undone.
 #include "pages/Undo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,7 @@ public:
         ASSERT_EQ(ops_.RemoveDir(path), kOk);
         JournalRecord r = base(Kind::RemoveDir, path);
         r.mode = state->mode;
+        r.mtimeNs = state->mtimeNs;
         append(r);
     }
     void copy(const std::string& src, const std::string& dst) {
@@ -164,6 +166,8 @@ struct Scenario {
 
 TEST(UndoTest, ARunIsUndoneExactlyAndTheTrashIsEmptiedOfWhatItSent) {
     Scenario s;
+    const timespec times[2] = {{0, UTIME_OMIT}, {1300000000, 123456789}};
+    utimensat(AT_FDCWD, s.p("r2/empty").c_str(), times, 0);
     const Tree before = treeOf(s.tree.root());
     s.run();
     ASSERT_NE(treeOf(s.tree.root()), before);
@@ -181,6 +185,11 @@ TEST(UndoTest, ARunIsUndoneExactlyAndTheTrashIsEmptiedOfWhatItSent) {
     EXPECT_EQ(treeOf(s.tree.root()), before);
     EXPECT_EQ(s.trashFiles(), Names{});
     EXPECT_EQ(listNames(s.home.trashDir() + "/info"), Names{});
+    // The removed directory is made again with its time as well as its bits.
+    struct stat st {};
+    lstat(s.p("r2/empty").c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1300000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
 
     // Undone once: the run is not undone again.
     RecordingReport again;

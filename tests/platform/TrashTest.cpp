@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "tests/support/TempTree.h"
@@ -106,6 +107,23 @@ TEST(TrashTest, NamesThatClashGetACounterBeforeTheExtension) {
     ASSERT_EQ(moveToTrash(noExtension, first), kOk);
     ASSERT_EQ(moveToTrash(tree.file("f/README", "r2"), second), kOk);
     EXPECT_EQ(second.name, "README.2");
+}
+
+TEST(TrashTest, ManyFilesOfOneNameGetNamesOfTheirOwnQuickly) {
+    TestHome home;
+    TempTree tree;
+    std::set<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        TrashEntry entry;
+        ASSERT_EQ(moveToTrash(tree.file("d" + std::to_string(i) + "/index.html", std::to_string(i)), entry),
+                  kOk);
+        EXPECT_EQ(readFile(entry.filePath()), std::to_string(i));
+        EXPECT_TRUE(entry.name.ends_with(".html")) << entry.name;
+        names.insert(entry.name);
+    }
+    EXPECT_EQ(names.size(), 40u);
+    EXPECT_EQ(listNames(home.trashDir() + "/files").size(), 40u);
+    EXPECT_TRUE(names.count("index.9.html"));
 }
 
 TEST(TrashTest, ATrashRemovedWhileTheProgramRunsIsMadeAgain) {
