@@ -81,7 +81,8 @@ protected:
     NoActionPages pages;
     Screen screen;
     StoppingPump pump;
-    Session session{{controls, questions, plan, progress, report, pages, screen, pump}, tree.path("fopa.ini")};
+    Session session{{controls, questions, plan, progress, report, pages, screen, pump},
+                    tree.path("fopa.ini")};
 };
 
 // Stopped early in the walk, the side holds part of its tree: it is refused for planning, and the next
