@@ -117,7 +117,8 @@ Outcome namingTheRoot(const act& entry, Outcome outcome) {
 }
 
 Outcome namingTheLink(const act& entry, Outcome outcome) {
-    if (outcome.error == platform::kErrRootChanged && outcome.detail.empty()) return namingTheRoot(entry, outcome);
+    if (outcome.error == platform::kErrRootChanged && outcome.detail.empty())
+        return namingTheRoot(entry, outcome);
     if (outcome.error != platform::kErrLinkMet || !outcome.detail.empty()) return outcome;
     std::string link = platform::linkBelowRoot(sourceOf(entry));
     if (link.empty() && !entry.dst.empty()) link = platform::linkBelowRoot(targetOf(entry));
@@ -138,7 +139,6 @@ bool stopAsked(Pump& pump, ExecReport& report) {
     report.addStopLine(stoppedLine(StoppedWork::Execution));
     return true;
 }
-
 
 // ---- Lists 1 and 3 ----
 

@@ -132,7 +132,8 @@ int openat2InPieces(int from, const std::vector<std::string_view>& parts, OsErro
 
 // The root text without its trailing separators, as a scan and the actions under it both spell it.
 std::string rootKey(std::string text) {
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
     return text;
 }
 

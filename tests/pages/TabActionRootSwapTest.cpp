@@ -78,8 +78,8 @@ void planMirror(const Trees& t, const std::string& r2, Plan& plan) {
 
 std::string failure(const std::string& root, const std::string& word, const std::string& src,
                     const std::string& dst = "") {
-    std::string line = platform::errorText(platform::kErrRootChanged) + " \"" + root + "\" -> " + word + " \"" +
-                       src + "\"";
+    std::string line =
+        platform::errorText(platform::kErrRootChanged) + " \"" + root + "\" -> " + word + " \"" + src + "\"";
     if (!dst.empty()) line += " \"" + dst + "\"";
     return line;
 }
