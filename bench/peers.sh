@@ -100,7 +100,7 @@ cat_tree "$r1"
 cat_tree "$r2base"
 cat_tree "$tiny"
 eval "$restore_r2"
-"$ours" -r1 "$r1" -r2 "$r2" -p mirror -x -f -q 2>/dev/null || true
+"$ours" -r1 "$r1" -r2 "$r2" -p mirror -x -f -q >/dev/null 2>&1 || true
 left=$(rsync -ain --delete --omit-dir-times "$r1/" "$r2/" | wc -l)
 echo "after our mirror, rsync would still change $left entries (0 expected)"
 

@@ -123,6 +123,20 @@ struct EqualCriteria {
     }
 };
 
+// The checked equality criteria and the digest: a group holds the digested candidates with one digest, in
+// list order (those without a digest share a group of their own).
+struct EqualDigests {
+    EqualCriteria criteria;
+
+    std::size_t hash(const fic& f) const {
+        const std::size_t h = combine(criteria.hash(f), f.hashed);
+        return f.hashed ? combine(h, std::hash<std::string_view>{}(f.hash.view())) : h;
+    }
+    bool equal(const fic& a, const fic& b) const {
+        return criteria.equal(a, b) && a.hashed == b.hashed && (!a.hashed || a.hash.view() == b.hash.view());
+    }
+};
+
 // ---- Decision tables ----
 
 // The texts a decision names; each pass fills those its table uses.
@@ -776,6 +790,7 @@ public:
         for (Ahead& a : files)
             keep(a);
         aheadKey_ = index_.key();
+        digestIndex_.emplace(candidates_, EqualDigests{index_.key()});
         progress.setMaximum("pbD", static_cast<std::int64_t>(r1Count_));
         progress.setPosition("pbD", 0);
     }
@@ -785,26 +800,41 @@ public:
     std::optional<Partner> partnerOf(fic& f1, std::uint32_t ordinal) {
         // Read once per F1: nothing pumps events during one walk, so no box can change within it.
         const Criteria criteria = readCriteria(choices_);
-        if (!(criteria.equal == index_.key())) index_ = GroupIndex(candidates_, criteria.equal);
-        std::uint32_t i = sameDir_ ? index_.next(ordinal) : index_.first(f1);
+        if (!(criteria.equal == index_.key())) {
+            index_ = GroupIndex(candidates_, criteria.equal);
+            digestIndex_.reset();  // digests the walk reads from now on would be missing from it
+        }
+        // Every digest the walk could need was read ahead: only the candidates with F1's digest can pass,
+        // and they come in the order of the whole walk. F1 without one is unreadable or unlike them all.
+        if (criteria.digest && digestIndex_ && aheadKey_ && *aheadKey_ == index_.key()) {
+            if (!f1.hashed) return std::nullopt;
+            return walk(*digestIndex_, f1, ordinal, criteria, false);
+        }
+        return walk(index_, f1, ordinal, criteria, criteria.digest);
+    }
+
+private:
+    template <typename Index>
+    std::optional<Partner> walk(const Index& index, fic& f1, std::uint32_t ordinal, const Criteria& criteria,
+                                bool digests) {
+        std::uint32_t i = sameDir_ ? index.next(ordinal) : index.first(f1);
         if (i == kEnd) return std::nullopt;
         Partner p;
         p.full1 = fullPath(choices_.text("edDossier1"), f1);
         const std::string root2 = choices_.text("edDossier2");
-        for (; i != kEnd; i = index_.next(i)) {
-            fic& f2 = index_.entry(i);
+        for (; i != kEnd; i = index.next(i)) {
+            fic& f2 = index.entry(i);
             if (criteria.otherName && platform::sameName(f1.name, f2.name)) continue;
             if (criteria.otherPath && platform::sameName(f1.path, f2.path)) continue;
             p.full2 = fullPath(root2, f2);
             if (isSameFile(ordinal, p.full1, i, p.full2)) continue;
-            if (criteria.digest && !sameDigest(f1, ordinal, p.full1, f2, i, p.full2)) continue;
+            if (digests && !sameDigest(f1, ordinal, p.full1, f2, i, p.full2)) continue;
             p.f2 = &f2;
             return p;
         }
         return std::nullopt;
     }
 
-private:
     // F1's own file is never its duplicate: acting on the pair would act twice on one file.
     bool isSameFile(std::uint32_t ordinal1, const std::string& full1, std::uint32_t ordinal2,
                     const std::string& full2) {
@@ -1038,6 +1068,7 @@ private:
     Identities candidateIds_;  // also R1's in the same-directory mode
     // Read ahead under these criteria: files known to differ from all they may be compared with.
     std::optional<EqualCriteria> aheadKey_;
+    std::optional<GroupIndex<EqualDigests>> digestIndex_;
     std::array<std::string, 2> aheadRoots_;  // R1 and R2 as the reading started
     std::vector<bool> distinctR1_;
     std::vector<bool> distinctCandidates_;
