@@ -69,11 +69,15 @@ public:
     void walkRoot(const std::string& directory, const std::string& relPath, std::size_t workers) {
         platform::Directory root = platform::Directory::open(directory);
         platform::DirListing listing = root.read();
+        // Execution later acts in this very directory, whatever its name points to by then.
+        const bool scansSide = mode_ == kWalkR1 || mode_ == kWalkR2;
         if (listing.error != platform::kOk) {
+            if (scansSide) platform::pinScannedRoot(mode_, directory, std::nullopt);
             ctx_.report.rootFailed = true;
             ctx_.report.rootError = listing.error;
             return;
         }
+        if (scansSide) platform::pinScannedRoot(mode_, directory, root.identity());
         directory_ = directory;
         relPath_ = relPath;
         Frame frame = visit(listing);

@@ -10,6 +10,7 @@
 #include "pages/Paths.h"
 #include "pages/Profiles.h"
 #include "pages/Scripts.h"
+#include "pages/TabAction.h"
 #include "pages/TabFic.h"
 #include "pages/TabRep.h"
 #include "pages/Undo.h"
@@ -438,7 +439,10 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
                                [&ops](const act& entry) { return ops.takeEffects(entry.src); });
     report_->startRun(state_.actions, list);
     report_->startList(list);
-    run(ops, journaled);
+    {
+        const RunScope scope(ops);
+        run(ops, journaled);
+    }
     report_->startList(0);
     report_->endRun();
     showEnd(failuresBefore);

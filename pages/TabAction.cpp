@@ -102,7 +102,23 @@ Place targetOf(const act& entry) {
 }
 
 // A link met on the way is named in the line, so the user sees which directory was swapped.
+// The root of `path` (its first `root` bytes) when it is no longer the directory its scan walked.
+std::string changedRoot(const std::string& path, std::uint32_t root) {
+    if (root == kNoRoot || root == 0) return {};
+    std::string text = path.substr(0, root);
+    return platform::rootChangedSinceScan(text) ? text : std::string();
+}
+
+Outcome namingTheRoot(const act& entry, Outcome outcome) {
+    std::string root = changedRoot(entry.src, entry.srcRoot);
+    if (root.empty() && !entry.dst.empty()) root = changedRoot(entry.dst, entry.dstRoot);
+    if (!root.empty()) outcome.detail = " " + quoted(root);
+    return outcome;
+}
+
 Outcome namingTheLink(const act& entry, Outcome outcome) {
+    if (outcome.error == platform::kErrRootChanged && outcome.detail.empty())
+        return namingTheRoot(entry, outcome);
     if (outcome.error != platform::kErrLinkMet || !outcome.detail.empty()) return outcome;
     std::string link = platform::linkBelowRoot(sourceOf(entry));
     if (link.empty() && !entry.dst.empty()) link = platform::linkBelowRoot(targetOf(entry));
@@ -123,18 +139,6 @@ bool stopAsked(Pump& pump, ExecReport& report) {
     report.addStopLine(stoppedLine(StoppedWork::Execution));
     return true;
 }
-
-// The roots of an execution are looked up once while it runs.
-class RunScope {
-public:
-    explicit RunScope(FileOps& ops) : ops_(ops) { ops_.BeginRun(); }
-    ~RunScope() { ops_.EndRun(); }
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-
-private:
-    FileOps& ops_;
-};
 
 // ---- Lists 1 and 3 ----
 

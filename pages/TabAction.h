@@ -33,6 +33,19 @@ bool belongsToList(int list, std::int32_t kind);
 // line (ExecReport::addStopLine) and returns false, leaving the entries after it unattempted. Each entry
 // carried out is reported by its success line, then ExecReport::completed (the run's journal).
 
+// While it lives, each root of an execution is opened once and kept: a root renamed or swapped for a link
+// during the run is not followed. An execution of several lists keeps one for all of them.
+class RunScope {
+public:
+    explicit RunScope(platform::FileOps& ops) : ops_(ops) { ops_.BeginRun(); }
+    ~RunScope() { ops_.EndRun(); }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    platform::FileOps& ops_;
+};
+
 // Creates the directories of actList1 in list order. Returns go on: false once a failure was answered No.
 bool runActList1(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);
 

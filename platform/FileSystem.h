@@ -106,6 +106,13 @@ struct Place {
 // failure with kErrLinkMet names.
 std::string linkBelowRoot(const Place& place);
 
+// The directory a scan of side 1 or 2 walked as its root (`text` as the user gave it, perhaps through a
+// link), replacing the side's earlier one; nothing forgets the side. From then on, an action whose root has
+// this text runs only in that same directory: a root swapped for another since fails with kErrRootChanged.
+void pinScannedRoot(int side, const std::string& text, std::optional<FileId> id);
+// Whether the root `text` names another directory than its scan walked now (false when it was not scanned).
+bool rootChangedSinceScan(const std::string& text);
+
 // Whether a copy may replace an existing target.
 enum class Replace { No, Yes };
 

@@ -20,6 +20,7 @@ inline constexpr OsError kErrNotRegular = -2;     // a copy source or target tha
 inline constexpr OsError kErrTargetWritten = -3;  // a target written earlier in this run from another source
 inline constexpr OsError kErrLinkMet = -4;  // a symbolic link below the root an action was planned under
 inline constexpr OsError kErrSourceChanged = -5;    // the source was written to while it was being copied
+inline constexpr OsError kErrRootChanged = -6;      // a root is no longer the directory its scan walked
 inline constexpr OsError kErrNoTrash = -20;         // the volume has no trash this user may use
 inline constexpr OsError kErrTrashEntryGone = -21;  // a file a run sent to the trash is no longer there
 

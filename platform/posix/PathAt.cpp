@@ -7,10 +7,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -128,6 +130,55 @@ int openat2InPieces(int from, const std::vector<std::string_view>& parts, OsErro
     return current;
 }
 
+// The root text without its trailing separators, as a scan and the actions under it both spell it.
+std::string rootKey(std::string text) {
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+std::optional<FileId> identityOf(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// The directories the last scan of each side walked, by their root text.
+class PinnedRoots {
+public:
+    void pin(int side, const std::string& text, std::optional<FileId> id) {
+        if (side < 1 || side > 2) return;
+        const std::lock_guard lock(mutex_);
+        Pin& entry = sides_[std::size_t(side - 1)];
+        entry.text = rootKey(text);
+        entry.id = id;
+    }
+    // Whether the open root `fd` named by `text` is another directory than its scan walked.
+    bool differs(const std::string& text, int fd) {
+        std::optional<FileId> pinned;
+        {
+            const std::string key = rootKey(text);
+            const std::lock_guard lock(mutex_);
+            for (const Pin& entry : sides_)
+                if (entry.id && entry.text == key) pinned = entry.id;
+        }
+        return pinned && identityOf(fd) != pinned;
+    }
+
+private:
+    struct Pin {
+        std::string text;
+        std::optional<FileId> id;
+    };
+    std::mutex mutex_;
+    std::array<Pin, 2> sides_;
+};
+
+PinnedRoots& pinnedRoots() {
+    static PinnedRoots pins;
+    return pins;
+}
+
 // The roots of the open run, by their text.
 class RunRoots {
 public:
@@ -139,14 +190,15 @@ public:
         const std::lock_guard lock(mutex_);
         if (depth_ > 0 && --depth_ == 0) roots_.clear();
     }
-    // The root's descriptor, shared while a run is open; null with errno set when it cannot be opened.
-    std::shared_ptr<const Fd> open(const std::string& text) {
+    // The root's descriptor, shared while a run is open; null with `error` set when it cannot be opened or
+    // is no longer the directory its scan walked.
+    std::shared_ptr<const Fd> open(const std::string& text, OsError& error) {
         {
             const std::lock_guard lock(mutex_);
-            if (depth_ == 0) return opened(text);
+            if (depth_ == 0) return opened(text, error);
             if (const auto it = roots_.find(text); it != roots_.end()) return it->second;
         }
-        auto root = opened(text);
+        auto root = opened(text, error);
         if (!root) return root;
         const std::lock_guard lock(mutex_);
         if (depth_ == 0) return root;
@@ -154,9 +206,16 @@ public:
     }
 
 private:
-    static std::shared_ptr<const Fd> opened(const std::string& text) {
+    static std::shared_ptr<const Fd> opened(const std::string& text, OsError& error) {
         Fd fd(openDirectoryPath(text));
-        if (!fd) return nullptr;
+        if (!fd) {
+            error = errno == 0 ? EIO : errno;
+            return nullptr;
+        }
+        if (pinnedRoots().differs(text, fd.get())) {
+            error = kErrRootChanged;
+            return nullptr;
+        }
         return std::make_shared<const Fd>(std::move(fd));
     }
 
@@ -179,6 +238,23 @@ void beginRun() {
 void endRun() {
     runRoots().end();
 }
+
+}  // namespace platform::posix
+
+namespace platform {
+
+void pinScannedRoot(int side, const std::string& text, std::optional<FileId> id) {
+    posix::pinnedRoots().pin(side, text, id);
+}
+
+bool rootChangedSinceScan(const std::string& text) {
+    const posix::Fd fd(posix::openDirectoryPath(text));
+    return fd && posix::pinnedRoots().differs(text, fd.get());
+}
+
+}  // namespace platform
+
+namespace platform::posix {
 
 int openDirectoryPath(const std::string& path) {
     if (path.empty()) {
@@ -222,6 +298,12 @@ PathAt::PathAt(const Place& place, Parent parent) : dir_(AT_FDCWD) {
         openParentBeneath(path, place.root, slash);
         return;
     }
+    // A leaf right in its root: the run's descriptor of the root, so a root swapped since is not followed.
+    if (rooted && place.root > 0 && slash != std::string::npos && slash + 1 < path.size() &&
+        !componentsOf(std::string_view(path).substr(place.root)).empty()) {
+        openParentAtRoot(path, place.root, slash);
+        return;
+    }
     if (parent == Parent::IfLong && path.size() < PATH_MAX) {
         leaf_ = path;
         if (slash != std::string::npos) prefix_ = path.substr(0, slash + 1);
@@ -244,17 +326,20 @@ void PathAt::openParentByPath(const std::string& path, std::size_t slash) {
 void PathAt::openParentBeneath(const std::string& path, std::size_t root, std::size_t slash) {
     leaf_ = path.substr(slash + 1);
     const std::string rootText = root == 0 ? "." : path.substr(0, root);
-    const std::shared_ptr<const Fd> rootFd = runRoots().open(rootText);
-    if (!rootFd) {
-        error_ = errno;
-        return;
-    }
+    const std::shared_ptr<const Fd> rootFd = runRoots().open(rootText, error_);
+    if (!rootFd) return;
     dir_ = openBeneath(rootFd->get(), std::string_view(path).substr(root, slash - root), error_);
     if (dir_ < 0) {
         if (error_ == kOk) error_ = EIO;
         return;
     }
     ownsDir_ = true;
+}
+
+void PathAt::openParentAtRoot(const std::string& path, std::size_t root, std::size_t slash) {
+    leaf_ = path.substr(slash + 1);
+    rootFd_ = runRoots().open(path.substr(0, root), error_);
+    if (rootFd_) dir_ = rootFd_->get();
 }
 
 PathAt::~PathAt() {

@@ -3,6 +3,7 @@
 // symbolic link below the root is followed.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 #include "platform/Platform.h"
 
 namespace platform::posix {
+
+class Fd;
 
 class PathAt {
 public:
@@ -37,9 +40,11 @@ public:
 private:
     void openParentByPath(const std::string& path, std::size_t slash);
     void openParentBeneath(const std::string& path, std::size_t root, std::size_t slash);
+    void openParentAtRoot(const std::string& path, std::size_t root, std::size_t slash);
 
     int dir_;
     bool ownsDir_ = false;
+    std::shared_ptr<const Fd> rootFd_;  // keeps dir_ open when it is the run's descriptor of the root
     std::string leaf_;
     std::string prefix_;  // the parent's path with its separator when dir_ is AT_FDCWD
     OsError error_ = kOk;

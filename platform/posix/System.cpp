@@ -66,6 +66,8 @@ std::string errorText(OsError error) {
         text = "La cible a déjà été écrite depuis une autre source pendant cette exécution";
     else if (error == kErrLinkMet)
         text = "Lien symbolique non suivi";
+    else if (error == kErrRootChanged)
+        text = "Le répertoire racine a changé depuis l'analyse";
     else if (error == kErrSourceChanged)
         text = "La source a changé pendant la copie";
     else if (error == kErrNoTrash)
