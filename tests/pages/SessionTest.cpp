@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "pages/Catalogue.h"
 #include "tests/support/FaultyFileOps.h"
@@ -128,6 +132,32 @@ TEST_F(SessionTest, AnUnattendedRunLogsEachAnswer) {
     ASSERT_FALSE(session.results().failures.empty());
     EXPECT_EQ(session.results().failures.front(), "DossierAB : Répertoire AB => Annuler");
     EXPECT_NE(readFile(tree.path("bad.log")).find("DossierAB : Répertoire AB => Annuler"), std::string::npos);
+}
+
+// R1 swapped for a link to a decoy between the search and the execution: the deletions planned in R1 fail
+// naming it, and neither the decoy nor the real R1 loses a file.
+TEST_F(SessionTest, ARootSwappedAfterTheSearchIsNotFollowed) {
+    for (const char* dir : {"r1/", "decoy/"}) {
+        tree.file(std::string(dir) + "a.txt", "a");
+        tree.file(std::string(dir) + "sub/b.txt", "b");
+    }
+    tree.dir("r2");
+    controls.setItemIndex("rgEA", 1);  // delete F1
+    controls.setChecked("cbTrash", false);
+    controls.setChecked("cbStopRun", false);
+    ASSERT_TRUE(session.searchBoth());
+    ASSERT_EQ(plannedSources().size(), 2u);
+    ASSERT_EQ(rename(tree.path("r1").c_str(), tree.path("r1-away").c_str()), 0);
+    ASSERT_EQ(symlink(tree.path("decoy").c_str(), tree.path("r1").c_str()), 0);
+
+    session.executeAll();
+    ASSERT_EQ(session.results().failures.size(), 2u);
+    const std::string reason =
+        platform::errorText(platform::kErrRootChanged) + " \"" + tree.path("r1") + "\"";
+    for (const std::string& line : session.results().failures)
+        EXPECT_NE(line.find(reason), std::string::npos) << line;
+    for (const char* file : {"decoy/a.txt", "decoy/sub/b.txt", "r1-away/a.txt", "r1-away/sub/b.txt"})
+        EXPECT_TRUE(exists(tree.path(file))) << file;
 }
 
 }  // namespace
