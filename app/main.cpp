@@ -47,7 +47,10 @@ int main(int argc, char** argv) {
     // The window runs what it can of the command line, as it always did; what it cannot use is said.
     for (const std::string& problem : fopa::cmdline::problems(arguments))
         std::fputs(("Folderpact: " + problem + "\n").c_str(), stderr);
-    QApplication application(argc, argv);
+    // The options are the program's own: the toolkit sees none of them, so "-r1 -reverse" does not also
+    // turn the window's layout around.
+    int toolkitArgc = 1;
+    QApplication application(toolkitArgc, argv);
     installFrenchTranslations(application);
     // On a platform nobody sees (offscreen), without options there is nothing to run and nobody to close it.
     if (arguments.empty() && Dialogs::unattended()) {
