@@ -8,40 +8,18 @@
 #include <optional>
 
 #include "platform/Platform.h"
+#include "tests/support/Scoped.h"
 #include "tests/support/TempTree.h"
 
 namespace {
 
 using namespace platform;
+using fopa::test::ScopedEnv;
 
 TEST(ErrorText, OwnReasonsHaveFrenchTexts) {
     EXPECT_EQ(errorText(kErrSameFile), "La source et la cible sont le même fichier");
     EXPECT_EQ(errorText(kErrNotRegular), "Ce n'est pas un fichier ordinaire");
 }
-
-// Sets or clears an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The reasons the user reads most often, as glibc's French catalogue words them, whatever language the
 // user's environment asks glibc for.
