@@ -34,27 +34,10 @@ using fopa::test::readFile;
 using fopa::test::RecordingReport;
 using fopa::test::TempTree;
 using fopa::test::TestHome;
+using fopa::test::Tree;
+using fopa::test::treeOf;
 using Names = std::vector<std::string>;
 using Op = FaultyFileOps::Op;
-
-// Every entry below root: files as content, mode and modification time (ns); directories as their mode.
-using Tree = std::map<std::string, std::string>;
-
-Tree treeOf(const std::string& root) {
-    Tree out;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string path = entry.path().string();
-        struct stat st {};
-        lstat(path.c_str(), &st);
-        const std::string mode = std::to_string(st.st_mode & 07777);
-        const std::string relative = path.substr(root.size() + 1);
-        out[relative] = S_ISDIR(st.st_mode) ? "<dir " + mode + ">"
-                                            : readFile(path) + " mode " + mode + " mtime " +
-                                                  std::to_string(st.st_mtim.tv_sec) + "." +
-                                                  std::to_string(st.st_mtim.tv_nsec);
-    }
-    return out;
-}
 
 // A run as the window and the command line make it: the trashing operations, the journal outermost.
 struct SafeRun {

@@ -29,29 +29,11 @@ using fopa::test::readFile;
 using fopa::test::RecordingReport;
 using fopa::test::TempTree;
 using fopa::test::TestHome;
+using fopa::test::Tree;
+using fopa::test::treeOf;
 using platform::kOk;
 using Kind = JournalRecord::Kind;
 using Names = std::vector<std::string>;
-
-// Every entry below root: files as content, mode and modification time (ns); directories as their mode.
-using Tree = std::map<std::string, std::string>;
-
-Tree treeOf(const std::string& root) {
-    Tree out;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string path = entry.path().string();
-        struct stat st {};
-        lstat(path.c_str(), &st);
-        const std::string mode = std::to_string(st.st_mode & 07777);
-        const std::string relative = path.substr(root.size() + 1);
-        if (S_ISDIR(st.st_mode))
-            out[relative] = "<dir " + mode + ">";
-        else
-            out[relative] = readFile(path) + " mode " + mode + " mtime " + std::to_string(st.st_mtim.tv_sec) +
-                            "." + std::to_string(st.st_mtim.tv_nsec);
-    }
-    return out;
-}
 
 // A run as the executor carries it out: each action, then its record once it is done.
 class JournalingRun {

@@ -22,15 +22,10 @@ namespace {
 
 using namespace platform;
 using fopa::test::readFile;
+using fopa::test::statOf;
 using fopa::test::TempTree;
 
 constexpr off_t kMiB = off_t{1} << 20;
-
-struct stat statOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st;
-}
 
 void writeAt(const std::string& path, off_t offset, const std::string& bytes) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);

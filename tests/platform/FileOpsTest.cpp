@@ -18,15 +18,10 @@ using namespace platform;
 using fopa::test::exists;
 using fopa::test::listNames;
 using fopa::test::readFile;
+using fopa::test::statOf;
 using fopa::test::TempTree;
 
 using Names = std::vector<std::string>;
-
-struct stat statOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st;
-}
 
 class FileOpsTest : public ::testing::Test {
 protected:

@@ -25,15 +25,10 @@ using fopa::test::PrivateVolume;
 using fopa::test::readFile;
 using fopa::test::runUnprivileged;
 using fopa::test::ScopedEnvironment;
+using fopa::test::statOf;
 using fopa::test::TempTree;
 using fopa::test::TestHome;
 using Names = std::vector<std::string>;
-
-struct stat statOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st;
-}
 
 const std::string kUid = std::to_string(geteuid());
 

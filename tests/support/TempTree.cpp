@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,28 @@
 namespace fs = std::filesystem;
 
 namespace fopa::test {
+
+Tree treeOf(const std::string& root) {
+    Tree out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().string();
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        const std::string mode = std::to_string(st.st_mode & 07777);
+        const std::string relative = path.substr(root.size() + 1);
+        out[relative] = S_ISDIR(st.st_mode) ? "<dir " + mode + ">"
+                                            : readFile(path) + " mode " + mode + " mtime " +
+                                                  std::to_string(st.st_mtim.tv_sec) + "." +
+                                                  std::to_string(st.st_mtim.tv_nsec);
+    }
+    return out;
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
 
 namespace {
 

@@ -1,10 +1,13 @@
 // Real temporary trees for the tests: a directory removed at the end, files with given content and times.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,12 @@ private:
 // Whole content of a file; throws when it cannot be read.
 std::string readFile(const std::string& path);
 bool exists(const std::string& path);
+// Every entry below root: files as content, mode and modification time (ns); directories as their mode.
+using Tree = std::map<std::string, std::string>;
+Tree treeOf(const std::string& root);
+
+// The entry's own status (a link's, not its target's); a failure fails the test.
+struct stat statOf(const std::string& path);
 // Names in a directory, sorted (no "." or "..").
 std::vector<std::string> listNames(const std::string& directory);
 // Local time to seconds since the epoch.
