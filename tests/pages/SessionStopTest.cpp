@@ -63,12 +63,7 @@ protected:
         const auto& lines = session.results().failures;
         return int(std::count(lines.begin(), lines.end(), stoppedLine(work)));
     }
-    int planned() const {
-        int count = 0;
-        for (const act* entry = session.state().actions.actList2; entry; entry = entry->next)
-            ++count;
-        return count;
-    }
+    int planned() const { return countOf(session.state().actions.actList2); }
 
     TempTree home;
     ScopedEnv homeEnv{"HOME", home.root()};
