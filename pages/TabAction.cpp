@@ -156,6 +156,7 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
             if (stopAsked(pump, report)) return false;
             report.setCurrentAction(caption(*entry));
             if (how.pumpBeforeOperation) pump.pump();
+            if (!report.starting(*entry)) return false;
             goOn = reported(*entry, (ops.*how.operation)(sourceOf(*entry)), report);
         }
         entry = entry->next;
@@ -335,6 +336,7 @@ private:
     bool runHere(const act& entry) {
         report_.setCurrentAction(caption(entry));
         pump_.pump();
+        if (!report_.starting(entry)) return false;
         const Done done = performer_.perform(entry, clashOf(entry), progress_, [this] { startCopy(); });
         if (entry.kind == ACT_COPY) base_ = position_;  // a failed copy moves the base up too
         recordWritten(entry, done);
@@ -381,7 +383,8 @@ private:
                 pump_.pump();
                 continue;
             }
-            handOut(*entry);
+            goOn = report_.starting(*entry);
+            if (goOn) handOut(*entry);
         }
         const bool rest = drain();
         stopWorkers();
