@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -13,6 +14,8 @@
 #include "pages/Catalogue.h"
 #include "pages/Outcome.h"
 #include "pages/Session.h"
+#include "platform/Platform.h"
+#include "tests/support/FaultyFileOps.h"
 #include "tests/support/QuietPorts.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/Scoped.h"
@@ -24,16 +27,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Asks for a stop once it has been pumped `after` times; counting starts again with each arm().
+// Asks for a stop once it has been pumped `after` times, or as soon as `when` holds; counting starts again
+// with each arm().
 struct StoppingPump : Pump {
     int after = std::numeric_limits<int>::max();
     int pumps = 0;
+    std::function<bool()> when;
     void arm(int n) {
         after = n;
         pumps = 0;
     }
     void pump() override { ++pumps; }
-    bool stopRequested() override { return pumps >= after; }
+    bool stopRequested() override { return pumps >= after || (when && when()); }
 };
 
 // Every name and byte below a directory.
@@ -176,6 +181,28 @@ TEST_F(SessionStop, AStoppedRemovalOfEmptyDirectoriesLeavesTheRestAndItsLine) {
         ASSERT_NE(open, std::string::npos) << line;
         EXPECT_FALSE(fs::exists(line.substr(open + 1, line.size() - open - 2))) << line;
     }
+}
+
+// The copy under way fails as the stop comes: its line is logged without the failure prompt (cbStopRun is
+// checked), and the stop line follows it.
+TEST_F(SessionStop, TheFailureOfTheOperationUnderWayAtAStopIsLoggedWithoutAQuestion) {
+    ASSERT_TRUE(controls.checked("cbStopRun"));
+    for (int i = 0; i < 60; ++i)
+        tree.dir("r2/d" + std::to_string(i));
+    ASSERT_TRUE(session.searchFiles());
+    ASSERT_EQ(planned(), 60);
+    FaultyFileOps ops;
+    ops.fail(FaultyFileOps::Op::StageCopy, 3, EIO);
+    session.setFileOps(ops);
+    pump.when = [&] { return ops.calls(FaultyFileOps::Op::StageCopy) >= 3; };
+    session.executeAll();
+    EXPECT_EQ(questions.asked, std::vector<std::string>{});
+    const std::vector<std::string>& failures = session.results().failures;
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].rfind(platform::errorText(EIO) + " -> Copie ", 0), 0u) << failures[0];
+    EXPECT_EQ(failures[1], stoppedLine(StoppedWork::Execution));
+    EXPECT_EQ(session.failureLines(), 1);
+    EXPECT_EQ(session.results().successes.size(), 2u);
 }
 
 }  // namespace
