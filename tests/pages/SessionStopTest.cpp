@@ -205,5 +205,39 @@ TEST_F(SessionStop, TheFailureOfTheOperationUnderWayAtAStopIsLoggedWithoutAQuest
     EXPECT_EQ(session.results().successes.size(), 2u);
 }
 
+// Pairs of equal files bigger than an opening block: a stop at the first report of the duplicate search
+// comes before any digest is whole. The search ends there with its line, and its plan is refused.
+TEST_F(SessionStop, AStopDuringTheDigestsEndsTheSearchAndItsPlanIsRefused) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = std::to_string(i) + std::string(20000, 'p');
+        tree.file("r1/p" + std::to_string(i), text);
+        tree.file("r2/p" + std::to_string(i), text);
+    }
+    for (const char* box : {"cbDblNom", "cbDblNomDiff", "cbDblRep", "cbDblRepDiff", "cbDblDate"})
+        controls.setChecked(box, false);
+    controls.setChecked("cbDblTaille", true);
+    controls.setChecked("cbDblMD5", true);
+    controls.setItemIndex("rgDA", 3);  // delete the copy in R2
+    controls.setItemIndex("rgEA", 0);
+    session.scan(Side::R1);
+    session.scan(Side::R2);
+    pump.arm(1);
+    ASSERT_TRUE(session.searchFiles());
+    EXPECT_EQ(stopLines(StoppedWork::Search), 1);
+    EXPECT_EQ(planned(), 0);
+    int hashed = 0;
+    for (const fic* f = session.state().r2.files; f; f = f->next)
+        hashed += f->hashed ? 1 : 0;
+    EXPECT_EQ(hashed, 0);
+    const std::vector<std::string> before = snapshot(tree.path("r2"));
+    pump.arm(std::numeric_limits<int>::max());
+    session.executeAll();
+    EXPECT_EQ(stopLines(StoppedWork::Search), 2);
+    EXPECT_EQ(snapshot(tree.path("r2")), before);
+    // A search that completes plans the pairs.
+    ASSERT_TRUE(session.searchFiles());
+    EXPECT_EQ(planned(), 100);
+}
+
 }  // namespace
 }  // namespace fopa::test
