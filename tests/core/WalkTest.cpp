@@ -18,10 +18,12 @@
 
 #include "core/Func.h"
 #include "tests/support/Pumps.h"
+#include "tests/support/RecordingReport.h"
 #include "tests/support/TempTree.h"
 
 namespace fs = std::filesystem;
 using namespace fopa;
+using fopa::test::RecordingReport;
 using fopa::test::StoppingPump;
 using fopa::test::TempTree;
 
@@ -43,17 +45,10 @@ Entries dirsOf(const rep* list) {
     return out;
 }
 
-struct Lines : ExecReport {
-    std::vector<std::string> ok;
-    void setCurrentAction(const std::string&) override {}
-    void addSuccess(const std::string& line) override { ok.push_back(line); }
-    bool addFailure(const std::string&) override { return true; }
-};
-
 struct Scan {
     ProgramState state;
     NoPump pump;
-    Lines lines;
+    RecordingReport lines;
     WalkContext ctx{state, pump, platform::systemFileOps(), &lines, {}};
 
     ~Scan() {
