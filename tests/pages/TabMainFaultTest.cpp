@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "pages/Catalogue.h"
 #include "pages/CommandLine.h"
-#include "pages/Session.h"
 #include "pages/TabMain.h"
 #include "platform/Platform.h"
 #include "tests/support/FaultyFileOps.h"
-#include "tests/support/QuietPorts.h"
-#include "tests/support/RecordingProgress.h"
-#include "tests/support/Scoped.h"
-#include "tests/support/ScriptedQuestions.h"
+#include "tests/support/SessionPorts.h"
 #include "tests/support/TempTree.h"
 
 namespace fopa::test {
@@ -137,28 +132,14 @@ TEST(ScanFaults, TheWalkRecordsTheRestAndReportsTheDirectoryWithItsReason) {
     }
 }
 
-class ScanFaultSession : public testing::Test {
+// The session's seam is the fault seam; the removal test uses the fixture's own one.
+class ScanFaultSession : public SessionFixture {
 protected:
     void SetUp() override {
-        controls.setText("edDossier1", tree.path("r1"));
+        SessionFixture::SetUp();
         session.setFileOps(ops);
-        session.setJournalDirectory(tree.path("journal"));
     }
-
-    TempTree home;
-    ScopedEnv homeEnv{"HOME", home.root()};
-    TempTree tree;
     FaultyFileOps ops;
-    CatalogueControls controls;
-    ScriptedQuestions questions;
-    QuietPlan plan;
-    RecordingProgress progress;
-    QuietReport report;
-    NoActionPages pages;
-    Screen screen;
-    NoPump pump;
-    Session session{{controls, questions, plan, progress, report, pages, screen, pump},
-                    tree.path("fopa.ini")};
 };
 
 // One message names the directory and the system's reason; an unattended run stops before searching.
