@@ -18,8 +18,9 @@
 namespace fopa::test {
 namespace {
 
-// Asks for a stop once it has been pumped `after` times and `when` (if set) holds; `given` says it did.
-struct StoppingPump : Pump {
+// Asks for a stop once it has been pumped `after` times and `when` (if set) holds; `given` tells the workers
+// (it is atomic) that it did.
+struct SaidStopPump : Pump {
     int after = 1;
     int pumps = 0;
     std::function<bool()> when;
@@ -67,7 +68,7 @@ TEST(DigestStop, AStopWhileOpeningBlocksAreReadEndsTheReadingWithinAFile) {
         search.inR1("", name, std::int64_t(text.size())).inR2("", name, std::int64_t(text.size()));
     }
     searchFor(search, tree, 1);
-    StoppingPump pump;
+    SaidStopPump pump;
     std::atomic<int> reads{0};
     search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
                                     platform::FileId& id) {
@@ -80,7 +81,7 @@ TEST(DigestStop, AStopWhileOpeningBlocksAreReadEndsTheReadingWithinAFile) {
     EXPECT_EQ(reads, 2);
     EXPECT_LE(hashedCount(search.r1.files) + hashedCount(search.r2.files), 2);
     EXPECT_EQ(search.entries(), std::vector<Entry>{});
-    EXPECT_EQ(search.view.lines, std::vector<Line>{});
+    EXPECT_EQ(search.view.lines, std::vector<PlannedLine>{});
 }
 
 // One pair of big equal files, one class to digest. The stop is asked from the moment the bar is set for
@@ -94,7 +95,7 @@ TEST(DigestStop, AStopWhileABigFileIsDigestedEndsItBetweenTwoChunks) {
     Search search;
     search.inR1("", "big", std::int64_t(big.size())).inR2("", "big", std::int64_t(big.size()));
     searchFor(search, tree, 2);
-    StoppingPump pump;
+    SaidStopPump pump;
     // Set for R1's files, for the opening blocks, then for the classes.
     pump.when = [&] {
         const auto& events = search.progress.events;
