@@ -60,7 +60,7 @@ TEST(OutcomeTest, TheCountingReportCountsFailuresAndPassesEverythingOn) {
     report.setCurrentAction("c");
     report.addSuccess("ok");
     EXPECT_TRUE(report.addFailure("bad 1"));
-    inner.answers = {test::Answer::Yes, test::Answer::No};
+    inner.answers = {Answer::Yes, Answer::No};
     EXPECT_FALSE(report.addFailure("bad 2"));
     EXPECT_EQ(report.failures(), 2);
     EXPECT_EQ(inner.bad, (std::vector<std::string>{"bad 1", "bad 2"}));

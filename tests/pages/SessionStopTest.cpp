@@ -10,31 +10,15 @@
 #include <vector>
 
 #include "core/Func.h"
-#include "pages/Catalogue.h"
 #include "pages/Outcome.h"
 #include "pages/Session.h"
-#include "tests/support/QuietPorts.h"
-#include "tests/support/RecordingProgress.h"
-#include "tests/support/Scoped.h"
-#include "tests/support/ScriptedQuestions.h"
+#include "tests/support/SessionPorts.h"
 #include "tests/support/TempTree.h"
 
 namespace fopa::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Asks for a stop once it has been pumped `after` times; counting starts again with each arm().
-struct StoppingPump : Pump {
-    int after = std::numeric_limits<int>::max();
-    int pumps = 0;
-    void arm(int n) {
-        after = n;
-        pumps = 0;
-    }
-    void pump() override { ++pumps; }
-    bool stopRequested() override { return pumps >= after; }
-};
 
 // Every name and byte below a directory.
 std::vector<std::string> snapshot(const std::string& root) {
@@ -48,36 +32,19 @@ std::vector<std::string> snapshot(const std::string& root) {
     return out;
 }
 
-class SessionStop : public testing::Test {
+class SessionStop : public SessionFixture {
 protected:
     void SetUp() override {
         for (int i = 0; i < 60; ++i)
             tree.file("r1/d" + std::to_string(i) + "/f.txt", "x");
         tree.dir("r2");
-        controls.setText("edDossier1", tree.path("r1"));
-        controls.setText("edDossier2", tree.path("r2"));
-        controls.setItemIndex("rgEA", 2);  // copy F1 into R2
-        session.setJournalDirectory(tree.path("journal"));
+        SessionFixture::SetUp();
     }
     int stopLines(StoppedWork work) const {
         const auto& lines = session.results().failures;
         return int(std::count(lines.begin(), lines.end(), stoppedLine(work)));
     }
     int planned() const { return countOf(session.state().actions.actList2); }
-
-    TempTree home;
-    ScopedEnv homeEnv{"HOME", home.root()};
-    TempTree tree;
-    CatalogueControls controls;
-    ScriptedQuestions questions;
-    QuietPlan plan;
-    RecordingProgress progress;
-    QuietReport report;
-    NoActionPages pages;
-    Screen screen;
-    StoppingPump pump;
-    Session session{{controls, questions, plan, progress, report, pages, screen, pump},
-                    tree.path("fopa.ini")};
 };
 
 // Stopped early in the walk, the side holds part of its tree: it is refused for planning, and the next

@@ -17,7 +17,6 @@
 namespace {
 
 using namespace fopa;
-using fopa::test::Answer;
 using fopa::test::patterned;
 using fopa::test::Plan;
 using fopa::test::RecordingReport;
