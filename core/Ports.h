@@ -2,6 +2,7 @@
 // implements them by reading its widgets live; tests implement them with plain structs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +73,15 @@ public:
     virtual void step(const std::string& bar) = 0;
     // Sets the position to the bar's maximum, whatever set it.
     virtual void fill(const std::string& bar) = 0;
+};
+
+// What a scan shows as it goes: how many entries it has recorded so far and the directory it is reading. Told
+// once as the root is read, then at most once per interval, always from the thread that runs the scan.
+class ScanProgress {
+public:
+    virtual ~ScanProgress() = default;
+    virtual void scanProgress(std::int64_t entries, const std::string& directory) = 0;
+    virtual std::chrono::milliseconds interval() const { return std::chrono::milliseconds(100); }
 };
 
 struct act;
