@@ -28,13 +28,13 @@
 namespace {
 
 using namespace fopa;
-using fopa::test::Answer;
 using fopa::test::FaultyFileOps;
 using fopa::test::listNames;
 using fopa::test::Plan;
 using fopa::test::PrivateVolume;
 using fopa::test::readFile;
 using fopa::test::RecordingReport;
+using fopa::test::StoppingPump;
 using fopa::test::TempTree;
 using fopa::test::TestHome;
 using fopa::test::Tree;
@@ -250,15 +250,6 @@ TEST(ExecutionUndoTest, UndoFollowsNoLinkBelowTheRootOfARecordedPath) {
     EXPECT_EQ(readFile(tree.path("elsewhere/f")), "copied");
     EXPECT_EQ(readFile(tree.path("moved-away/f")), "copied");
 }
-
-// A pump that asks for a stop once the run has pumped `after` times.
-struct StoppingPump : Pump {
-    int after;
-    int pumps = 0;
-    explicit StoppingPump(int n) : after(n) {}
-    void pump() override { ++pumps; }
-    bool stopRequested() override { return pumps >= after; }
-};
 
 struct CutShort {
     const char* name;
