@@ -142,13 +142,16 @@ std::string unusableCommandLine(const std::vector<std::string>& arguments) {
 
 std::string scanProgressLine(Side side, std::int64_t entries, const std::string& directory,
                              std::size_t columns) {
-    const std::string head = std::string(side == Side::R1 ? "Parcours de R1 : " : "Parcours de R2 : ") +
-                             scanProgressText(entries, "");
+    std::string line = std::string(side == Side::R1 ? "Parcours de R1 : " : "Parcours de R2 : ") +
+                       scanProgressText(entries, "");
     // The last column stays free: a line that reaches it wraps on some terminals.
-    const std::size_t room = columns > shownWidth(head) + 1 ? columns - shownWidth(head) - 1 : 0;
-    if (shownWidth(directory) <= room) return head + directory;
-    if (room < 2) return head;
-    return head + "…" + std::string(lastCharacters(directory, room - 1));
+    const std::size_t head = shownWidth(line);
+    const std::size_t room = columns > head + 1 ? columns - head - 1 : 0;
+    if (shownWidth(directory) <= room)
+        line += directory;
+    else if (room >= 2)
+        line += "…" + std::string(lastCharacters(directory, room - 1));
+    return line;
 }
 
 std::optional<int> conventions(const std::vector<std::string>& arguments, std::FILE* out) {
