@@ -95,6 +95,10 @@ public:
     virtual void addSuccess(const std::string& line) = 0;
     // Logs the failure line; returns true to go on with the next entry.
     virtual bool addFailure(const std::string& line) = 0;
+    // Logs the failure line without asking whether to go on: the run is ending already (a failure was
+    // answered No, or a stop was asked) and this entry was under way. A report that never asks logs it as
+    // any failure; one that asks (or passes lines on to one that may) overrides it.
+    virtual void logFailure(const std::string& line) { addFailure(line); }
     // The result bar (pbRes) during the copies, in kilobytes: its maximum when list 2 starts, its position
     // as each copy goes on. A report without a bar (the removal walk) leaves them as they are.
     virtual void setProgressMaximum(std::int64_t /*maximum*/) {}

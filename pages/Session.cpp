@@ -158,16 +158,19 @@ public:
         return shown().completed(entry);
     }
     bool addFailure(const std::string& line) override {
-        session_.results_.failures.push_back(line);
-        ++session_.failureLines_;
-        if (list_ > 0) ++session_.counts_.failed[std::size_t(list_ - 1)];
-        shown().addFailure(line);
-        actionDone();
+        logFailure(line);
         Controls& controls = session_.ports_.controls;
         if (!controls.checked("cbStopRun")) return true;
         const Answer answer = session_.questions().failurePrompt(line);
         if (answer == Answer::YesToAll) controls.setChecked("cbStopRun", false);
         return answer != Answer::No;
+    }
+    void logFailure(const std::string& line) override {
+        session_.results_.failures.push_back(line);
+        ++session_.failureLines_;
+        if (list_ > 0) ++session_.counts_.failed[std::size_t(list_ - 1)];
+        shown().logFailure(line);
+        actionDone();
     }
     void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override {

@@ -34,6 +34,7 @@ struct RecordingReport : ExecReport {
         if (answer == Answer::YesToAll) stopRun = false;
         return answer != Answer::No;
     }
+    void logFailure(const std::string& line) override { bad.push_back(line); }
     void setProgressMaximum(std::int64_t value) override { maximum = value; }
     void setProgressPosition(std::int64_t value) override {
         positions.emplace_back(captions.size() - 1, value);
