@@ -356,12 +356,6 @@ std::vector<std::string> journalsNewestFirst(const std::string& directory) {
     return names;
 }
 
-OsError appendTo(const std::string& path, const std::string& text) {
-    platform::AppendFile file;
-    if (const OsError error = platform::AppendFile::openExisting(path, file); error != kOk) return error;
-    return file.append(text);
-}
-
 }  // namespace
 
 std::string escapeField(const std::string& text) {
@@ -674,11 +668,28 @@ std::optional<JournalRun> latestRunNotUndone(const std::string& directory) {
 }
 
 OsError markRecordUndone(const std::string& path, std::size_t index) {
-    return appendTo(path, line({"U", std::to_string(index)}));
+    return UndoMarks(path).recordUndone(index);
 }
 
 OsError markRunUndone(const std::string& path) {
-    return appendTo(path, line({"X"}));
+    return UndoMarks(path).runUndone();
+}
+
+OsError UndoMarks::recordUndone(std::size_t index) {
+    return append(line({"U", std::to_string(index)}));
+}
+
+OsError UndoMarks::runUndone() {
+    return append(line({"X"}));
+}
+
+// Opened with the first mark; a journal that could not be opened is tried again with the next.
+OsError UndoMarks::append(const std::string& text) {
+    const std::lock_guard lock(mutex_);
+    if (!file_.isOpen())
+        if (const OsError error = platform::AppendFile::openExisting(path_, file_); error != kOk)
+            return error;
+    return file_.append(text);
 }
 
 }  // namespace fopa

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -203,6 +204,21 @@ std::optional<JournalRun> latestRunNotUndone(const std::string& directory);
 // Appends to a journal that one of its actions (by index) was undone, or that the whole undo has ended.
 platform::OsError markRecordUndone(const std::string& path, std::size_t index);
 platform::OsError markRunUndone(const std::string& path);
+
+// The same marks through one file kept open for a whole undo, from any thread.
+class UndoMarks {
+public:
+    explicit UndoMarks(std::string path) : path_(std::move(path)) {}
+    platform::OsError recordUndone(std::size_t index);
+    platform::OsError runUndone();
+
+private:
+    platform::OsError append(const std::string& line);
+
+    std::string path_;
+    std::mutex mutex_;  // guards the file
+    platform::AppendFile file_;
+};
 
 // The escaping of a field, exposed for the tests of the format.
 std::string escapeField(const std::string& text);

@@ -1,13 +1,22 @@
 #include "pages/Undo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "pages/Journal.h"
 #include "pages/Outcome.h"
+#include "pages/TabAction.h"
 #include "platform/Trash.h"
 
 namespace fopa {
@@ -384,10 +393,65 @@ private:
     FileOps& ops_;
 };
 
+// What reversing one action gave, before any line is written: reversals may run side by side, their lines
+// are written in order afterwards.
+struct Reversal {
+    Refusal leftCopy;  // a temporary file left by a copy that a crash cut short, that could not be removed
+    Finding finding;
+    Refusal refusal;  // the reversal of a record
+    OsError mark = kOk;
+};
+
+// A file as the directory entry it is: the identity of its directory and its name, so that two spellings of
+// one directory (a link, a doubled separator) give one key.
+struct EntryKey {
+    platform::FileId dir;
+    std::string name;  // the whole path when the directory could not be identified
+
+    bool operator==(const EntryKey&) const = default;
+};
+
+// The paths a reversal touches, for telling which may run side by side.
+struct Touched {
+    std::string src;
+    std::string dst;
+    std::vector<EntryKey> keys;
+    bool alone = false;  // runs with nothing beside it
+};
+
+// Whether a path is the other or a directory above it.
+bool sameOrAbove(std::string_view a, std::string_view b) {
+    if (a.size() > b.size()) std::swap(a, b);
+    return b.starts_with(a) && (a.size() == b.size() || b[a.size()] == platform::kSep);
+}
+
+bool touchBoth(const Touched& a, const Touched& b) {
+    for (const std::string* x : {&a.src, &a.dst})
+        for (const std::string* y : {&b.src, &b.dst})
+            if (!x->empty() && !y->empty() && sameOrAbove(*x, *y)) return true;
+    for (const EntryKey& x : a.keys)
+        for (const EntryKey& y : b.keys)
+            if (x == y) return true;
+    return false;
+}
+
+// At most this many reversals run at once, and at most kWindow are done but not yet reported.
+constexpr unsigned kMaxWorkers = 8;
+constexpr std::size_t kWindowPerWorker = 8;
+
 class UndoRun {
 public:
-    UndoRun(JournalRun run, FileOps& ops, ExecReport& report, Pump& pump)
-        : run_(std::move(run)), reverser_(ops), report_(report), pump_(pump) {}
+    UndoRun(JournalRun run, FileOps& ops, ExecReport& report, Pump& pump, unsigned workers)
+        : run_(std::move(run)),
+          ops_(ops),
+          reverser_(ops),
+          report_(report),
+          pump_(pump),
+          marks_(run_.path),
+          workers_(std::min(workers, kMaxWorkers)) {}
+    ~UndoRun() { stopWorkers(); }
+    UndoRun(const UndoRun&) = delete;
+    UndoRun& operator=(const UndoRun&) = delete;
 
     UndoResult run() {
         result_.found = true;
@@ -396,57 +460,102 @@ public:
             if (!failed("Ligne illisible dans le journal (ligne " + std::to_string(number) +
                         ") -> Annulation \"" + run_.path + "\""))
                 return stopped();
-        for (std::size_t i = run_.actions.size(); i-- > 0;) {
-            if (run_.actions[i].undone) continue;
-            // Between two reversals: what is undone is marked, the rest waits for the next undo.
-            if (pump_.stopRequested()) {
-                report_.addStopLine(stoppedLine(StoppedWork::Undo));
-                return stopped();
-            }
-            if (!undo(i)) return stopped();
-            pump_.pump();
-        }
+        std::vector<std::size_t> order;  // newest first
+        for (std::size_t i = run_.actions.size(); i-- > 0;)
+            if (!run_.actions[i].undone) order.push_back(i);
+        const bool sideBySide = workers_ > 1 && ops_.ThreadSafe() && order.size() > 1;
+        if (!(sideBySide ? runSideBySide(order) : runInTurn(order))) return stopped();
         restoreDirectoryTimes();
-        if (const OsError error = markRunUndone(run_.path); error != kOk) journalFailure(error);
+        if (const OsError error = marks_.runUndone(); error != kOk) journalFailure(error);
         return result_;
     }
 
 private:
-    bool undo(std::size_t index) {
+    // ---- One after the other ----
+
+    bool runInTurn(const std::vector<std::size_t>& order) {
+        for (const std::size_t index : order) {
+            // Between two reversals: what is undone is marked, the rest waits for the next undo.
+            if (stopAsked()) return false;
+            showCaption(index);
+            pump_.pump();
+            if (!reported(index, perform(index))) return false;
+            pump_.pump();
+        }
+        return true;
+    }
+
+    bool stopAsked() {
+        if (!pump_.stopRequested()) return false;
+        report_.addStopLine(stoppedLine(StoppedWork::Undo));
+        return true;
+    }
+
+    void showCaption(std::size_t index) {
+        const JournalRecord& named = run_.actions[index].record;
+        report_.setCurrentAction("Annulation : " + std::string(wordOf(named.kind)) + " " + namedPaths(named));
+    }
+
+    // The file work of one reversal, and its mark in the journal; no line. Safe on any thread for actions
+    // that touch different paths.
+    Reversal perform(std::size_t index) {
+        const JournalAction& action = run_.actions[index];
+        Reversal done;
+        if (interrupted(action)) done.leftCopy = removeLeftCopy(action);
+        done.finding = findingOf(action);
+        switch (done.finding.what) {
+            case Finding::What::Record:
+                done.refusal = reverser_.reverse(done.finding.record);
+                break;
+            case Finding::What::Nothing:
+                if (!done.finding.secondName.empty()) platform::dropTrashLink(done.finding.secondName);
+                break;
+            case Finding::What::Unknown:
+                break;
+        }
+        // A refused reversal stays to be tried again by the next undo.
+        if (done.refusal.error == kOk) done.mark = marks_.recordUndone(index);
+        return done;
+    }
+
+    // The lines of one reversal; false when a failure was answered No.
+    bool reported(std::size_t index, const Reversal& done) {
         const JournalAction& action = run_.actions[index];
         const JournalRecord& named = action.record;
-        report_.setCurrentAction("Annulation : " + std::string(wordOf(named.kind)) + " " + namedPaths(named));
-        pump_.pump();
-        const Finding finding = findingOf(action);
-        const bool interrupted = action.ending == JournalAction::Ending::Unconfirmed;
-        if (interrupted && !removeLeftCopy(action)) return false;
+        bool goOn = true;
+        if (done.leftCopy.error != kOk) goOn = failed(reasonText(done.leftCopy) + " -> " + undoLine(named));
+        const Finding& finding = done.finding;
         if (finding.what == Finding::What::Unknown) {
             // A failed action's state is the failure's business, told by its own line when the run made it.
-            if (interrupted && !failed(reasonText(finding.why) + " -> " + undoLine(named))) return false;
-            return marked(index);
-        }
-        if (finding.what == Finding::What::Nothing) {
-            if (!finding.secondName.empty()) platform::dropTrashLink(finding.secondName);
-            if (interrupted)
+            if (interrupted(action))
+                goOn = failed(reasonText(finding.why) + " -> " + undoLine(named)) && goOn;
+        } else if (finding.what == Finding::What::Nothing) {
+            if (interrupted(action))
                 report_.addSuccess("Rien à annuler, l'opération n'a pas eu lieu -> " + undoLine(named));
-            return marked(index);
+        } else if (done.refusal.error != kOk) {
+            return failed(reasonText(done.refusal) + " -> " + undoLine(named)) && goOn;
+        } else {
+            ++result_.undone;
+            report_.addSuccess("Opération réussie -> " + undoLine(named));
+            if (finding.record.kind == Kind::RemoveDir)
+                recreated_.emplace(finding.record.src, finding.record);
         }
-        const Refusal refusal = reverser_.reverse(finding.record);
-        if (refusal.error != kOk) return failed(reasonText(refusal) + " -> " + undoLine(named));
-        ++result_.undone;
-        report_.addSuccess("Opération réussie -> " + undoLine(named));
-        if (finding.record.kind == Kind::RemoveDir) recreated_.emplace(finding.record.src, finding.record);
-        return marked(index);
+        if (done.mark != kOk) goOn = journalFailure(done.mark) && goOn;
+        return goOn;
+    }
+
+    static bool interrupted(const JournalAction& action) {
+        return action.ending == JournalAction::Ending::Unconfirmed;
     }
 
     // A copy cut short by the crash may have left its temporary file beside the target.
-    bool removeLeftCopy(const JournalAction& action) {
+    Refusal removeLeftCopy(const JournalAction& action) {
         const JournalRecord& named = action.record;
-        if (!hasTarget(named.kind) || !action.intent->src.present()) return true;
+        if (!hasTarget(named.kind) || !action.intent->src.present()) return {};
         std::string temporary;
         const OsError error =
             platform::removeLeftTemporaries(targetOf(named), action.intent->src.state->size, temporary);
-        return error == kOk || failed(reasonText({error, temporary}) + " -> " + undoLine(named));
+        return {error, error == kOk ? std::string() : temporary};
     }
 
     // A completed action is reversed as recorded; one begun and not completed, as the tree shows it now.
@@ -456,11 +565,209 @@ private:
         return Examiner(action.record, *action.intent).examine();
     }
 
-    bool marked(std::size_t index) {
-        if (const OsError error = markRecordUndone(run_.path, index); error != kOk)
-            return journalFailure(error);
+    // ---- Side by side ----
+
+    // A reversal handed to the workers, until its lines are written.
+    struct Slot {
+        std::size_t index;
+        Touched touched;
+        bool finished = false;
+        Reversal done;
+    };
+
+    // Reversals are handed out newest first; one waits while it touches a path (or a directory above or
+    // below it) that a running one touches, so reversals on one path keep their order. Directories and
+    // actions a crash cut short run alone: the first change what the paths below them mean, the second
+    // look at a whole directory. Lines are written in order from this thread; once a reversal has failed no
+    // new one starts, the running ones finish, and the failure is reported in its turn.
+    bool runSideBySide(const std::vector<std::size_t>& order) {
+        startWorkers();
+        for (const std::size_t index : order) {
+            const Touched touched = touchedBy(index);
+            if (!makeRoomFor(touched)) return false;
+            if (pump_.stopRequested()) {
+                const bool reportedAll = drain();
+                stopWorkers();
+                if (reportedAll) report_.addStopLine(stoppedLine(StoppedWork::Undo));
+                return false;
+            }
+            showCaption(index);
+            pump_.pump();
+            handOut(index, touched);
+        }
+        const bool goOn = drain();
+        stopWorkers();
+        return goOn;
+    }
+
+    Touched touchedBy(std::size_t index) {
+        const JournalAction& action = run_.actions[index];
+        const JournalRecord& record = action.record;
+        Touched touched;
+        touched.src = record.src;
+        touched.keys.push_back(keyOf(record.src));
+        if (hasTarget(record.kind)) {
+            touched.dst = record.dst;
+            touched.keys.push_back(keyOf(record.dst));
+        }
+        touched.alone = record.kind == Kind::MakeDir || record.kind == Kind::RemoveDir || interrupted(action);
+        // A directory made or removed changes what its path names: looked at afresh afterwards.
+        if (touched.alone) directoryIds_.clear();
+        return touched;
+    }
+
+    // Directories are identified once: a run changes many files in each.
+    EntryKey keyOf(const std::string& path) {
+        const std::size_t slash = path.rfind(platform::kSep);
+        if (slash == std::string::npos) return {{}, path};
+        const std::string directory = path.substr(0, slash);
+        auto it = directoryIds_.find(directory);
+        // "/." names the directory a link leads to, not the link.
+        if (it == directoryIds_.end())
+            it = directoryIds_.emplace(directory, platform::fileId(directory + platform::kSep + ".")).first;
+        if (!it->second) return {{}, path};
+        return {*it->second, path.substr(slash + 1)};
+    }
+
+    // Reports what it can and waits until a reversal touching `touched` may start; false when a failure
+    // was answered No.
+    bool makeRoomFor(const Touched& touched) {
+        for (;;) {
+            collectFinished();
+            if (!reportReady()) return false;
+            if (!anyFailureFinished() && window_.size() < workers_ * kWindowPerWorker && mayStart(touched))
+                return true;
+            waitForOne();
+        }
+    }
+
+    bool mayStart(const Touched& touched) const {
+        for (const Slot& slot : window_) {
+            if (slot.finished) continue;
+            if (touched.alone || slot.touched.alone || touchBoth(slot.touched, touched)) return false;
+        }
         return true;
     }
+
+    // Waits for every reversal handed out and reports them; false when a failure was answered No.
+    bool drain() {
+        while (!window_.empty()) {
+            collectFinished();
+            if (!reportReady()) return false;
+            if (!window_.empty()) waitForOne();
+        }
+        return true;
+    }
+
+    // Writes the lines of the finished reversals at the head of the window, in order. A failure is reported
+    // only once nothing runs any more. False when a failure was answered No: the reversals still running
+    // finish and get their lines, without a question.
+    bool reportReady() {
+        while (!window_.empty() && window_.front().finished) {
+            if (failing(window_.front()) && inFlight_ > 0) return true;
+            const bool goOn = reported(window_.front().index, window_.front().done);
+            window_.pop_front();
+            if (!goOn) {
+                finishWithoutAsking();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void finishWithoutAsking() {
+        while (inFlight_ > 0)
+            waitForOne();
+        collectFinished();
+        while (!window_.empty()) {
+            reported(window_.front().index, window_.front().done);
+            window_.pop_front();
+        }
+    }
+
+    // Whether a finished reversal writes a failure line (which may ask a question).
+    bool failing(const Slot& slot) const {
+        const Reversal& done = slot.done;
+        const bool unknown =
+            done.finding.what == Finding::What::Unknown && interrupted(run_.actions[slot.index]);
+        return done.leftCopy.error != kOk || unknown || done.refusal.error != kOk || done.mark != kOk;
+    }
+
+    bool anyFailureFinished() const {
+        for (const Slot& slot : window_)
+            if (slot.finished && failing(slot)) return true;
+        return false;
+    }
+
+    void handOut(std::size_t index, const Touched& touched) {
+        window_.push_back(Slot{index, touched, false, {}});
+        Slot* slot = &window_.back();
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(slot);
+            ++running_;
+        }
+        ++inFlight_;
+        work_.notify_one();
+    }
+
+    void collectFinished() {
+        std::vector<Slot*> finished;
+        {
+            const std::lock_guard lock(mutex_);
+            finished.swap(finished_);
+        }
+        for (Slot* slot : finished) {
+            --inFlight_;
+            slot->finished = true;
+        }
+    }
+
+    void waitForOne() {
+        std::unique_lock lock(mutex_);
+        if (finished_.empty() && running_ > 0)
+            done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !finished_.empty(); });
+        lock.unlock();
+        pump_.pump();
+        collectFinished();
+    }
+
+    void startWorkers() {
+        for (unsigned i = 0; i < workers_; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+
+    void stopWorkers() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+            queue_.clear();
+        }
+        work_.notify_all();
+        threads_.clear();  // joins
+    }
+
+    void work() {
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                slot = queue_.front();
+                queue_.pop_front();
+            }
+            slot->done = perform(slot->index);
+            {
+                const std::lock_guard lock(mutex_);
+                finished_.push_back(slot);
+                --running_;
+            }
+            done_.notify_one();
+        }
+    }
+
+    // ---- The end ----
 
     // Once everything is back, each directory the run changed gets its time back, if it is still the
     // directory the run changed (or the one this undo made again in its place). A directory made again has
@@ -501,22 +808,42 @@ private:
     }
 
     JournalRun run_;
+    FileOps& ops_;
     Reverser reverser_;
     ExecReport& report_;
     Pump& pump_;
+    UndoMarks marks_;
     UndoResult result_;
     std::map<std::string, JournalRecord> recreated_;  // the removed directories made again, by path
+
+    unsigned workers_;
+    std::map<std::string, std::optional<platform::FileId>> directoryIds_;
+    std::deque<Slot> window_;  // handed out, newest action first, until reported
+    unsigned inFlight_ = 0;    // handed out and not yet collected, as this thread sees it
+    std::mutex mutex_;         // guards the four below
+    std::deque<Slot*> queue_;
+    std::vector<Slot*> finished_;
+    unsigned running_ = 0;
+    bool closing_ = false;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::vector<std::jthread> threads_;
 };
 
 }  // namespace
 
-UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump) {
+UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump,
+                       unsigned workers) {
     auto run = latestRunNotUndone(journalDir);
     if (!run) {
         report.setCurrentAction(kNothingToUndoCaption);
         return {};
     }
-    return UndoRun(std::move(*run), ops, report, pump).run();
+    return UndoRun(std::move(*run), ops, report, pump, workers).run();
+}
+
+UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump) {
+    return undoLastRun(journalDir, ops, report, pump, defaultExecutionWorkers());
 }
 
 }  // namespace fopa

@@ -24,7 +24,11 @@ struct UndoResult {
     std::string journal;   // the journal undone
 };
 
-// Reverses the most recent run of `journalDir` not yet undone.
+// Reverses the most recent run of `journalDir` not yet undone. With file operations that may run on several
+// threads, reversals that touch different paths run side by side on up to `workers` threads (by default
+// those of an execution), their lines written in order as one after the other would write them.
+UndoResult undoLastRun(const std::string& journalDir, platform::FileOps& ops, ExecReport& report, Pump& pump,
+                       unsigned workers);
 UndoResult undoLastRun(const std::string& journalDir, platform::FileOps& ops, ExecReport& report, Pump& pump);
 
 }  // namespace fopa

@@ -487,6 +487,15 @@ struct WideMirror {
                 plan.move2(p("r2" + dir + "far" + n), p("r2" + dir + "target" + n));
                 plan.del(p("r2" + dir + "extra" + n));
             }
+            // A directory made with files copied into it, and one emptied then removed.
+            const std::string made = "/made" + std::to_string(d);
+            tree.file("r1" + made + "/inside", "made " + std::to_string(d), 1500000000 + d);
+            plan.mkdir(p("r2" + made));
+            plan.copy(p("r1" + made + "/inside"), p("r2" + made + "/inside"));
+            const std::string gone = "/gone" + std::to_string(d);
+            tree.file("r2" + gone + "/inside", "gone " + std::to_string(d), 1400000000 + d);
+            plan.del(p("r2" + gone + "/inside"));
+            plan.rmdir(p("r2" + gone));
         }
     }
     std::string p(const std::string& relative) const { return tree.path(relative); }
@@ -546,6 +555,32 @@ TEST(ExecutionUndoTest, ACrashWhileEntriesRunSideBySideIsUndoneExactly) {
         }
     }
     EXPECT_GT(mostUnderWay, 1u);  // the crashes did strike several entries under way at once
+}
+
+// Reversals side by side write the lines that one after the other would write, in the same order, and
+// leave the same tree: the one before the run.
+TEST(ExecutionUndoTest, AnUndoSideBySideDoesWhatOneAfterTheOtherDoes) {
+    std::vector<Names> lines;
+    for (const unsigned workers : {1u, 8u}) {
+        WideMirror m;
+        const Tree before = treeWithTimesOf(m.tree.root());
+        SafeRun run(platform::systemFileOps(), true, m.home.journalDir());
+        NoPump pump;
+        ASSERT_TRUE(fopa::runAll(m.plan.lists, run.ops, run.report, pump, 8));
+        ASSERT_EQ(run.recorded.bad, Names{});
+        RecordingReport undone;
+        const UndoResult result =
+            undoLastRun(m.home.journalDir(), platform::systemFileOps(), undone, pump, workers);
+        EXPECT_EQ(result.undone, static_cast<int>(run.recorded.ok.size()));
+        EXPECT_EQ(undone.bad, Names{});
+        EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
+        EXPECT_EQ(m.trash(), Names{});
+        for (std::string& line : undone.ok)
+            for (std::size_t at; (at = line.find(m.tree.root())) != std::string::npos;)
+                line.replace(at, m.tree.root().size(), "ROOT");
+        lines.push_back(undone.ok);
+    }
+    EXPECT_EQ(lines[0], lines[1]);
 }
 
 TEST(ExecutionUndoTest, AJournalThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {

@@ -318,26 +318,39 @@ TEST(UndoTest, ADamagedRecordIsReportedAndTheOthersAreUndone) {
     EXPECT_EQ(report.ok.size(), 6u);
 }
 
+// One reversal after the other, and side by side: there a No stops the handing out, the reversals already
+// under way finish and are marked, and the next undo neither repeats them nor misses any.
+constexpr unsigned kWorkerCounts[] = {1, 8};
+
 TEST(UndoTest, AnUndoStoppedAtARefusalIsTakenUpLaterWithoutRedoingAnything) {
-    Scenario s;
-    const Tree before = treeOf(s.tree.root());
-    s.run();
-    s.tree.file("r2/d", "in the way");
+    for (const unsigned workers : kWorkerCounts) {
+        SCOPED_TRACE(std::to_string(workers) + " worker(s)");
+        Scenario s;
+        const Tree before = treeOf(s.tree.root());
+        s.run();
+        s.tree.file("r2/d", "in the way");
 
-    RecordingReport first;
-    first.answers = {Answer::No};
-    const UndoResult stopped = s.undo(first);
-    EXPECT_TRUE(stopped.stopped);
-    EXPECT_EQ(first.ok.size(), 1u);  // the removed directory came back, then the deletion was refused
-    EXPECT_EQ(first.bad.size(), 1u);
+        RecordingReport first;
+        first.answers = {Answer::No};
+        NoPump pump;
+        const UndoResult stopped =
+            undoLastRun(s.home.journalDir(), platform::systemFileOps(), first, pump, workers);
+        EXPECT_TRUE(stopped.stopped);
+        if (workers == 1) {
+            EXPECT_EQ(first.ok.size(), 1u);  // the removed directory came back, then the deletion was refused
+        } else {
+            EXPECT_GE(first.ok.size(), 1u);
+        }
+        EXPECT_EQ(first.bad.size(), 1u);
 
-    std::filesystem::remove(s.p("r2/d"));
-    RecordingReport second;
-    const UndoResult resumed = s.undo(second);
-    EXPECT_EQ(resumed.journal, stopped.journal);
-    EXPECT_EQ(second.bad, Names{});
-    EXPECT_EQ(second.ok.size(), 6u);
-    EXPECT_EQ(treeOf(s.tree.root()), before);
+        std::filesystem::remove(s.p("r2/d"));
+        RecordingReport second;
+        const UndoResult resumed = s.undo(second);
+        EXPECT_EQ(resumed.journal, stopped.journal);
+        EXPECT_EQ(second.bad, Names{});
+        EXPECT_EQ(first.ok.size() + second.ok.size(), 7u);
+        EXPECT_EQ(treeOf(s.tree.root()), before);
+    }
 }
 
 TEST(UndoTest, TheMostRecentRunIsUndoneFirstThenTheOneBefore) {
@@ -359,22 +372,31 @@ TEST(UndoTest, TheMostRecentRunIsUndoneFirstThenTheOneBefore) {
 }
 
 TEST(UndoTest, AStopEndsTheUndoBetweenTwoReversalsWithOneLineAndTheNextUndoGoesOn) {
-    Scenario s;
-    const Tree before = treeOf(s.tree.root());
-    s.run();
-    RecordingReport report;
-    StoppingPump pump(4);  // two pumps per reversal
-    const UndoResult stopped = undoLastRun(s.home.journalDir(), platform::systemFileOps(), report, pump);
-    EXPECT_TRUE(stopped.stopped);
-    EXPECT_EQ(report.ok.size(), 2u);
-    EXPECT_EQ(report.bad,
-              Names{"Annulation arrêtée par l'utilisateur : elle reprendra à la prochaine demande"});
-    EXPECT_EQ(report.prompts, 1);  // RecordingReport has no stop line of its own: logged as a failure
+    for (const unsigned workers : kWorkerCounts) {
+        SCOPED_TRACE(std::to_string(workers) + " worker(s)");
+        Scenario s;
+        const Tree before = treeOf(s.tree.root());
+        s.run();
+        RecordingReport report;
+        StoppingPump pump(4);  // two pumps per reversal, one after the other
+        const UndoResult stopped =
+            undoLastRun(s.home.journalDir(), platform::systemFileOps(), report, pump, workers);
+        EXPECT_TRUE(stopped.stopped);
+        if (workers == 1) {
+            EXPECT_EQ(report.ok.size(), 2u);
+        } else {
+            EXPECT_GE(report.ok.size(), 1u);
+            EXPECT_LT(report.ok.size(), 7u);
+        }
+        EXPECT_EQ(report.bad,
+                  Names{"Annulation arrêtée par l'utilisateur : elle reprendra à la prochaine demande"});
+        EXPECT_EQ(report.prompts, 1);  // RecordingReport has no stop line of its own: logged as a failure
 
-    RecordingReport rest;
-    EXPECT_FALSE(s.undo(rest).stopped);
-    EXPECT_EQ(rest.ok.size(), 5u);
-    EXPECT_EQ(treeOf(s.tree.root()), before);
+        RecordingReport rest;
+        EXPECT_FALSE(s.undo(rest).stopped);
+        EXPECT_EQ(report.ok.size() + rest.ok.size(), 7u);
+        EXPECT_EQ(treeOf(s.tree.root()), before);
+    }
 }
 
 }  // namespace
