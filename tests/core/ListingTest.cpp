@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "core/md5.h"
+#include "tests/support/Pumps.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/TempTree.h"
 
 namespace fs = std::filesystem;
 using namespace fopa;
+using fopa::test::CountingPump;
 using fopa::test::RecordingProgress;
 using fopa::test::TempTree;
 
@@ -65,11 +67,6 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 }
 
 // ---- Ports and inventories ----
-
-struct CountingPump : Pump {
-    int pumps = 0;
-    void pump() override { ++pumps; }
-};
 
 // An inventory that frees itself.
 struct Side {
@@ -207,7 +204,7 @@ TEST(ListingLayout, RecordsWithoutDigestsFieldByField) {
     EXPECT_EQ(l.progress.events,
               (std::vector<std::string>{"max pbExport 4", "pos pbExport 0", "step pbExport", "step pbExport",
                                         "step pbExport", "step pbExport"}));
-    EXPECT_EQ(l.pump.pumps, 4);
+    EXPECT_EQ(l.pump.count, 4);
 }
 
 TEST(ListingLayout, DigestsAreComputedFromTheContentNow) {
@@ -543,9 +540,9 @@ TEST(ListingRefusal, EachRecordPumps) {
     Side side;
     side.dir("", "a").dir("", "b").file("", "f", 1, kStamp);
     ASSERT_TRUE(l.write(side, "/r", false).ok());
-    l.pump.pumps = 0;
+    l.pump.count = 0;
     ASSERT_TRUE(l.read().ok());
-    EXPECT_EQ(l.pump.pumps, 3);
+    EXPECT_EQ(l.pump.count, 3);
 }
 
 }  // namespace

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "core/Func.h"
+#include "tests/support/Pumps.h"
 #include "tests/support/TempTree.h"
 
 namespace fs = std::filesystem;
 using namespace fopa;
+using fopa::test::StoppingPump;
 using fopa::test::TempTree;
 
 namespace {
@@ -600,15 +602,6 @@ TEST(Walk, ParallelReadersGiveTheSequentialInventoryAndReport) {
 namespace fopa {
 namespace {
 
-// Asks for a stop once pumped `after` times.
-struct StoppingPump : Pump {
-    int after;
-    int pumps = 0;
-    explicit StoppingPump(int n) : after(n) {}
-    void pump() override { ++pumps; }
-    bool stopRequested() override { return pumps >= after; }
-};
-
 // Alone or with its pool of readers, a walk asked to stop ends within a few entries of the request and
 // says it was stopped; the pool's threads are gone when it returns.
 TEST(Walk, AStopEndsTheWalkAtOnceAloneOrWithReaders) {
@@ -622,7 +615,7 @@ TEST(Walk, AStopEndsTheWalkAtOnceAloneOrWithReaders) {
         walkTree(ctx, kWalkR1, tree.root(), "*.*", "", true, platform::kAttrAny);
         EXPECT_TRUE(ctx.report.stopped) << workers;
         EXPECT_LT(countOf(state.r1.files), 50) << workers;
-        EXPECT_LE(pump.pumps, 22) << workers;
+        EXPECT_LE(pump.count, 22) << workers;
         freeFicList(state.r1.files);
         freeRepList(state.r1.dirs);
     }

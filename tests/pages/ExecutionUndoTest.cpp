@@ -32,6 +32,7 @@ using fopa::test::Plan;
 using fopa::test::PrivateVolume;
 using fopa::test::readFile;
 using fopa::test::RecordingReport;
+using fopa::test::StoppingPump;
 using fopa::test::TempTree;
 using fopa::test::TestHome;
 using fopa::test::Tree;
@@ -233,15 +234,6 @@ TEST(ExecutionUndoTest, UndoFollowsNoLinkBelowTheRootOfARecordedPath) {
     EXPECT_EQ(readFile(tree.path("elsewhere/f")), "copied");
     EXPECT_EQ(readFile(tree.path("moved-away/f")), "copied");
 }
-
-// A pump that asks for a stop once the run has pumped `after` times.
-struct StoppingPump : Pump {
-    int after;
-    int pumps = 0;
-    explicit StoppingPump(int n) : after(n) {}
-    void pump() override { ++pumps; }
-    bool stopRequested() override { return pumps >= after; }
-};
 
 struct CutShort {
     const char* name;

@@ -13,6 +13,7 @@
 #include "pages/Catalogue.h"
 #include "pages/Outcome.h"
 #include "pages/Session.h"
+#include "tests/support/Pumps.h"
 #include "tests/support/QuietPorts.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/Scoped.h"
@@ -23,18 +24,6 @@ namespace fopa::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Asks for a stop once it has been pumped `after` times; counting starts again with each arm().
-struct StoppingPump : Pump {
-    int after = std::numeric_limits<int>::max();
-    int pumps = 0;
-    void arm(int n) {
-        after = n;
-        pumps = 0;
-    }
-    void pump() override { ++pumps; }
-    bool stopRequested() override { return pumps >= after; }
-};
 
 // Every name and byte below a directory.
 std::vector<std::string> snapshot(const std::string& root) {

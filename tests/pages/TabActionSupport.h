@@ -13,6 +13,7 @@
 
 #include "core/Func.h"
 #include "core/Ports.h"
+#include "tests/support/Pumps.h"
 #include "tests/support/TempTree.h"
 
 namespace fopa::test {
@@ -45,11 +46,6 @@ struct RecordingReport : ExecReport {
     void setProgressPosition(std::int64_t value) override {
         positions.emplace_back(captions.size() - 1, value);
     }
-};
-
-struct CountingPump : Pump {
-    int count = 0;
-    void pump() override { ++count; }
 };
 
 // The three lists, freed at the end.

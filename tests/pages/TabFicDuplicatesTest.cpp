@@ -160,7 +160,7 @@ TEST(Duplicates, CriteriaChangedDuringThePassApplyToTheNextFiles) {
     Search search;
     search.inR1("/a", "f1").inR1("/a", "f2").inR2("/a", "g");
     search.criteria({"cbDblNom", "cbDblRep"});
-    search.pump.onPump = [&] { search.choices.boxes["cbDblNom"] = false; };
+    search.pump.onPump = [&](int) { search.choices.boxes["cbDblNom"] = false; };
     search.choices.items["rgDA"] = 2;
     search.duplicates();
     EXPECT_EQ(search.entries(), std::vector<Entry>{del("/r1/a/f2")});

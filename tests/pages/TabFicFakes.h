@@ -1,11 +1,9 @@
-// Ports and inventories for the file-search tests: choices in maps, a view and a progress that record.
+// Inventories, lists and ports of one file search, and the entries a search plans.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -14,57 +12,12 @@
 #include "core/Func.h"
 #include "core/Ports.h"
 #include "pages/TabFic.h"
+#include "tests/support/FakeChoices.h"
+#include "tests/support/Pumps.h"
 #include "tests/support/RecordingProgress.h"
+#include "tests/support/RecordingView.h"
 
 namespace fopa::test {
-
-// Controls by name. Groups not set stand at item 0, boxes not set are unchecked, edits not set are empty.
-struct FakeChoices : Choices {
-    std::map<std::string, int> items;
-    std::map<std::string, std::string> texts;
-    std::map<std::string, bool> boxes;
-
-    int itemIndex(const std::string& group) const override {
-        const auto it = items.find(group);
-        return it == items.end() ? 0 : it->second;
-    }
-    std::string text(const std::string& edit) const override {
-        const auto it = texts.find(edit);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    bool checked(const std::string& box) const override {
-        const auto it = boxes.find(box);
-        return it != boxes.end() && it->second;
-    }
-};
-
-struct Line {
-    std::string piece1;
-    Colour colour1 = clBlack;
-    std::string piece2;
-    Colour colour2 = clBlack;
-    std::string piece3;
-    Colour colour3 = clBlack;
-    std::string piece4;
-    Colour colour4 = clBlack;
-    int displayKind = DISP_FILE;
-    bool operator==(const Line&) const = default;
-};
-
-inline void PrintTo(const Line& l, std::ostream* os) {
-    *os << std::hex << "{\"" << l.piece1 << "\" " << l.colour1 << ", \"" << l.piece2 << "\" " << l.colour2
-        << ", \"" << l.piece3 << "\" " << l.colour3 << ", \"" << l.piece4 << "\" " << l.colour4 << ", kind "
-        << l.displayKind << "}" << std::dec;
-}
-
-struct RecordingView : PlanView {
-    std::vector<Line> lines;
-    void showPlannedAction(const std::string& p1, Colour c1, const std::string& p2, Colour c2,
-                           const std::string& p3, Colour c3, const std::string& p4, Colour c4,
-                           int displayKind) override {
-        lines.push_back({p1, c1, p2, c2, p3, c3, p4, c4, displayKind});
-    }
-};
 
 struct Entry {
     int kind = ACT_DEL;
@@ -84,14 +37,6 @@ inline std::vector<Entry> entriesOf(const act* list) {
     return out;
 }
 
-// Runs a pump callback, for changes the user makes while a pass runs.
-struct CallbackPump : Pump {
-    std::function<void()> onPump;
-    void pump() override {
-        if (onPump) onPump();
-    }
-};
-
 // Two inventories, the lists and the ports of one search. The roots and target directories are plain texts
 // that name nothing on disk; the duplicate criteria stand at their defaults and the filter is on.
 struct Search {
@@ -101,7 +46,7 @@ struct Search {
     FakeChoices choices;
     RecordingView view;
     RecordingProgress progress;
-    CallbackPump pump;
+    CountingPump pump;
     FileSearchOptions options;
 
     Search() {

@@ -30,10 +30,10 @@ Entry del(std::string path) {
 Entry copy(std::string from, std::string to) {
     return {ACT_COPY, std::move(from), std::move(to)};
 }
-Line refusal(const std::string& code, const std::string& path, const std::string& reason) {
+PlannedLine refusal(const std::string& code, const std::string& path, const std::string& reason) {
     return {code, clBlack, "Refusé :", clBlack, path, clBlack, reason, clBlack, DISP_FILE};
 }
-Line deleteAndKeep(const std::string& code, const std::string& deleted, const std::string& kept) {
+PlannedLine deleteAndKeep(const std::string& code, const std::string& deleted, const std::string& kept) {
     return {code, clRed, "Supprimer ", clBlack, deleted, clRed, " et conserver " + kept, clGreen, DISP_FILE};
 }
 
@@ -99,7 +99,7 @@ TEST(KeptCopies, OneTreeUnderTwoTextsKeepsACopyOfEveryGroup) {
                 full1.push_back(c.r1 + path + "/f");
             for (const std::string& path : c.paths2)
                 full2.push_back(c.r2 + path + "/f");
-            std::vector<Line> lines;
+            std::vector<PlannedLine> lines;
             std::vector<Entry> entries;
             if (!c.oneTree) {  // each F1 with its partner, b with a and c with a
                 for (const std::size_t i : {0, 1, 2}) {
@@ -143,7 +143,7 @@ TEST(KeptCopies, ATargetDirectoryThatIsATreeCannotTakeTheKeptFile) {
         std::string edit;
         std::string target;
         int da;
-        std::vector<Line> lines;
+        std::vector<PlannedLine> lines;
         std::vector<Entry> entries;
     };
     const Case cases[] = {

@@ -78,7 +78,7 @@ void scan(Scanned& s, const std::string& r1, const std::string& r2) {
 }
 
 struct Planned {
-    std::vector<Line> lines;
+    std::vector<PlannedLine> lines;
     std::vector<Entry> entries;
 };
 

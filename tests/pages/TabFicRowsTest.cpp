@@ -15,8 +15,8 @@ using namespace fopa::test;
 
 namespace {
 
-Line line(std::string code, Colour codeColour, std::string verb, std::string piece3 = "",
-          Colour colour3 = clBlack, std::string piece4 = "", Colour colour4 = clBlack) {
+PlannedLine line(std::string code, Colour codeColour, std::string verb, std::string piece3 = "",
+                 Colour colour3 = clBlack, std::string piece4 = "", Colour colour4 = clBlack) {
     return {std::move(code), codeColour,        std::move(verb), clBlack,  std::move(piece3),
             colour3,         std::move(piece4), colour4,         DISP_FILE};
 }
@@ -32,9 +32,9 @@ Entry move(std::string from, std::string to) {
 
 // What one choice plans for the decision of the inventory pair: its line, its entries, its kilobytes.
 struct Planned {
-    Planned(Line l, std::vector<Entry> e = {}, std::int64_t k = 0)
+    Planned(PlannedLine l, std::vector<Entry> e = {}, std::int64_t k = 0)
         : line(std::move(l)), entries(std::move(e)), kb(k) {}
-    Line line;
+    PlannedLine line;
     std::vector<Entry> entries;
     std::int64_t kb = 0;
 };
@@ -70,7 +70,7 @@ void checkEveryChoice(const PassTable& pass) {
             pass.inventories(search);
             search.choices.boxes["cbNRFFic"] = filter;
             std::string trace = filter ? "filtered" : "unfiltered";
-            std::vector<Line> lines;
+            std::vector<PlannedLine> lines;
             std::vector<Entry> entries;
             std::int64_t kb = 0;
             for (std::size_t g = 0; g < items.size(); ++g) {

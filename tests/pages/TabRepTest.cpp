@@ -2,97 +2,38 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/support/FakeChoices.h"
+#include "tests/support/Pumps.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/RecordingView.h"
+
 using namespace fopa;
+using fopa::test::CountingPump;
+using fopa::test::FakeChoices;
+using fopa::test::RecordingProgress;
+using fopa::test::RecordingView;
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// The controls, as plain maps; groups not named stand at item 0.
-struct FakeChoices : Choices {
-    std::map<std::string, int> items;
-    std::map<std::string, std::string> texts = {
+// The roots and targets of the directory passes, and their one box: the filter, on. They read no other edit
+// or box.
+FakeChoices directoryChoices() {
+    FakeChoices choices;
+    choices.texts = {
         {"edDossier1", "/r1"},   {"edDossier2", "/r2"},
         {"edDossierAB", "/rab"}, {"edDossierAC", "/rac/"},  // a trailing separator is kept as typed
         {"edDossierBB", "/rb"},  {"edDossierCB", "/rc"},
     };
-    bool filter = true;
-
-    int itemIndex(const std::string& group) const override {
-        const auto it = items.find(group);
-        return it == items.end() ? 0 : it->second;
-    }
-    std::string text(const std::string& edit) const override {
-        const auto it = texts.find(edit);
-        if (it == texts.end()) ADD_FAILURE() << "unexpected edit " << edit;
-        return it == texts.end() ? "" : it->second;
-    }
-    bool checked(const std::string& box) const override {
-        EXPECT_EQ(box, "cbNRFRep");
-        return filter;
-    }
-};
-
-char colourLetter(Colour colour) {
-    switch (colour) {
-        case clBlack:
-            return 'K';
-        case clRed:
-            return 'R';
-        case clGreen:
-            return 'G';
-        case clBlue:
-            return 'B';
-        case clOlive:
-            return 'O';
-    }
-    return '?';
+    choices.boxes = {{"cbNRFRep", true}};
+    choices.strict = true;
+    return choices;
 }
-
-// Each line as "piece@colour | ... | display kind"; when given the lists, the entry counts of lists 1 and 3
-// at the moment the line is written.
-struct RecordingView : PlanView {
-    Lines lines;
-    const ActionLists* lists = nullptr;
-    std::vector<std::pair<int, int>> countsBefore;
-
-    void showPlannedAction(const std::string& piece1, Colour colour1, const std::string& piece2,
-                           Colour colour2, const std::string& piece3, Colour colour3,
-                           const std::string& piece4, Colour colour4, int displayKind) override {
-        std::string line;
-        for (const auto& [piece, colour] : {std::pair{&piece1, colour1}, std::pair{&piece2, colour2},
-                                            std::pair{&piece3, colour3}, std::pair{&piece4, colour4}})
-            line += *piece + '@' + colourLetter(colour) + " | ";
-        lines.push_back(line + std::to_string(displayKind));
-        if (lists) countsBefore.emplace_back(countOf(lists->actList1), countOf(lists->actList3));
-    }
-};
-
-struct RecordingProgress : Progress {
-    Lines calls;
-    void setMaximum(const std::string& bar, std::int64_t maximum) override {
-        calls.push_back(bar + " max " + std::to_string(maximum));
-    }
-    void setPosition(const std::string& bar, std::int64_t position) override {
-        calls.push_back(bar + " pos " + std::to_string(position));
-    }
-    void step(const std::string& bar) override { calls.push_back(bar + " step"); }
-    void fill(const std::string& bar) override { calls.push_back(bar + " fill"); }
-};
-
-struct CountingPump : Pump {
-    int count = 0;
-    std::function<void(int)> onPump;  // called with the number of pumps so far
-    void pump() override {
-        ++count;
-        if (onPump) onPump(count);
-    }
-};
 
 // Walks a list from its head: "MKDIR src" or "RMDIR src"; a target, if any, after "->".
 Lines entriesOf(const act* list) {
@@ -150,15 +91,15 @@ void expectPass(PassFunction pass, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Inventories inventories;
-        FakeChoices choices;
+        FakeChoices choices = directoryChoices();
         choices.items = c.items;
-        choices.filter = c.filter;
+        choices.boxes["cbNRFRep"] = c.filter;
         RecordingView view;
         RecordingProgress progress;
         CountingPump pump;
         Lists lists;
         pass(inventories.r1, inventories.r2, choices, view, progress, pump, lists);
-        EXPECT_EQ(view.lines, c.lines);
+        EXPECT_EQ(view.texts(), c.lines);
         EXPECT_EQ(entriesOf(lists.actList1), c.list1);
         EXPECT_EQ(entriesOf(lists.actList3), c.list3);
         EXPECT_EQ(lists.actList2, nullptr);
@@ -370,7 +311,7 @@ TEST(DirectoryPasses, LinesComeBeforeTheirEntries) {
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Inventories inventories;
-        FakeChoices choices;
+        FakeChoices choices = directoryChoices();
         choices.items = c.items;
         Lists lists;
         RecordingView view;
@@ -397,20 +338,20 @@ TEST(DirectoryPasses, ProgressAndPumping) {
          findDirsInBoth,
          false,
          false,
-         {"pbA max 4", "pbA step", "pbA step", "pbA step", "pbA step"},
+         {"max pbA 4", "step pbA", "step pbA", "step pbA", "step pbA"},
          4},
-        {"pass A, nothing to show", findDirsInBoth, true, false, {"pbA max 4"}, 0},
+        {"pass A, nothing to show", findDirsInBoth, true, false, {"max pbA 4"}, 0},
         {"pass B, shown",
          findDirsOnlyInR1,
          false,
          false,
-         {"pbB max 4", "pbB step", "pbB step", "pbB step", "pbB step"},
+         {"max pbB 4", "step pbB", "step pbB", "step pbB", "step pbB"},
          4},
         {"pass C, shown",
          findDirsOnlyInR2,
          false,
          false,
-         {"pbC max 4", "pbC step", "pbC step", "pbC step", "pbC step"},
+         {"max pbC 4", "step pbC", "step pbC", "step pbC", "step pbC"},
          4},
         {"pass A, empty R1 keeps the maximum", findDirsInBoth, false, true, {}, 0},
         {"pass C, empty R2 keeps the maximum", findDirsOnlyInR2, false, true, {}, 0},
@@ -422,14 +363,14 @@ TEST(DirectoryPasses, ProgressAndPumping) {
             inventories.r1.dirs = freeRepList(inventories.r1.dirs);
             inventories.r2.dirs = freeRepList(inventories.r2.dirs);
         }
-        FakeChoices choices;
-        choices.filter = c.filter;
+        FakeChoices choices = directoryChoices();
+        choices.boxes["cbNRFRep"] = c.filter;
         Lists lists;
         RecordingView view;
         RecordingProgress progress;
         CountingPump pump;
         c.pass(inventories.r1, inventories.r2, choices, view, progress, pump, lists);
-        EXPECT_EQ(progress.calls, c.calls);
+        EXPECT_EQ(progress.events, c.calls);
         EXPECT_EQ(pump.count, c.pumps);
     }
 }
@@ -437,7 +378,7 @@ TEST(DirectoryPasses, ProgressAndPumping) {
 // A choice or a target changed while a pass pumps applies to the directories handled after it.
 TEST(DirectoryPasses, ControlsAreReadForEachDirectory) {
     const Inventories inventories;
-    FakeChoices choices;
+    FakeChoices choices = directoryChoices();
     choices.items = {{"rgBA", 1}, {"rgBB", 1}};
     RecordingView view;
     RecordingProgress progress;
@@ -449,15 +390,15 @@ TEST(DirectoryPasses, ControlsAreReadForEachDirectory) {
     };
     Lists lists;
     findDirsOnlyInR1(inventories.r1, inventories.r2, choices, view, progress, pump, lists);
-    EXPECT_EQ(view.lines, (Lines{"[BA.01]@B | Supprimer@K | /r1/Photos@R | @K | 3",
-                                 "[BB.01]@B | Créer    @K | /rb/Photos@B | @K | 1",
-                                 "[BA.02]@B | Créer    @K | /r2/Photos/2024@B | @K | 1",
-                                 "[BB.01]@B | Créer    @K | /elsewhere/Photos/2024@B | @K | 1"}));
+    EXPECT_EQ(view.texts(), (Lines{"[BA.01]@B | Supprimer@K | /r1/Photos@R | @K | 3",
+                                   "[BB.01]@B | Créer    @K | /rb/Photos@B | @K | 1",
+                                   "[BA.02]@B | Créer    @K | /r2/Photos/2024@B | @K | 1",
+                                   "[BB.01]@B | Créer    @K | /elsewhere/Photos/2024@B | @K | 1"}));
 }
 
 TEST(DirectorySearch, RebuildsListsOneAndThreeAcrossThePasses) {
     const Inventories inventories;
-    FakeChoices choices;
+    FakeChoices choices = directoryChoices();
     choices.items = {{"rgAB", 1}, {"rgBA", 3}, {"rgCA", 3}};
     Lists lists;
     lists.actList1 = addAction(lists, nullptr, ACT_MKDIR, "/old", "", 0);
@@ -478,18 +419,18 @@ TEST(DirectorySearch, RebuildsListsOneAndThreeAcrossThePasses) {
         EXPECT_EQ(entriesOf(lists.actList2), Lines{"OTHER /f -> /g"});
         EXPECT_EQ(lists.copyTotalKB, 4);
         EXPECT_EQ(view.lines.size(), 2u + 4u + 4u);
-        const Lines bars = {"pbA pos 0", "pbB pos 0", "pbC pos 0", "pbA max 4", "pbA fill",
-                            "pbB max 4", "pbB fill",  "pbC max 4", "pbC fill"};
+        const Lines bars = {"pos pbA 0", "pos pbB 0", "pos pbC 0", "max pbA 4", "fill pbA",
+                            "max pbB 4", "fill pbB",  "max pbC 4", "fill pbC"};
         Lines withoutSteps;
-        for (const std::string& call : progress.calls)
-            if (!call.ends_with(" step")) withoutSteps.push_back(call);
+        for (const std::string& call : progress.events)
+            if (!call.starts_with("step ")) withoutSteps.push_back(call);
         EXPECT_EQ(withoutSteps, bars);
     }
 }
 
 TEST(DirectorySearch, NothingChosenAndFilteredPlansNothingAndFillsTheBars) {
     const Inventories inventories;
-    FakeChoices choices;
+    FakeChoices choices = directoryChoices();
     Lists lists;
     RecordingView view;
     RecordingProgress progress;
@@ -498,14 +439,14 @@ TEST(DirectorySearch, NothingChosenAndFilteredPlansNothingAndFillsTheBars) {
     EXPECT_TRUE(view.lines.empty());
     EXPECT_EQ(lists.actList1, nullptr);
     EXPECT_EQ(lists.actList3, nullptr);
-    EXPECT_EQ(progress.calls, (Lines{"pbA pos 0", "pbB pos 0", "pbC pos 0", "pbA max 4", "pbA fill",
-                                     "pbB max 4", "pbB fill", "pbC max 4", "pbC fill"}));
+    EXPECT_EQ(progress.events, (Lines{"pos pbA 0", "pos pbB 0", "pos pbC 0", "max pbA 4", "fill pbA",
+                                      "max pbB 4", "fill pbB", "max pbC 4", "fill pbC"}));
 }
 
 // R1 and R2 one directory: everything is on both sides.
 TEST(DirectorySearch, SameInventoryOnBothSides) {
     const Inventories inventories;
-    FakeChoices choices;
+    FakeChoices choices = directoryChoices();
     choices.items = {{"rgAA", 1}, {"rgBA", 1}, {"rgCA", 1}};
     choices.texts["edDossier2"] = "/r1";
     Lists lists;

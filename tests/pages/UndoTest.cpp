@@ -27,6 +27,7 @@ using fopa::test::Answer;
 using fopa::test::listNames;
 using fopa::test::readFile;
 using fopa::test::RecordingReport;
+using fopa::test::StoppingPump;
 using fopa::test::TempTree;
 using fopa::test::TestHome;
 using fopa::test::Tree;
@@ -357,15 +358,6 @@ TEST(UndoTest, TheMostRecentRunIsUndoneFirstThenTheOneBefore) {
     EXPECT_EQ(treeOf(s.tree.root()), before);
     EXPECT_EQ(report.bad, Names{});
 }
-
-// Asks for a stop once the undo has pumped `after` times.
-struct StoppingPump : Pump {
-    int after;
-    int pumps = 0;
-    explicit StoppingPump(int n) : after(n) {}
-    void pump() override { ++pumps; }
-    bool stopRequested() override { return pumps >= after; }
-};
 
 TEST(UndoTest, AStopEndsTheUndoBetweenTwoReversalsWithOneLineAndTheNextUndoGoesOn) {
     Scenario s;
