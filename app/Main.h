@@ -65,6 +65,7 @@ struct WorkingSide {
     LineView* fileListing = nullptr;       // mmFic1
     QPushButton* refresh = nullptr;        // btRefreshR1
     QPushButton* exportListing = nullptr;  // btExportR1
+    QLabel* scanProgress = nullptr;        // lbScanProgress1: what the scan under way has found
     QLabel* lastScanned = nullptr;         // lbRepR1, on page [2]
     DirField* field = nullptr;
 };
@@ -228,6 +229,7 @@ public:
     bool leaving() const override { return closeWhenIdle_ || quitWhenIdle_; }
     void showPage(fopa::Page page) override { showToolPage(int(page)); }
     void scanStarted(fopa::Side side) override;
+    void scanProgress(fopa::Side side, std::int64_t entries, const std::string& directory) override;
     void scanEnded(fopa::Side side, const fopa::SideScan& scan, const fopa::Inventory& inventory) override;
     void sameDirectory(bool same) override;
     void listingImported(fopa::Side side, const fopa::ListingHeader& header,
@@ -382,6 +384,7 @@ private:
     // [1] Accueil.
     QTabWidget* PageControl1_ = nullptr;
     QWidget* TS11_ = nullptr;
+    QLabel* lbScanProgress_ = nullptr;  // what the scan under way has found, below the profiles
     std::array<WorkingSide, 2> sides_;
     QGroupBox* GB3_ = nullptr;
     QLabel* imgBack3_ = nullptr;

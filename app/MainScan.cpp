@@ -1,5 +1,6 @@
 // The scans of the working directories R1 and R2 and their listing pages.
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
+#include "pages/TabMain.h"
 #include "widgets/LineView.h"
 
 using fopa::Side;
@@ -71,8 +73,30 @@ void TF::scanStarted(Side side) {
     clearListing(sides_[sideIndex(side)]);
 }
 
+namespace {
+
+// The directory gives way in its middle when the line would not fit the label: the count and both ends of
+// the path stay readable.
+void showElided(QLabel& label, const QString& head, const QString& directory) {
+    const QFontMetrics metrics = label.fontMetrics();
+    const int room = std::max(label.width() - metrics.horizontalAdvance(head), 0);
+    label.setText(head + metrics.elidedText(directory, Qt::ElideMiddle, room));
+}
+
+}  // namespace
+
+// Below the working directories, and on the side's listing page for a scan run from there.
+void TF::scanProgress(Side side, std::int64_t entries, const std::string& directory) {
+    const QString head = ui::qs(fopa::scanProgressText(entries, ""));
+    const QString path = ui::qs(directory);
+    showElided(*lbScanProgress_, head, path);
+    showElided(*sides_[sideIndex(side)].scanProgress, head, path);
+}
+
 void TF::scanEnded(Side side, const fopa::SideScan& scan, const fopa::Inventory& inventory) {
     WorkingSide& controls = sides_[sideIndex(side)];
+    lbScanProgress_->clear();
+    controls.scanProgress->clear();
     controls.lastScanned->setText(ui::qs(fopa::lastScannedText(side, scan.directory)));
     showCounts(side, inventory);
     if (controls.showListing->isChecked()) showListing(side, inventory);

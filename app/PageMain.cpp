@@ -32,6 +32,8 @@ void TF::buildMainPage() {
     buildListingPage(sides_[1], 2);
     buildProfileBox(TS11_);
     buildPowerUp(TS11_);
+    // Empty but while a scan runs.
+    lbScanProgress_ = ui::label(TS11_, QStringLiteral("lbScanProgress"), QString(), {4, 310, 671, 16});
 
     auto* warningIcon = ui::picture(page, QStringLiteral("imgInfos"), {8, 454, 32, 32});
     warningIcon->setPixmap(pictures::warning(*style()));
@@ -89,6 +91,8 @@ void TF::buildListingPage(WorkingSide& side, int number) {
     side.exportListing =
         ui::button(page, "btExportR" + n, QStringLiteral("Exporter Listing"), {112, 332, 130, 26});
     side.exportListing->setEnabled(false);
+    // A scan run from this page ("Actualiser") shows here what it has found.
+    side.scanProgress = ui::label(page, "lbScanProgress" + n, QString(), {248, 337, 424, 16});
 }
 
 void TF::buildProfileBox(QWidget* page) {

@@ -1,23 +1,24 @@
-// Program entry: the window and its event loop where a display exists; the console front end, with no
-// toolkit at all, where none does.
-#include <QApplication>
-#include <clocale>
-#include <cstdio>
-#include <string>
-#include <vector>
-
+// Program entry, free of any toolkit: the conventions (--help, --version) and, without a display, the
+// console front end run here with no Qt library loaded. With a display the window module is opened, from the
+// program's own layout only, and runs the rest.
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
-#include "app/Main.h"
+#include "app/WindowModule.h"
 #include "cli/Console.h"
-#include "pages/CommandLine.h"
+#include "pages/Texts.h"
 #include "platform/Platform.h"
-#include "platform/StopSignals.h"
-#include "widgets/Dialogs.h"
-#include "widgets/Translations.h"
 
 namespace {
 
@@ -32,6 +33,62 @@ bool windowPossible() {
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
 }
 
+// Where the module may be, in this order: beside the executable (the build tree, a portable copy), then the
+// installed layout's library directory, relative to the executable's own. Both are derived from the
+// executable's real path (its directory has no link left in it, so ".." is taken literally), never from the
+// current directory or a search path the environment sets; an executable whose path cannot be read looks
+// nowhere.
+std::vector<std::string> moduleCandidates() {
+    const std::string dir = platform::executableDir();
+    if (!dir.starts_with('/')) return {};
+    const std::filesystem::path installed =
+        dir + FOPA_WINDOW_MODULE_FROM_BIN + "/" + fopa::window::kModuleName;
+    return {dir + fopa::window::kModuleName, installed.lexically_normal()};
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+std::string joined(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths)
+        text += (text.empty() ? "" : ", ") + path;
+    return text.empty() ? "(chemin du programme illisible)" : text;
+}
+
+// The window's entry, or what keeps the window from running. The first candidate that exists is the
+// module: a broken one is reported, not passed over for another.
+std::variant<fopa::window::Entry, std::string> openWindowModule() {
+    const std::vector<std::string> candidates = moduleCandidates();
+    for (const std::string& path : candidates) {
+        if (!exists(path)) continue;
+        // Every symbol bound now: a library missing under the module fails here, not in the middle of a run.
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) return std::string("module de la fenêtre inutilisable : ") + dlerror();
+        auto version = reinterpret_cast<fopa::window::Version>(dlsym(module, fopa::window::kVersionName));
+        auto entry = reinterpret_cast<fopa::window::Entry>(dlsym(module, fopa::window::kEntryName));
+        if (!version || !entry)
+            return "module de la fenêtre inutilisable : " + path + " : point d'entrée absent";
+        if (fopa::texts::kVersion != version())
+            return "module de la fenêtre d'une autre version (" + std::string(version()) + ", le programme " +
+                   std::string(fopa::texts::kVersion) + ") : " + path;
+        return entry;
+    }
+    return "module de la fenêtre introuvable : " + joined(candidates);
+}
+
+int runWindow(int argc, char** argv) {
+    const std::variant<fopa::window::Entry, std::string> opened = openWindowModule();
+    if (const auto* entry = std::get_if<fopa::window::Entry>(&opened)) return (*entry)(argc, argv);
+    std::fprintf(stderr,
+                 "Folderpact: %s\nFolderpact: sans affichage (DISPLAY, WAYLAND_DISPLAY et QT_QPA_PLATFORM "
+                 "non définis), la ligne de commande s'exécute sans la fenêtre.\n",
+                 std::get<std::string>(opened).c_str());
+    return fopa::cli::kExitUnusable;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,32 +101,5 @@ int main(int argc, char** argv) {
     platform::createFileHomes(platform::fileHomes());
     if (!windowPossible())
         return fopa::cli::runConsole(arguments, stdout, stderr, isatty(STDERR_FILENO) != 0);
-    // The window runs what it can of the command line, as it always did; what it cannot use is said.
-    for (const std::string& problem : fopa::cmdline::problems(arguments))
-        std::fputs(("Folderpact: " + problem + "\n").c_str(), stderr);
-    // The options are the program's own: the toolkit sees none of them, so "-r1 -reverse" does not also
-    // turn the window's layout around.
-    int toolkitArgc = 1;
-    QApplication application(toolkitArgc, argv);
-    installFrenchTranslations(application);
-    // On a platform nobody sees (offscreen), without options there is nothing to run and nobody to close it.
-    if (arguments.empty() && Dialogs::unattended()) {
-        std::fputs("Folderpact: pas d'affichage et aucune option : rien à faire.\n", stderr);
-        return 0;
-    }
-    // The display name defaults to this name (message box titles read it); setting it as well would make Qt
-    // append it to the window's caption.
-    QApplication::setApplicationName(QStringLiteral("Folderpact"));
-    // Ties the window to its desktop entry (its name and icon in the task bar).
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.folderpact.Folderpact"));
-    // A run started with options may be stopped by SIGINT or SIGTERM: it ends after the file operation under
-    // way, says so in its failure log, and exits with status 3.
-    if (!arguments.empty()) platform::catchStopSignals();
-    TF window;
-    window.setArguments(std::move(arguments));
-    // Queued: a run during the first show ends the loop once it has started.
-    QObject::connect(&window, &TF::quitRequested, &application, &QCoreApplication::exit,
-                     Qt::QueuedConnection);
-    window.show();
-    return application.exec();
+    return runWindow(argc, argv);
 }

@@ -16,7 +16,7 @@ cmake --build "$build" --target folderpact >/dev/null
 
 # The program reads its store beside itself: a private copy with a mirror profile.
 mkdir -p "$work/bin" "$work/out"
-cp "$build/folderpact" "$work/bin/folderpact"
+cp "$build/folderpact" "$build/folderpact-window.so" "$work/bin/"
 # "mirror" keeps the interface as it starts (trash on); "mirrornotrash" saves the interface with it off.
 interface='EditFiltre1=*.*\r\nEditFiltre2=*.*\r\nCBSousDossier1=1\r\nCBSousDossier2=1\r\ncbStopRun=0\r\ncbTrash=0\r\n'
 choices='BA=2\r\nCA=1\r\nEA=2\r\nFA=1\r\nGA=6\r\n'

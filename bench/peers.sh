@@ -59,7 +59,7 @@ empty=$work/empty
 
 # The program reads its store beside itself: a private copy with the jobs' profiles.
 mkdir -p "$work/bin"
-cp "$build/folderpact" "$work/bin/folderpact"
+cp "$build/folderpact" "$build/folderpact-window.so" "$work/bin/"
 {
     printf '[dups]\r\nisSaveDir=0\r\nisSaveALL=0\r\ncbDblNom=0\r\ncbDblNomDiff=0\r\ncbDblRep=0\r\n'
     printf 'cbDblRepDiff=0\r\ncbDblTaille=1\r\ncbDblDate=0\r\ncbDblMD5=1\r\nDA=3\r\n'

@@ -12,7 +12,7 @@ cmake --build "$build" --target folderpact >/dev/null
 mkdir -p "$work/r1" "$work/r2"
 for n in 1000 10000 100000; do
     mkdir -p "$work/$n"
-    cp "$build/folderpact" "$work/$n/folderpact"
+    cp "$build/folderpact" "$build/folderpact-window.so" "$work/$n/"
     python3 - "$work/$n/fopa.ini" "$n" <<'PY'
 import sys
 path, n = sys.argv[1], int(sys.argv[2])

@@ -48,11 +48,19 @@ int generate(const std::string& root, int files) {
     return 0;
 }
 
+// Watches the walk as the window does, at the window's rate, and keeps only the count of what it was told.
+struct CountedProgress final : fopa::ScanProgress {
+    long told = 0;
+    void scanProgress(std::int64_t, const std::string&) override { ++told; }
+};
+
 int walk(const std::string& root, bool quiet, std::size_t workers) {
     fopa::ProgramState state;
     fopa::NoPump pump;
+    CountedProgress progress;
     fopa::WalkContext ctx{state, pump, platform::systemFileOps(), nullptr, {}};
     ctx.workers = workers;
+    ctx.progress = &progress;
     const std::size_t heapBefore = mallinfo2().uordblks;
     const auto start = std::chrono::steady_clock::now();
     fopa::walkTree(ctx, fopa::kWalkR1, root, "*.*", "", true, platform::kAttrAny);
@@ -64,6 +72,7 @@ int walk(const std::string& root, bool quiet, std::size_t workers) {
                     long(fopa::countOf(state.r1.dirs)),
                     std::chrono::duration<double, std::milli>(elapsed).count());
         std::printf("heap per entry: %.0f bytes\n", entries ? double(heapAfter - heapBefore) / entries : 0.0);
+        std::printf("progress told %ld times\n", progress.told);
     }
     return ctx.report.rootFailed ? 1 : 0;
 }

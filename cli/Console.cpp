@@ -1,11 +1,17 @@
 #include "cli/Console.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "pages/Catalogue.h"
 #include "pages/CommandLine.h"
 #include "pages/Outcome.h"
 #include "pages/Paths.h"
+#include "pages/TabMain.h"
 #include "pages/Texts.h"
 #include "platform/StopSignals.h"
 
@@ -17,6 +23,28 @@ void print(std::FILE* stream, const std::string& line) {
     const std::string text = line + "\n";
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
+}
+
+// The width of the terminal on `stream`; 80 when it tells none.
+std::size_t columnsOf(std::FILE* stream) {
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+// Characters as a terminal shows them, one per UTF-8 sequence.
+std::size_t shownWidth(std::string_view text) {
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The last `width` characters of the text, whole sequences only.
+std::string_view lastCharacters(std::string_view text, std::size_t width) {
+    std::size_t start = text.size();
+    for (std::size_t kept = 0; start > 0 && kept < width;) {
+        --start;
+        if ((text[start] & 0xC0) != 0x80) ++kept;
+    }
+    return text.substr(start);
 }
 
 // Nothing of the plan is shown: the scripts and the summary say what it holds.
@@ -75,6 +103,9 @@ class TerminalScreen final : public Screen {
 public:
     TerminalScreen(std::FILE* err, bool drawn) : err_(err), drawn_(drawn) {}
     void scanStarted(Side side) override { show(side == Side::R1 ? "Parcours de R1…" : "Parcours de R2…"); }
+    void scanProgress(Side side, std::int64_t entries, const std::string& directory) override {
+        if (drawn_) show(scanProgressLine(side, entries, directory, columnsOf(err_)).c_str());
+    }
     void searchStarted(SearchKind kind) override {
         if (kind == SearchKind::Both) show("Recherche des actions…");
     }
@@ -108,6 +139,20 @@ std::string unusableCommandLine(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
+
+std::string scanProgressLine(Side side, std::int64_t entries, const std::string& directory,
+                             std::size_t columns) {
+    std::string line = std::string(side == Side::R1 ? "Parcours de R1 : " : "Parcours de R2 : ") +
+                       scanProgressText(entries, "");
+    // The last column stays free: a line that reaches it wraps on some terminals.
+    const std::size_t head = shownWidth(line);
+    const std::size_t room = columns > head + 1 ? columns - head - 1 : 0;
+    if (shownWidth(directory) <= room)
+        line += directory;
+    else if (room >= 2)
+        line += "…" + std::string(lastCharacters(directory, room - 1));
+    return line;
+}
 
 std::optional<int> conventions(const std::vector<std::string>& arguments, std::FILE* out) {
     switch (cmdline::convention(arguments)) {

@@ -28,6 +28,11 @@ std::optional<int> conventions(const std::vector<std::string>& arguments, std::F
 std::vector<std::string> summaryLines(const Session& session, std::chrono::steady_clock::duration elapsed,
                                       int status);
 
+// The progress line of a scan on a terminal `columns` wide. The directory loses its beginning ("…" in its
+// place) rather than the line wrapping, which a line redrawn in place cannot undo.
+std::string scanProgressLine(Side side, std::int64_t entries, const std::string& directory,
+                             std::size_t columns);
+
 // Runs the command line (the arguments without the program's path) and returns the exit status. `out` takes
 // the summary, `err` the unattended answers' lines already go to standard error; progress is drawn on `err`
 // when `progressOnTerminal` holds.

@@ -183,6 +183,8 @@ struct WalkContext {
     // Threads that read directories ahead of a recording walk: 0 for as many as the machine has cores, 1
     // for none. Whatever the number, the inventory and the report are those of the sequential walk.
     std::size_t workers = 0;
+    // Told what a recording walk has found so far, when someone watches.
+    ScanProgress* progress = nullptr;
 };
 
 // Walks `directory` depth-first. Modes 1 and 2 record the entries matching `filter` (relative paths built
@@ -190,8 +192,8 @@ struct WalkContext {
 // depth: the walk keeps its own stack of directories still to visit and at most two directories open (the
 // root and the one it stands in), finding its way back up through ".." checked against the directory it
 // left. Modes 1 and 2 have directories read ahead by a pool of threads (WalkContext::workers), in the order
-// the walk takes them, holding a bounded number of them open; the Pump is only called from the calling
-// thread.
+// the walk takes them, holding a bounded number of them open; the Pump and the ScanProgress are only called
+// from the calling thread. Every directory is opened and read through the FileOps of the context.
 void walkTree(WalkContext& ctx, int mode, std::string directory, const std::string& filter,
               const std::string& relPath, bool includeSubDirs, std::uint32_t mask);
 

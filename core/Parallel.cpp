@@ -17,6 +17,12 @@ unsigned defaultWorkers() {
 
 void parallelFor(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work,
                  const std::function<void(std::size_t)>& progress) {
+    const StopFlag never;
+    parallelFor(count, workers, work, progress, never);
+}
+
+void parallelFor(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work,
+                 const std::function<void(std::size_t)>& progress, const StopFlag& stop) {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<bool> failed{false};
@@ -27,7 +33,7 @@ void parallelFor(std::size_t count, unsigned workers, const std::function<void(s
 
     const auto worker = [&] {
         try {
-            for (std::size_t i; !failed && (i = next++) < count; ++done)
+            for (std::size_t i; !failed && !stop.raised() && (i = next++) < count; ++done)
                 work(i);
         } catch (...) {
             const std::lock_guard lock(mutex);

@@ -2,6 +2,7 @@
 // implements them by reading its widgets live; tests implement them with plain structs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +75,15 @@ public:
     virtual void fill(const std::string& bar) = 0;
 };
 
+// What a scan shows as it goes: how many entries it has recorded so far and the directory it is reading. Told
+// once as the root is read, then at most once per interval, always from the thread that runs the scan.
+class ScanProgress {
+public:
+    virtual ~ScanProgress() = default;
+    virtual void scanProgress(std::int64_t entries, const std::string& directory) = 0;
+    virtual std::chrono::milliseconds interval() const { return std::chrono::milliseconds(100); }
+};
+
 struct act;
 
 // What execution and the removal walk report: the operation in progress, success and failure lines, and
@@ -85,6 +95,10 @@ public:
     virtual void addSuccess(const std::string& line) = 0;
     // Logs the failure line; returns true to go on with the next entry.
     virtual bool addFailure(const std::string& line) = 0;
+    // Logs the failure line without asking whether to go on: the run is ending already (a failure was
+    // answered No, or a stop was asked) and this entry was under way. A report that never asks logs it as
+    // any failure; one that asks (or passes lines on to one that may) overrides it.
+    virtual void logFailure(const std::string& line) { addFailure(line); }
     // The result bar (pbRes) during the copies, in kilobytes: its maximum when list 2 starts, its position
     // as each copy goes on. A report without a bar (the removal walk) leaves them as they are.
     virtual void setProgressMaximum(std::int64_t /*maximum*/) {}

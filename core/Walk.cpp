@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,34 @@ bool isDescended(const platform::DirEntry& entry) {
     return isDirectory(entry) && platform::searchMatches(entry, "*.*", platform::kAttrDirectory);
 }
 
+// What a recording walk tells as it goes (WalkContext::progress): the count of the entries recorded and the
+// directory being read. The clock is looked at once per directory and once per kEntriesPerLook entries, so an
+// entry costs an increment.
+class Meter {
+public:
+    explicit Meter(ScanProgress* progress) : progress_(progress) {}
+
+    void recorded(const std::string& directory) {
+        if (++entries_ % kEntriesPerLook == 0) look(directory);
+    }
+    // Tells at the first look, then once the interval has passed since the last time it told.
+    void look(const std::string& directory) {
+        if (!progress_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (told_ && now < next_) return;
+        told_ = true;
+        next_ = now + progress_->interval();
+        progress_->scanProgress(entries_, directory);
+    }
+
+private:
+    static constexpr std::int64_t kEntriesPerLook = 256;
+    ScanProgress* const progress_;
+    std::int64_t entries_ = 0;
+    bool told_ = false;
+    std::chrono::steady_clock::time_point next_;
+};
+
 // A directory whose sub-directories are being walked.
 struct Frame {
     std::vector<std::string> subDirs;   // to walk, in the order the file system listed them
@@ -64,11 +93,16 @@ struct Frame {
 class Walker {
 public:
     Walker(WalkContext& ctx, int mode, const std::string& filter, bool includeSubDirs, std::uint32_t mask)
-        : ctx_(ctx), mode_(mode), filter_(filter), includeSubDirs_(includeSubDirs), mask_(mask) {}
+        : ctx_(ctx),
+          mode_(mode),
+          filter_(filter),
+          includeSubDirs_(includeSubDirs),
+          mask_(mask),
+          meter_(mode == kWalkRemoveEmpty ? nullptr : ctx.progress) {}
 
     void walkRoot(const std::string& directory, const std::string& relPath, std::size_t workers) {
-        platform::Directory root = platform::Directory::open(directory);
-        platform::DirListing listing = root.read();
+        platform::Directory root = ctx_.ops.OpenDirectory(directory);
+        platform::DirListing listing = ctx_.ops.ReadDirectory(root, directory);
         // Execution later acts in this very directory, whatever its name points to by then.
         const bool scansSide = mode_ == kWalkR1 || mode_ == kWalkR2;
         if (listing.error != platform::kOk) {
@@ -136,8 +170,8 @@ private:
         const std::size_t directoryLength = directory_.size();
         const std::size_t relPathLength = relPath_.size();
         directory_ = child(std::move(directory_), name);
-        platform::Directory sub = here().openChild(name);
-        platform::DirListing listing = sub.read();
+        platform::Directory sub = ctx_.ops.OpenSubDirectory(here(), name, directory_);
+        platform::DirListing listing = ctx_.ops.ReadDirectory(sub, directory_);
         if (listing.error != platform::kOk) {
             ctx_.report.addUnreadable(directory_, listing.error);
         } else {
@@ -157,7 +191,8 @@ private:
     }
 
     // Back in the parent of the directory just finished, through "..", which must be the directory the
-    // walk came down from: one moved meanwhile is looked for again from the root, by name.
+    // walk came down from: one moved meanwhile is looked for again from the root, by name. Finding the way
+    // back reads nothing: it is the walk's own, not an operation of the file-operation seam.
     void ascend() {
         Frame& parent = stack_.back();
         directory_.resize(parent.directoryLength);
@@ -186,6 +221,7 @@ private:
     Frame visit(platform::DirListing& listing) {
         ctx_.report.symlinksSkipped += listing.symlinksSkipped;
         ctx_.report.temporariesSkipped += listing.temporariesSkipped;
+        meter_.look(directory_);
         Frame frame;
         frame.directoryLength = directory_.size();
         frame.relPathLength = relPath_.size();
@@ -202,6 +238,7 @@ private:
                 recordDirectory(entry);
             else
                 recordFile(entry);
+            meter_.recorded(directory_);
         }
         return frame;
     }
@@ -232,6 +269,7 @@ private:
     const std::string& filter_;
     const bool includeSubDirs_;
     const std::uint32_t mask_;
+    Meter meter_;
     platform::Directory root_;     // where the sequential walk started
     platform::Directory current_;  // the directory of the top frame below it
     std::string directory_;        // full path of the directory the walk stands in
@@ -251,6 +289,7 @@ constexpr std::size_t kMaxReadAhead = 512;
 // children are opened.
 struct Node {
     std::string name;
+    std::string path;                // full: what the seam and the progress are told
     std::vector<std::uint32_t> key;  // child indexes from the root: the depth-first order
     std::shared_ptr<const platform::Directory> parent;
     // Filled by the worker that read it.
@@ -277,8 +316,8 @@ std::size_t readAheadFor(std::size_t workers) {
 class Reader {
 public:
     // As many workers as the system lets us start, up to `workers`.
-    Reader(std::size_t workers, std::size_t readAhead, bool includeSubDirs)
-        : readAhead_(readAhead), includeSubDirs_(includeSubDirs) {
+    Reader(platform::FileOps& ops, std::size_t workers, std::size_t readAhead, bool includeSubDirs)
+        : ops_(ops), readAhead_(readAhead), includeSubDirs_(includeSubDirs) {
         try {
             for (std::size_t i = 0; i < workers; ++i)
                 threads_.emplace_back([this] { work(); });
@@ -301,17 +340,18 @@ public:
 
     // The children of a directory, to be read in the depth-first order of their keys.
     std::vector<std::shared_ptr<Node>> childrenOf(const std::shared_ptr<const platform::Directory>& directory,
+                                                  const std::string& path,
                                                   const std::vector<std::string>& names,
                                                   const std::vector<std::uint32_t>& key) {
-        std::vector<std::shared_ptr<Node>> children = makeChildren(directory, names, key);
+        std::vector<std::shared_ptr<Node>> children = makeChildren(directory, path, names, key);
         const std::lock_guard lock(mutex_);
         queue(children);
         return children;
     }
 
-    // Waits until the node has been read, letting the window breathe meanwhile; then counts it as taken
-    // out of the read-ahead.
-    void await(const std::shared_ptr<Node>& node, Pump& pump) {
+    // Waits until the node has been read, letting the window breathe and showing what is awaited meanwhile;
+    // then counts it as taken out of the read-ahead.
+    void await(const std::shared_ptr<Node>& node, Pump& pump, Meter& meter) {
         std::unique_lock lock(mutex_);
         if (!node->done) {
             awaited_ = node.get();
@@ -319,6 +359,7 @@ public:
             while (!done_.wait_for(lock, std::chrono::milliseconds(10), [&] { return node->done; })) {
                 lock.unlock();
                 pump.pump();
+                meter.look(node->path);
                 lock.lock();
             }
             awaited_ = nullptr;
@@ -330,13 +371,14 @@ public:
 
 private:
     std::vector<std::shared_ptr<Node>> makeChildren(
-        const std::shared_ptr<const platform::Directory>& directory, const std::vector<std::string>& names,
-        const std::vector<std::uint32_t>& key) {
+        const std::shared_ptr<const platform::Directory>& directory, const std::string& path,
+        const std::vector<std::string>& names, const std::vector<std::uint32_t>& key) {
         std::vector<std::shared_ptr<Node>> children;
         children.reserve(names.size());
         for (std::size_t i = 0; i < names.size(); ++i) {
             auto node = std::make_shared<Node>();
             node->name = names[i];
+            node->path = child(path, names[i]);
             node->key = key;
             node->key.push_back(static_cast<std::uint32_t>(i));
             node->parent = directory;
@@ -384,9 +426,9 @@ private:
 
     // Reads one directory; its sub-directories become new nodes, or, deep enough, the walk's own work.
     std::vector<std::shared_ptr<Node>> read(Node& node) {
-        platform::Directory directory = node.parent->openChild(node.name);
+        platform::Directory directory = ops_.OpenSubDirectory(*node.parent, node.name, node.path);
         node.parent.reset();
-        node.listing = directory.read();
+        node.listing = ops_.ReadDirectory(directory, node.path);
         if (node.listing.error != platform::kOk || !includeSubDirs_) return {};
         std::vector<std::string> names;
         for (const platform::DirEntry& entry : node.listing.entries)
@@ -397,10 +439,11 @@ private:
             return {};
         }
         auto shared = std::make_shared<const platform::Directory>(std::move(directory));
-        node.children = makeChildren(shared, names, node.key);
+        node.children = makeChildren(shared, node.path, names, node.key);
         return node.children;
     }
 
+    platform::FileOps& ops_;
     const std::size_t readAhead_;
     const bool includeSubDirs_;
     std::mutex mutex_;
@@ -421,7 +464,7 @@ private:
 void Walker::walkInParallel(platform::Directory root, const Frame& frame, std::size_t workers) {
     const std::size_t readAhead = readAheadFor(workers);
     if (readAhead < workers) return walkBelow(std::move(root), frame);
-    Reader reader(workers, readAhead, includeSubDirs_);
+    Reader reader(ctx_.ops, workers, readAhead, includeSubDirs_);
     if (reader.workers() == 0) return walkBelow(std::move(root), frame);
     struct Level {
         std::vector<std::shared_ptr<Node>> children;
@@ -430,7 +473,8 @@ void Walker::walkInParallel(platform::Directory root, const Frame& frame, std::s
     };
     std::vector<Level> levels;
     auto shared = std::make_shared<const platform::Directory>(std::move(root));
-    levels.push_back({reader.childrenOf(shared, frame.subDirs, {}), 0, directory_.size(), relPath_.size()});
+    levels.push_back(
+        {reader.childrenOf(shared, directory_, frame.subDirs, {}), 0, directory_.size(), relPath_.size()});
     shared.reset();
     while (!levels.empty()) {
         if (stopAsked()) return;  // the pool's workers end with the reader
@@ -444,7 +488,7 @@ void Walker::walkInParallel(platform::Directory root, const Frame& frame, std::s
             continue;
         }
         const std::shared_ptr<Node> node = std::exchange(top.children[top.next++], nullptr);
-        reader.await(node, ctx_.pump);
+        reader.await(node, ctx_.pump, meter_);
         const std::size_t directoryLength = directory_.size();
         const std::size_t relPathLength = relPath_.size();
         directory_ = child(std::move(directory_), node->name);

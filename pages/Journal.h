@@ -80,6 +80,7 @@ public:
     void setCurrentAction(const std::string& caption) override { inner_.setCurrentAction(caption); }
     void addSuccess(const std::string& line) override { inner_.addSuccess(line); }
     bool addFailure(const std::string& line) override { return inner_.addFailure(line); }
+    void logFailure(const std::string& line) override { inner_.logFailure(line); }
     void addStopLine(const std::string& line) override { inner_.addStopLine(line); }
     void setProgressMaximum(std::int64_t maximum) override { inner_.setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override { inner_.setProgressPosition(position); }

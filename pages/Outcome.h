@@ -38,6 +38,10 @@ public:
         ++failures_;
         return inner_.addFailure(line);
     }
+    void logFailure(const std::string& line) override {
+        ++failures_;
+        inner_.logFailure(line);
+    }
     void addStopLine(const std::string& line) override { inner_.addStopLine(line); }
     void setProgressMaximum(std::int64_t maximum) override { inner_.setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override { inner_.setProgressPosition(position); }

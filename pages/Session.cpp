@@ -71,6 +71,19 @@ private:
     std::vector<std::string>& lines_;
 };
 
+// What a scan finds as it goes, shown by the front end as the progress of that side's scan.
+class ScanShown final : public ScanProgress {
+public:
+    ScanShown(Screen& screen, Side side) : screen_(screen), side_(side) {}
+    void scanProgress(std::int64_t entries, const std::string& directory) override {
+        screen_.scanProgress(side_, entries, directory);
+    }
+
+private:
+    Screen& screen_;
+    Side side_;
+};
+
 // A directory that could not be listed keeps the empty directories below it: the user learns which and why.
 // "" when the walk read everything.
 std::string unreadMessage(const std::string& directory, const WalkReport& report) {
@@ -145,16 +158,19 @@ public:
         return shown().completed(entry);
     }
     bool addFailure(const std::string& line) override {
-        session_.results_.failures.push_back(line);
-        ++session_.failureLines_;
-        if (list_ > 0) ++session_.counts_.failed[std::size_t(list_ - 1)];
-        shown().addFailure(line);
-        actionDone();
+        logFailure(line);
         Controls& controls = session_.ports_.controls;
         if (!controls.checked("cbStopRun")) return true;
         const Answer answer = session_.questions().failurePrompt(line);
         if (answer == Answer::YesToAll) controls.setChecked("cbStopRun", false);
         return answer != Answer::No;
+    }
+    void logFailure(const std::string& line) override {
+        session_.results_.failures.push_back(line);
+        ++session_.failureLines_;
+        if (list_ > 0) ++session_.counts_.failed[std::size_t(list_ - 1)];
+        shown().logFailure(line);
+        actionDone();
     }
     void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override {
@@ -258,8 +274,9 @@ void Session::scan(Side side) {
     const std::string typed = controls.text(editOf(side));
     const std::string directory = withoutTrailingSeparator(typed);
     if (directory != typed) controls.setText(editOf(side), directory);
+    ScanShown shown(ports_.screen, side);
     result = walkSide(state_, side, directory, controls.text(sideControl("EditFiltre", side)),
-                      controls.checked(sideControl("CBSousDossier", side)), ports_.pump, *ops_);
+                      controls.checked(sideControl("CBSousDossier", side)), ports_.pump, *ops_, &shown);
     if (result.missing) tell(missingDirectoryMessage(directory));
     if (result.report.stopped) report_->addStopLine(stoppedLine(StoppedWork::Scan));
     ports_.screen.scanEnded(side, result, inventoryOf(state_, side));

@@ -46,6 +46,9 @@ public:
     virtual void showPage(Page) {}
 
     virtual void scanStarted(Side) {}
+    // During the scan: the entries found so far and the directory being read, at a rate a person can read
+    // (see ScanProgress).
+    virtual void scanProgress(Side, std::int64_t /*entries*/, const std::string& /*directory*/) {}
     virtual void scanEnded(Side, const SideScan&, const Inventory&) {}
     // Only a scan decides whether R1 and R2 are one directory; the box is checked through the controls.
     virtual void sameDirectory(bool) {}

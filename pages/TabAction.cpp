@@ -126,9 +126,16 @@ Outcome namingTheLink(const act& entry, Outcome outcome) {
     return outcome;
 }
 
+// A failure line, asked about or only logged: once the run is ending (a No, a stop), nothing more is asked.
+bool failed(const std::string& line, ExecReport& report, bool ask) {
+    if (ask) return report.addFailure(line);
+    report.logFailure(line);
+    return true;
+}
+
 // One success line, or one failure line whose answer is the result.
-bool reported(const act& entry, const Outcome& outcome, ExecReport& report) {
-    if (outcome.error != kOk) return report.addFailure(failureLine(entry, namingTheLink(entry, outcome)));
+bool reported(const act& entry, const Outcome& outcome, ExecReport& report, bool ask) {
+    if (outcome.error != kOk) return failed(failureLine(entry, namingTheLink(entry, outcome)), report, ask);
     report.addSuccess(successLine(entry));
     return report.completed(entry);
 }
@@ -156,7 +163,9 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
             if (stopAsked(pump, report)) return false;
             report.setCurrentAction(caption(*entry));
             if (how.pumpBeforeOperation) pump.pump();
-            goOn = reported(*entry, (ops.*how.operation)(sourceOf(*entry)), report);
+            const Outcome outcome = (ops.*how.operation)(sourceOf(*entry));
+            // A stop asked during the operation: its failure is only logged, the stop line follows.
+            goOn = reported(*entry, outcome, report, !pump.stopRequested());
         }
         entry = entry->next;
         pump.pump();
@@ -338,12 +347,12 @@ private:
         const Done done = performer_.perform(entry, clashOf(entry), progress_, [this] { startCopy(); });
         if (entry.kind == ACT_COPY) base_ = position_;  // a failed copy moves the base up too
         recordWritten(entry, done);
-        return reportedDone(entry, done);
+        return reportedDone(entry, done, !pump_.stopRequested());
     }
 
-    bool reportedDone(const act& entry, const Done& done) {
-        if (done.readOnly) return report_.addFailure(readOnlyLine(entry));
-        return reported(entry, done.outcome, report_);
+    bool reportedDone(const act& entry, const Done& done, bool ask) {
+        if (done.readOnly) return failed(readOnlyLine(entry), report_, ask);
+        return reported(entry, done.outcome, report_, ask);
     }
 
     // ---- Side by side ----
@@ -369,9 +378,10 @@ private:
             if (!belongsToList(2, entry->kind)) continue;
             goOn = makeRoomFor(*entry);
             if (!goOn) break;
-            // A stop starts nothing more: the entries under way finish and get their lines first.
+            // A stop starts nothing more: the entries under way finish and get their lines first, with no
+            // question about their failures.
             if (pump_.stopRequested()) {
-                drain();
+                finishWithoutAsking();
                 stopWorkers();
                 report_.addStopLine(stoppedLine(StoppedWork::Execution));
                 return false;
@@ -411,7 +421,8 @@ private:
         return true;
     }
 
-    // After a No: the entries still running finish, and each gets its line.
+    // After a No or a stop: the entries still running finish, and each gets its line; their failures are
+    // logged without asking again.
     void finishWithoutAsking() {
         while (inFlight_ > 0)
             waitForOne();
@@ -439,13 +450,14 @@ private:
         return true;
     }
 
-    // The bar as it would have moved for the entry, and its line.
+    // The bar as it would have moved for the entry, and its line. Once the run is ending (`afterStop`, or a
+    // stop asked meanwhile) a failure is not asked about.
     bool reportSlot(const Slot& slot, bool afterStop) {
         const act& entry = *slot.entry;
         if (slot.done.copyStarted) startCopy();
         if (slot.done.progressed) showPosition(base_ + static_cast<std::int64_t>(slot.done.bytes / 1024));
         if (entry.kind == ACT_COPY) base_ = position_;
-        const bool goOn = reportedDone(entry, slot.done);
+        const bool goOn = reportedDone(entry, slot.done, !afterStop && !pump_.stopRequested());
         return goOn && !afterStop;
     }
 

@@ -62,7 +62,8 @@ bool runActList1(const ActionLists& lists, platform::FileOps& ops, ExecReport& r
 // `workers` threads: an entry waits for the running ones that touch its paths (or a directory above or
 // below them), and bigger copies run alone. Lines, captions and the bar are written from the calling thread
 // in list order, exactly as one after the other; after a failure no new entry starts, the running ones
-// finish, and only then is the failure reported and its prompt asked. 1 runs every entry in turn.
+// finish, and only then is the failure reported and its prompt asked. After a No or a stop nothing more is
+// asked: the failures of the entries then under way are only logged. 1 runs every entry in turn.
 bool runActList2(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump,
                  unsigned workers);
 bool runActList2(const ActionLists& lists, platform::FileOps& ops, ExecReport& report, Pump& pump);

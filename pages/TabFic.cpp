@@ -635,14 +635,18 @@ public:
     // the index that hold a candidate for some F1) are read on worker threads before the walk. First their
     // opening blocks; a file whose block differs from that of every file it may be compared with never
     // needs its digest, and the others get theirs, in parallel, into fic.hash. The walk then decides as it
-    // would have, reading only what this could not settle.
-    void readDigestsAhead(fic* r1Files, Progress& progress, Pump& pump) {
+    // would have, reading only what this could not settle. False when a stop was asked meanwhile: the files
+    // under way end (a digest cut short is dropped), the digests already whole are kept, and the walk must
+    // not run, as it would read the missing digests one by one.
+    bool readDigestsAhead(fic* r1Files, Progress& progress, Pump& pump) {
         // The workers never read the controls: the roots are taken here, once.
         aheadRoots_ = {choices_.text("edDossier1"), choices_.text("edDossier2")};
         std::vector<Ahead> files = filesToCompare(r1Files);
         const auto show = [&](std::size_t done) {
             progress.setPosition("pbD", static_cast<std::int64_t>(done));
             pump.pump();
+            // The workers never ask the pump: this thread passes a stop on to them.
+            if (pump.stopRequested()) stop_.raise();
         };
         std::vector<std::uint32_t> unhashed;
         for (std::uint32_t i = 0; i < files.size(); ++i)
@@ -650,18 +654,22 @@ public:
         progress.setMaximum("pbD", static_cast<std::int64_t>(unhashed.size()));
         parallelFor(
             unhashed.size(), options_.workers, [&](std::size_t i) { readFirstBlock(files[unhashed[i]]); },
-            [&](std::size_t done) { show(done); });
-        const std::vector<std::vector<std::uint32_t>> classes = needingDigests(files);
-        progress.setMaximum("pbD", static_cast<std::int64_t>(classes.size()));
-        parallelFor(
-            classes.size(), options_.workers, [&](std::size_t i) { digestClass(files, classes[i]); },
-            [&](std::size_t done) { show(done); });
+            [&](std::size_t done) { show(done); }, stop_);
+        if (!stop_.raised()) {
+            const std::vector<std::vector<std::uint32_t>> classes = needingDigests(files);
+            progress.setMaximum("pbD", static_cast<std::int64_t>(classes.size()));
+            parallelFor(
+                classes.size(), options_.workers, [&](std::size_t i) { digestClass(files, classes[i]); },
+                [&](std::size_t done) { show(done); }, stop_);
+        }
         for (Ahead& a : files)
             keep(a);
+        if (stop_.raised()) return false;
         aheadKey_ = index_.key();
         digestIndex_.emplace(candidates_, EqualDigests{index_.key()});
         progress.setMaximum("pbD", static_cast<std::int64_t>(r1Count_));
         progress.setPosition("pbD", 0);
+        return true;
     }
 
     // F1's partner, if any; `ordinal` is F1's position in R1. In the same-directory mode the candidates are
@@ -810,10 +818,11 @@ private:
 
     // On a worker: the digest of every file of one class (files whose opening blocks are equal), each
     // content digested once. A file is read beside the one being digested: when its bytes are the same to the
-    // end it takes that digest; otherwise it waits for a later round, among the files left.
+    // end it takes that digest; otherwise it waits for a later round, among the files left. A stop ends it
+    // between two files, or between two chunks of one.
     void digestClass(std::vector<Ahead>& files, const std::vector<std::uint32_t>& members) const {
         std::vector<std::uint32_t> pending = members;
-        while (!pending.empty()) {
+        while (!pending.empty() && !stop_.raised()) {
             Ahead& digested = files[pending.front()];
             const std::string path = fullPathOf(digested);
             std::vector<std::uint32_t> left;
@@ -825,6 +834,8 @@ private:
                 // The first pass also digests; the later ones only compare.
                 const bool same = sameBytes(path, other ? &otherPath : nullptr, i == 1 ? &context : nullptr,
                                             i == 1 ? digested.error : error, other ? other->error : error);
+                // A read cut short proves nothing: no digest, no comparison is taken from it.
+                if (stop_.raised()) return;
                 if (digested.error != platform::kOk) break;
                 if (i == 1) digested.digest = context.finish();
                 if (!other || other->error != platform::kOk) continue;
@@ -840,15 +851,17 @@ private:
     }
 
     // Reads `path` to its end (into `context` when given) beside `other` when given; true when the two hold
-    // the same bytes. A failure to read `path` sets `error`, one to read `other` sets `otherError`.
-    static bool sameBytes(const std::string& path, const std::string* other, md5::Context* context,
-                          platform::OsError& error, platform::OsError& otherError) {
+    // the same bytes. A failure to read `path` sets `error`, one to read `other` sets `otherError`. A stop
+    // ends the reading between two chunks (the result then means nothing).
+    bool sameBytes(const std::string& path, const std::string* other, md5::Context* context,
+                   platform::OsError& error, platform::OsError& otherError) const {
         constexpr std::size_t kChunk = std::size_t{64} << 10;
         thread_local std::vector<unsigned char> mine(kChunk), theirs(kChunk);
         platform::ReadStream stream, otherStream;
         if ((error = stream.open(path)) != platform::kOk) return false;
         bool same = other && (otherError = otherStream.open(*other)) == platform::kOk;
         for (;;) {
+            if (stop_.raised()) return false;
             const std::size_t n = stream.read(mine.data(), kChunk, error);
             if (error != platform::kOk) return false;
             if (context) context->update(mine.data(), n);
@@ -941,6 +954,7 @@ private:
     std::array<std::string, 2> aheadRoots_;  // R1 and R2 as the reading started
     std::vector<bool> distinctR1_;
     std::vector<bool> distinctCandidates_;
+    StopFlag stop_;  // raised by the reading ahead's own thread, read by its workers
 };
 
 Decision duplicatePair(const Choices& choices, const fic& f1, Partner& partner) {
@@ -1012,8 +1026,9 @@ void planDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanVi
     Planner planner(kRulesD, choices, view, lists, &kept.admitting());
     if (!startPass(planner, progress, "pbD", r1.files)) return;
     DuplicateSearch search(r1, r2, choices, options);
-    if (options.workers > 0 && readCriteria(choices).digest)
-        search.readDigestsAhead(r1.files, progress, pump);
+    if (options.workers > 0 && readCriteria(choices).digest &&
+        !search.readDigestsAhead(r1.files, progress, pump))
+        return;  // stopped: the search ends after this pass
     std::uint32_t ordinal = 0;
     for (fic* f1 = r1.files; f1; f1 = f1->next, ++ordinal) {
         if (auto partner = search.partnerOf(*f1, ordinal))

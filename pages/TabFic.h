@@ -33,7 +33,8 @@ struct FileSearchOptions {
 
 // Pass D: for each file F1 of R1, the first candidate (from R2, or from the R1 entries after F1 when R1 and
 // R2 are one directory) that meets every checked criterion, with the groups DC, DB, DA. Keeps the digest
-// prefixes it computes in the entries (fic.hash, fic.hashed).
+// prefixes it computes in the entries (fic.hash, fic.hashed). A stop asked through the pump while digests are
+// read ahead ends the reading within a file or two and the pass with nothing planned.
 void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
                     Pump& pump, ActionLists& lists, const FileSearchOptions& options = {});
 

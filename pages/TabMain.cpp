@@ -85,7 +85,7 @@ void freeSide(ProgramState& state, Side side) {
 }
 
 SideScan walkSide(ProgramState& state, Side side, const std::string& directory, const std::string& filter,
-                  bool includeSubDirs, Pump& pump, platform::FileOps& ops) {
+                  bool includeSubDirs, Pump& pump, platform::FileOps& ops, ScanProgress* progress) {
     SideScan scan;
     scan.done = true;
     scan.directory = directory;
@@ -94,6 +94,7 @@ SideScan walkSide(ProgramState& state, Side side, const std::string& directory, 
         return scan;
     }
     WalkContext ctx{state, pump, ops, nullptr, {}};
+    ctx.progress = progress;
     walkTree(ctx, int(side), directory, filter, "", includeSubDirs, platform::kAttrAny);
     scan.report = std::move(ctx.report);
     scan.namedUnreadable = withReasons(scan.report);
@@ -123,6 +124,11 @@ std::string lastScannedText(Side side, const std::string& directory) {
 std::string missingDirectoryMessage(const std::string& text) {
     // Line feed before carriage return: the message has always been written so.
     return "Ce répertoire n'existe pas !\n\r=> " + text;
+}
+
+std::string scanProgressText(std::int64_t entries, const std::string& directory) {
+    const char* found = entries > 1 ? " éléments trouvés" : " élément trouvé";
+    return std::to_string(entries) + found + " — lecture de " + directory;
 }
 
 std::string scanProblemsMessage(Side side, const SideScan& scan) {

@@ -45,9 +45,10 @@ std::string withoutTrailingSeparator(std::string text);
 void freeSide(ProgramState& state, Side side);
 
 // Walks `directory` into the side's inventory when it names an existing directory (the caller has freed the
-// side). Mode 1 or 2, relative path "", every entry kind (mask 63).
+// side). Mode 1 or 2, relative path "", every entry kind (mask 63). `progress`, when given, is told what the
+// walk has found so far as it goes.
 SideScan walkSide(ProgramState& state, Side side, const std::string& directory, const std::string& filter,
-                  bool includeSubDirs, Pump& pump, platform::FileOps& ops);
+                  bool includeSubDirs, Pump& pump, platform::FileOps& ops, ScanProgress* progress = nullptr);
 
 // One listing line: the entry's relative path, a separator and its name ("/sub1", "/sub1/f.txt").
 std::string listingLine(const rep& entry);
@@ -57,6 +58,8 @@ std::string dirCountText(std::int32_t count);                          // "Répe
 std::string fileCountText(std::int32_t count);                         // "Fichiers trouvés : 12"
 std::string lastScannedText(Side side, const std::string& directory);  // "Répertoire R1 : " + directory
 std::string missingDirectoryMessage(const std::string& text);
+// What a scan under way has found: "1234 éléments trouvés — lecture de /home/me/rep1/photos".
+std::string scanProgressText(std::int64_t entries, const std::string& directory);
 
 // The message naming what the scan could not read (root, sub-directories, links passed over), or "" when
 // it read everything. A missing root has its own message and none of these.

@@ -1,5 +1,6 @@
-// File-system operations the logic relies on. The operations that change the file system sit behind
-// FileOps so tests can inject failures; Directory reads one directory once per visit.
+// File-system operations the logic relies on. The operations that change the file system, and the directory
+// reads of the walks, sit behind FileOps so tests can inject failures; Directory reads one directory once per
+// visit.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,9 @@ public:
     Directory openChild(const std::string& name) const;
     // Opens the directory that holds this one (".."), for a walk that keeps one directory open at a time.
     Directory openParent() const;
+
+    // A directory that could not be opened, for `error`: what a fault seam hands back instead of opening.
+    static Directory failed(OsError error);
 
     Directory() = default;
     Directory(Directory&& other) noexcept;
@@ -130,13 +134,23 @@ public:
     virtual OsError drop() = 0;
 };
 
-// The operations of execution and of the removal walk. None follows a symbolic link at the last component
-// or below the place's root.
+// The operations of execution and of the walks (scans and the removal). None follows a symbolic link at the
+// last component or below the place's root.
 class FileOps {
 public:
     virtual ~FileOps() = default;
     // True only for an existing directory (or a link to one); "" is false.
     virtual bool DirectoryExists(const std::string& path) = 0;
+
+    // The directory reads of the walks, by default the real directory's own: the root `path` of a walk,
+    // looked up as any path is; the sub-directory `name` of an open directory, never through a link (`path`
+    // is its full path); and the one read of every entry of an open directory per visit. A failure to open
+    // shows as the read's error. The walks call these three from several threads at once, whatever
+    // ThreadSafe says.
+    virtual Directory OpenDirectory(const std::string& path);
+    virtual Directory OpenSubDirectory(const Directory& parent, const std::string& name,
+                                       const std::string& path);
+    virtual DirListing ReadDirectory(const Directory& directory, const std::string& path);
     // One level; fails when the parent is missing or the path exists.
     virtual OsError CreateDir(const Place& path) = 0;
     // Only an empty directory.

@@ -27,6 +27,18 @@ public:
     ActionEffects takeEffects(const std::string& source);
 
     bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
+    Directory OpenDirectory(const std::string& path) override { return inner_.OpenDirectory(path); }
+    Directory OpenSubDirectory(const Directory& parent, const std::string& name,
+                               const std::string& path) override {
+        return inner_.OpenSubDirectory(parent, name, path);
+    }
+    DirListing ReadDirectory(const Directory& directory, const std::string& path) override {
+        return inner_.ReadDirectory(directory, path);
+    }
+    OsError RemoveEmptyChild(const Directory& parent, const std::string& name,
+                             const std::string& path) override {
+        return inner_.RemoveEmptyChild(parent, name, path);
+    }
     OsError CreateDir(const Place& path) override;
     OsError RemoveDir(const Place& path) override;
     // A read-only file is refused (EACCES) as a deletion refuses it; the file goes to the trash otherwise.

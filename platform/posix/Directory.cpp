@@ -178,8 +178,26 @@ OsError Directory::removeEmptyChild(const std::string& name) const {
     return unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 ? kOk : errno;
 }
 
+Directory Directory::failed(OsError error) {
+    Directory directory;
+    directory.error_ = error != kOk ? error : EBADF;
+    return directory;
+}
+
 OsError FileOps::RemoveEmptyChild(const Directory& parent, const std::string& name, const std::string&) {
     return parent.removeEmptyChild(name);
+}
+
+Directory FileOps::OpenDirectory(const std::string& path) {
+    return Directory::open(path);
+}
+
+Directory FileOps::OpenSubDirectory(const Directory& parent, const std::string& name, const std::string&) {
+    return parent.openChild(name);
+}
+
+DirListing FileOps::ReadDirectory(const Directory& directory, const std::string&) {
+    return directory.read();
 }
 
 }  // namespace platform

@@ -4,12 +4,9 @@
 
 #include <QLineEdit>
 
-#include "pages/Catalogue.h"
 #include "pages/Session.h"
 #include "tests/app/WindowSupport.h"
-#include "tests/support/QuietPorts.h"
-#include "tests/support/RecordingProgress.h"
-#include "tests/support/ScriptedQuestions.h"
+#include "tests/support/SessionPorts.h"
 #include "tests/support/TempTree.h"
 #include "widgets/Dialogs.h"
 #include "widgets/RadioGroup.h"
@@ -51,24 +48,16 @@ TEST(SessionPorts, TheWindowAndTheConsolesControlsPlanTheSameLists) {
         window = listed(tf.programState().actions);
     }
 
-    CatalogueControls controls;
-    controls.setText("edDossier1", tree.path("r1"));
-    controls.setText("edDossier2", tree.path("r2"));
+    SessionPorts console;
+    console.controls.setText("edDossier1", tree.path("r1"));
+    console.controls.setText("edDossier2", tree.path("r2"));
     for (const auto& [group, item] : choices)
-        controls.setItemIndex(group, item);
-    ScriptedQuestions questions;
-    QuietPlan plan;
-    RecordingProgress progress;
-    QuietReport report;
-    NoActionPages pages;
-    Screen screen;
-    NoPump pump;
-    Session session({controls, questions, plan, progress, report, pages, screen, pump},
-                    tree.path("fopa.ini"));
+        console.controls.setItemIndex(group, item);
+    Session session(console.ports(), tree.path("fopa.ini"));
     ASSERT_TRUE(session.searchBoth());
     EXPECT_EQ(listed(session.state().actions), window);
     EXPECT_GE(window.size(), 5u);
-    EXPECT_EQ(questions.asked, std::vector<std::string>{});
+    EXPECT_EQ(console.questions.asked, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/StopSignals.h"
 #include "tests/support/Scoped.h"
@@ -59,6 +61,51 @@ TEST_F(Console, WithoutATerminalNoProgressIsDrawn) {
         cli::runConsole({"-r1", tree.path("r1"), "-r2", tree.path("absent"), "-c"}, out, err, false);
     EXPECT_EQ(status, cli::kExitFailures);
     EXPECT_EQ(contentOf(err).find('\r'), std::string::npos);
+}
+
+// On a terminal a scan tells its count and directory, told at once for the root; without one, none of it.
+TEST_F(Console, TheScanProgressIsDrawnOnATerminalOnly) {
+    const std::string drawn = "Parcours de R1 : 0 élément trouvé — lecture de " + tree.path("r1");
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "terminal" : "no terminal");
+        std::FILE* errors = std::tmpfile();
+        cli::runConsole({"-r1", tree.path("r1"), "-r2", tree.path("absent"), "-c"}, out, errors, terminal);
+        const std::string text = contentOf(errors);
+        std::fclose(errors);
+        EXPECT_EQ(text.find(drawn) != std::string::npos, terminal) << text;
+        if (!terminal) {
+            EXPECT_EQ(text.find("élément"), std::string::npos) << text;
+        }
+    }
+}
+
+// Characters as a terminal counts them: one per UTF-8 sequence.
+std::size_t shownWidth(const std::string& text) {
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The line never reaches the terminal's last column: the directory loses its beginning, never a character
+// in half, and the count stays whole.
+TEST(ConsoleScanLine, TheDirectoryGivesWayToTheTerminalsWidth) {
+    const std::string head = "Parcours de R2 : 7 éléments trouvés — lecture de ";
+    const std::string directory = "/données/été/" + std::string(60, 'x') + "/éléphant";
+    const struct {
+        std::size_t columns;
+        std::string line;
+    } cases[] = {
+        {200, head + directory},
+        {80, head + "…" + std::string(20, 'x') + "/éléphant"},  // 79 characters, the last column free
+        {shownWidth(head) + 2, head},                           // no room for a directory worth showing
+        {10, head},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        const std::string line = cli::scanProgressLine(Side::R2, 7, directory, c.columns);
+        EXPECT_EQ(line, c.line);
+        if (c.columns > shownWidth(head)) {
+            EXPECT_LT(shownWidth(line), c.columns);
+        }
+    }
 }
 
 }  // namespace

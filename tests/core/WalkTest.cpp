@@ -7,21 +7,28 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/Func.h"
+#include "tests/support/FaultyFileOps.h"
 #include "tests/support/Pumps.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/RecordingReport.h"
 #include "tests/support/TempTree.h"
 
 namespace fs = std::filesystem;
 using namespace fopa;
+using fopa::test::RecordingReport;
 using fopa::test::StoppingPump;
 using fopa::test::TempTree;
 
@@ -43,17 +50,10 @@ Entries dirsOf(const rep* list) {
     return out;
 }
 
-struct Lines : ExecReport {
-    std::vector<std::string> ok;
-    void setCurrentAction(const std::string&) override {}
-    void addSuccess(const std::string& line) override { ok.push_back(line); }
-    bool addFailure(const std::string&) override { return true; }
-};
-
 struct Scan {
     ProgramState state;
     NoPump pump;
-    Lines lines;
+    RecordingReport lines;
     WalkContext ctx{state, pump, platform::systemFileOps(), &lines, {}};
 
     ~Scan() {
@@ -618,6 +618,89 @@ TEST(Walk, AStopEndsTheWalkAtOnceAloneOrWithReaders) {
         EXPECT_LE(pump.count, 22) << workers;
         freeFicList(state.r1.files);
         freeRepList(state.r1.dirs);
+    }
+}
+
+// A few directories, one of them with more entries than the walk lets pass between two looks at the clock.
+void fillWatchedTree(TempTree& tree) {
+    tree.file("a.txt");
+    for (int i = 0; i < 600; ++i)
+        tree.file("big/f" + std::to_string(i));
+    for (const char* dir : {"d1/x", "d1/y/z", "d2"})
+        tree.file(std::string(dir) + "/g.txt");
+}
+
+std::set<std::string> directoriesOf(const TempTree& tree, const rep* dirs) {
+    std::set<std::string> directories = {tree.root()};
+    for (; dirs; dirs = dirs->next)
+        directories.insert(tree.root() + dirs->path + "/" + dirs->name);
+    return directories;
+}
+
+// Watched at every chance, a walk tells first the root with nothing found, then growing counts, and names
+// each directory of the tree as it reads it, in the middle of a large one too.
+TEST(Walk, ItTellsGrowingCountsAndEachDirectoryItReads) {
+    TempTree tree;
+    fillWatchedTree(tree);
+    for (const std::size_t workers : {std::size_t(1), std::size_t(4)}) {
+        SCOPED_TRACE("readers: " + std::to_string(workers));
+        ProgramState state;
+        NoPump pump;
+        fopa::test::RecordingScanProgress progress;
+        WalkContext ctx{state, pump, platform::systemFileOps(), nullptr, {}, workers, &progress};
+        walkTree(ctx, kWalkR1, tree.root(), "*.*", "", true, platform::kAttrAny);
+
+        ASSERT_FALSE(progress.told.empty());
+        EXPECT_EQ(progress.told.front().entries, 0);
+        EXPECT_EQ(progress.told.front().directory, tree.root());
+        const std::int64_t found = countOf(state.r1.files) + countOf(state.r1.dirs);
+        std::set<std::string> named;
+        bool insideBig = false;
+        for (std::size_t i = 0; i < progress.told.size(); ++i) {
+            const auto& told = progress.told[i];
+            if (i > 0) {
+                EXPECT_GE(told.entries, progress.told[i - 1].entries);
+            }
+            EXPECT_LE(told.entries, found);
+            named.insert(told.directory);
+            insideBig |= told.directory == tree.path("big") && told.entries % 256 == 0 && told.entries > 0;
+        }
+        EXPECT_EQ(named, directoriesOf(tree, state.r1.dirs));
+        EXPECT_TRUE(insideBig);
+        freeAll(state);
+    }
+}
+
+// At the window's rate the reports never come more often than the interval, the first naming the root; a
+// directory slow to answer is named while the walk waits for it.
+TEST(Walk, ItTellsAtMostOncePerInterval) {
+    TempTree tree;
+    fillWatchedTree(tree);
+    for (const std::size_t workers : {std::size_t(1), std::size_t(4)}) {
+        SCOPED_TRACE("readers: " + std::to_string(workers));
+        for (const bool slow : {false, true}) {
+            ProgramState state;
+            NoPump pump;
+            fopa::test::FaultyFileOps ops;
+            if (slow)
+                ops.beforeDirectory(fopa::test::FaultyFileOps::Op::ReadDirectory, tree.path("d1/y"),
+                                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+            fopa::test::RecordingScanProgress progress;
+            progress.every = std::chrono::milliseconds(100);
+            WalkContext ctx{state, pump, ops, nullptr, {}, workers, &progress};
+            const auto start = std::chrono::steady_clock::now();
+            walkTree(ctx, kWalkR1, tree.root(), "*.*", "", true, platform::kAttrAny);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+
+            freeAll(state);
+            ASSERT_FALSE(progress.told.empty());
+            EXPECT_EQ(progress.told.front().directory, tree.root());
+            EXPECT_LE(progress.told.size(), std::size_t(1 + elapsed / progress.every));
+            const bool slowNamed =
+                std::any_of(progress.told.begin(), progress.told.end(),
+                            [&](const auto& told) { return told.directory == tree.path("d1/y"); });
+            EXPECT_EQ(slowNamed, slow);
+        }
     }
 }
 

@@ -145,6 +145,9 @@ TEST_F(Installed, TheDesktopFindsTheProgramItsEntryIconAndMetadata) {
     const std::string icon = share + "icons/hicolor/scalable/apps/" + kAppId + ".svg";
     const std::string metainfo = share + "metainfo/" + kAppId + ".metainfo.xml";
     EXPECT_EQ(access(program().c_str(), X_OK), 0);
+    // The window's module in the library directory, where the program looks when none is beside it.
+    EXPECT_TRUE(exists(prefix() + "/" + FOPA_WINDOW_MODULE_DIR + "/folderpact-window.so"));
+    EXPECT_FALSE(exists(bin() + "/folderpact-window.so"));
     for (const std::string& file : {desktop, icon, metainfo})
         EXPECT_TRUE(exists(file)) << file;
     EXPECT_NE(readFile(desktop).find("\nExec=folderpact\n"), std::string::npos);
@@ -176,10 +179,11 @@ TEST_F(Installed, CpackMakesADebianPackageOfTheProgram) {
     for (const char* dependency : {"qt6-qpa-plugins", "libqt6widgets6", "libc6"})
         EXPECT_NE(control.find(dependency), std::string::npos) << dependency << " in " << control;
     EXPECT_NE(control.find("qt6-translations-l10n"), std::string::npos) << control;
-    for (const std::string& path :
-         {std::string("./usr/bin/folderpact"), "./usr/share/applications/" + std::string(kAppId) + ".desktop",
-          "./usr/share/icons/hicolor/scalable/apps/" + std::string(kAppId) + ".svg",
-          "./usr/share/metainfo/" + std::string(kAppId) + ".metainfo.xml"})
+    for (const std::string& path : {std::string("./usr/bin/folderpact"),
+                                    "./usr/" + std::string(FOPA_WINDOW_MODULE_DIR) + "/folderpact-window.so",
+                                    "./usr/share/applications/" + std::string(kAppId) + ".desktop",
+                                    "./usr/share/icons/hicolor/scalable/apps/" + std::string(kAppId) + ".svg",
+                                    "./usr/share/metainfo/" + std::string(kAppId) + ".metainfo.xml"})
         EXPECT_NE(listing.find(path + "\n"), std::string::npos) << path;
 }
 

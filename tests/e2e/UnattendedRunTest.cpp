@@ -137,6 +137,7 @@ protected:
         setenv("XDG_STATE_HOME", tree_.dir("state").c_str(), 1);
         program_ = tree_.dir("bin") + "/folderpact";
         std::filesystem::copy_file(FOPA_EXECUTABLE, program_);
+        std::filesystem::copy_file(FOPA_WINDOW_MODULE, tree_.path("bin/folderpact-window.so"));
         tree_.file("r1/same.txt", "same", localTime(2020, 1, 1));
         tree_.file("r1/newer.txt", "new", localTime(2021, 1, 1));
         tree_.file("r1/only1.txt", "one");

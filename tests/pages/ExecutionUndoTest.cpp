@@ -25,7 +25,6 @@
 namespace {
 
 using namespace fopa;
-using fopa::test::Answer;
 using fopa::test::FaultyFileOps;
 using fopa::test::listNames;
 using fopa::test::Plan;

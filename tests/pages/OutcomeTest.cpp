@@ -60,10 +60,12 @@ TEST(OutcomeTest, TheCountingReportCountsFailuresAndPassesEverythingOn) {
     report.setCurrentAction("c");
     report.addSuccess("ok");
     EXPECT_TRUE(report.addFailure("bad 1"));
-    inner.answers = {test::Answer::Yes, test::Answer::No};
+    inner.answers = {Answer::Yes, Answer::No};
     EXPECT_FALSE(report.addFailure("bad 2"));
-    EXPECT_EQ(report.failures(), 2);
-    EXPECT_EQ(inner.bad, (std::vector<std::string>{"bad 1", "bad 2"}));
+    report.logFailure("bad 3");  // logged and counted, not asked about
+    EXPECT_EQ(inner.prompts, 2);
+    EXPECT_EQ(report.failures(), 3);
+    EXPECT_EQ(inner.bad, (std::vector<std::string>{"bad 1", "bad 2", "bad 3"}));
     EXPECT_EQ(inner.ok, std::vector<std::string>{"ok"});
 }
 

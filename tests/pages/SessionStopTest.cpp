@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -10,14 +11,11 @@
 #include <vector>
 
 #include "core/Func.h"
-#include "pages/Catalogue.h"
 #include "pages/Outcome.h"
 #include "pages/Session.h"
-#include "tests/support/Pumps.h"
-#include "tests/support/QuietPorts.h"
-#include "tests/support/RecordingProgress.h"
-#include "tests/support/Scoped.h"
-#include "tests/support/ScriptedQuestions.h"
+#include "platform/Platform.h"
+#include "tests/support/FaultyFileOps.h"
+#include "tests/support/SessionPorts.h"
 #include "tests/support/TempTree.h"
 
 namespace fopa::test {
@@ -37,36 +35,19 @@ std::vector<std::string> snapshot(const std::string& root) {
     return out;
 }
 
-class SessionStop : public testing::Test {
+class SessionStop : public SessionFixture {
 protected:
     void SetUp() override {
         for (int i = 0; i < 60; ++i)
             tree.file("r1/d" + std::to_string(i) + "/f.txt", "x");
         tree.dir("r2");
-        controls.setText("edDossier1", tree.path("r1"));
-        controls.setText("edDossier2", tree.path("r2"));
-        controls.setItemIndex("rgEA", 2);  // copy F1 into R2
-        session.setJournalDirectory(tree.path("journal"));
+        SessionFixture::SetUp();
     }
     int stopLines(StoppedWork work) const {
         const auto& lines = session.results().failures;
         return int(std::count(lines.begin(), lines.end(), stoppedLine(work)));
     }
     int planned() const { return countOf(session.state().actions.actList2); }
-
-    TempTree home;
-    ScopedEnv homeEnv{"HOME", home.root()};
-    TempTree tree;
-    CatalogueControls controls;
-    ScriptedQuestions questions;
-    QuietPlan plan;
-    RecordingProgress progress;
-    QuietReport report;
-    NoActionPages pages;
-    Screen screen;
-    StoppingPump pump;
-    Session session{{controls, questions, plan, progress, report, pages, screen, pump},
-                    tree.path("fopa.ini")};
 };
 
 // Stopped early in the walk, the side holds part of its tree: it is refused for planning, and the next
@@ -165,6 +146,62 @@ TEST_F(SessionStop, AStoppedRemovalOfEmptyDirectoriesLeavesTheRestAndItsLine) {
         ASSERT_NE(open, std::string::npos) << line;
         EXPECT_FALSE(fs::exists(line.substr(open + 1, line.size() - open - 2))) << line;
     }
+}
+
+// The copy under way fails as the stop comes: its line is logged without the failure prompt (cbStopRun is
+// checked), and the stop line follows it.
+TEST_F(SessionStop, TheFailureOfTheOperationUnderWayAtAStopIsLoggedWithoutAQuestion) {
+    ASSERT_TRUE(controls.checked("cbStopRun"));
+    for (int i = 0; i < 60; ++i)
+        tree.dir("r2/d" + std::to_string(i));
+    ASSERT_TRUE(session.searchFiles());
+    ASSERT_EQ(planned(), 60);
+    FaultyFileOps ops;
+    ops.fail(FaultyFileOps::Op::StageCopy, 3, EIO);
+    session.setFileOps(ops);
+    pump.when = [&] { return ops.calls(FaultyFileOps::Op::StageCopy) >= 3; };
+    session.executeAll();
+    EXPECT_EQ(questions.asked, std::vector<std::string>{});
+    const std::vector<std::string>& failures = session.results().failures;
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].rfind(platform::errorText(EIO) + " -> Copie ", 0), 0u) << failures[0];
+    EXPECT_EQ(failures[1], stoppedLine(StoppedWork::Execution));
+    EXPECT_EQ(session.failureLines(), 1);
+    EXPECT_EQ(session.results().successes.size(), 2u);
+}
+
+// Pairs of equal files bigger than an opening block: a stop at the first report of the duplicate search
+// comes before any digest is whole. The search ends there with its line, and its plan is refused.
+TEST_F(SessionStop, AStopDuringTheDigestsEndsTheSearchAndItsPlanIsRefused) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = std::to_string(i) + std::string(20000, 'p');
+        tree.file("r1/p" + std::to_string(i), text);
+        tree.file("r2/p" + std::to_string(i), text);
+    }
+    for (const char* box : {"cbDblNom", "cbDblNomDiff", "cbDblRep", "cbDblRepDiff", "cbDblDate"})
+        controls.setChecked(box, false);
+    controls.setChecked("cbDblTaille", true);
+    controls.setChecked("cbDblMD5", true);
+    controls.setItemIndex("rgDA", 3);  // delete the copy in R2
+    controls.setItemIndex("rgEA", 0);
+    session.scan(Side::R1);
+    session.scan(Side::R2);
+    pump.arm(1);
+    ASSERT_TRUE(session.searchFiles());
+    EXPECT_EQ(stopLines(StoppedWork::Search), 1);
+    EXPECT_EQ(planned(), 0);
+    int hashed = 0;
+    for (const fic* f = session.state().r2.files; f; f = f->next)
+        hashed += f->hashed ? 1 : 0;
+    EXPECT_EQ(hashed, 0);
+    const std::vector<std::string> before = snapshot(tree.path("r2"));
+    pump.arm(std::numeric_limits<int>::max());
+    session.executeAll();
+    EXPECT_EQ(stopLines(StoppedWork::Search), 2);
+    EXPECT_EQ(snapshot(tree.path("r2")), before);
+    // A search that completes plans the pairs.
+    ASSERT_TRUE(session.searchFiles());
+    EXPECT_EQ(planned(), 100);
 }
 
 }  // namespace

@@ -9,45 +9,21 @@
 #include <cstdio>
 #include <string>
 
-#include "pages/Catalogue.h"
 #include "tests/support/FaultyFileOps.h"
-#include "tests/support/QuietPorts.h"
-#include "tests/support/RecordingProgress.h"
-#include "tests/support/Scoped.h"
-#include "tests/support/ScriptedQuestions.h"
+#include "tests/support/SessionPorts.h"
 #include "tests/support/TempTree.h"
 
 namespace fopa::test {
 namespace {
 
-class SessionTest : public testing::Test {
+class SessionTest : public SessionFixture {
 protected:
-    void SetUp() override {
-        controls.setText("edDossier1", tree.path("r1"));
-        controls.setText("edDossier2", tree.path("r2"));
-        controls.setItemIndex("rgEA", 2);  // copy F1 into R2
-        session.setJournalDirectory(tree.path("journal"));
-    }
     std::vector<std::string> plannedSources() const {
         std::vector<std::string> sources;
         for (const act* entry = session.state().actions.actList2; entry; entry = entry->next)
             sources.push_back(entry->src);
         return sources;
     }
-
-    TempTree home;
-    ScopedEnv homeEnv{"HOME", home.root()};
-    TempTree tree;
-    CatalogueControls controls;
-    ScriptedQuestions questions;
-    QuietPlan plan;
-    RecordingProgress progress;
-    QuietReport report;
-    NoActionPages pages;
-    Screen screen;
-    NoPump pump;
-    Session session{{controls, questions, plan, progress, report, pages, screen, pump},
-                    tree.path("fopa.ini")};
 };
 
 TEST_F(SessionTest, EverySearchPlansFromTheDirectoryNowInTheField) {

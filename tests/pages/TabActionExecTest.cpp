@@ -15,7 +15,6 @@
 namespace {
 
 using namespace fopa;
-using fopa::test::Answer;
 using fopa::test::CountingPump;
 using fopa::test::exists;
 using fopa::test::patterned;

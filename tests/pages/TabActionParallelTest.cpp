@@ -5,19 +5,23 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pages/Outcome.h"
 #include "pages/TabAction.h"
+#include "platform/Platform.h"
 #include "tests/pages/TabActionSupport.h"
 
 namespace {
 
 using namespace fopa;
-using fopa::test::Answer;
 using fopa::test::patterned;
 using fopa::test::Plan;
 using fopa::test::RecordingReport;
@@ -42,6 +46,11 @@ struct OrderedReport : RecordingReport {
         if (onFailure) onFailure();
         return RecordingReport::addFailure(line);
     }
+    void logFailure(const std::string& line) override {
+        lines.push_back("bad " + relative(line));
+        RecordingReport::logFailure(line);
+    }
+    void addStopLine(const std::string& line) override { lines.push_back("stop " + line); }
     std::vector<std::string> relativeCaptions() const {
         std::vector<std::string> out;
         for (const std::string& caption : captions)
@@ -200,6 +209,108 @@ TEST(SideBySide, AnsweredYesTheRunGoesOnAsOneAfterTheOther) {
     EXPECT_EQ(sideBySide.report.lines, inTurn.report.lines);
     EXPECT_EQ(sideBySide.report.prompts, inTurn.report.prompts);
     EXPECT_EQ(snapshot(sideBySide.tree.root()), snapshot(inTurn.tree.root()));
+}
+
+// Deletions that run side by side on the real operations, but fail with EIO for the files named "bad*";
+// `onBad` runs in the failing deletion first, on its worker thread.
+class FailingDeletions final : public platform::FileOps {
+public:
+    std::function<void(const std::string& name)> onBad;
+
+    bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
+    platform::OsError CreateDir(const platform::Place& path) override { return real_.CreateDir(path); }
+    platform::OsError RemoveDir(const platform::Place& path) override { return real_.RemoveDir(path); }
+    platform::OsError DeleteFile(const platform::Place& path) override {
+        const std::string name = path.path.substr(path.path.rfind('/') + 1);
+        if (!name.starts_with("bad")) return real_.DeleteFile(path);
+        if (onBad) onBad(name);
+        return EIO;
+    }
+    bool FileIsReadOnly(const platform::Place& path) override { return real_.FileIsReadOnly(path); }
+    platform::OsError MoveFile(const platform::Place& source, const platform::Place& target) override {
+        return real_.MoveFile(source, target);
+    }
+    bool ThreadSafe() const override { return true; }
+
+private:
+    platform::FileOps& real_ = platform::systemFileOps();
+};
+
+// Waits (a few seconds at most, so a fault here cannot hang the suite) until `ready` holds.
+void waitFor(const std::atomic<bool>& ready) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ready && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// 200 deletions, "bad40" and "bad41" among them; the failure lines are those of the EIO of each.
+struct TwoFailures {
+    TempTree tree;
+    Plan plan;
+    OrderedReport report;
+    FailingDeletions ops;
+
+    TwoFailures() {
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = (i == 40 || i == 41 ? "bad" : "f") + std::to_string(i);
+            plan.add(2, ACT_DEL, tree.file("r/" + name, name), "", 0, tree.path("r").size());
+        }
+        report.root = tree.root();
+    }
+    std::vector<std::string> failureLines() const {
+        std::vector<std::string> out;
+        for (const std::string& line : report.lines)
+            if (line.starts_with("bad ")) out.push_back(line);
+        return out;
+    }
+    static std::string failureOf(const char* name) {
+        return "bad " + platform::errorText(EIO) + " -> Suppression \"<root>/r/" + name + "\"";
+    }
+};
+
+// Two failing entries under way together, the first answered No: the second is logged, and not asked about.
+TEST(SideBySide, AfterANoTheFailuresOfTheEntriesUnderWayAreLoggedWithoutAsking) {
+    TwoFailures run;
+    std::atomic<bool> secondBegun{false};
+    run.ops.onBad = [&](const std::string& name) {
+        if (name == "bad41") secondBegun = true;
+        if (name == "bad40") waitFor(secondBegun);  // bad41 runs before bad40 has failed
+    };
+    run.report.answers = {Answer::No};
+    NoPump pump;
+
+    EXPECT_FALSE(runActList2(run.plan.lists, run.ops, run.report, pump, kSideBySide));
+    EXPECT_EQ(run.report.prompts, 1);
+    EXPECT_EQ(run.failureLines(),
+              (std::vector<std::string>{TwoFailures::failureOf("bad40"), TwoFailures::failureOf("bad41")}));
+    EXPECT_LT(run.report.lines.size(), 200u);  // nothing started after the No
+}
+
+// A stop asked while a failing entry is under way: the run ends with its failure line, unasked, then the stop
+// line.
+TEST(SideBySide, AStopAskedWhileAFailingEntryRunsLogsItsFailureWithoutAsking) {
+    TwoFailures run;
+    std::atomic<bool> failing{false};
+    run.ops.onBad = [&](const std::string&) { failing = true; };
+    struct StopOnceFailing : Pump {
+        const std::atomic<bool>& failing;
+        explicit StopOnceFailing(const std::atomic<bool>& f) : failing(f) {}
+        void pump() override {}
+        bool stopRequested() override { return failing; }
+    } pump(failing);
+
+    EXPECT_FALSE(runActList2(run.plan.lists, run.ops, run.report, pump, kSideBySide));
+    EXPECT_EQ(run.report.prompts, 0);
+    ASSERT_FALSE(run.report.lines.empty());
+    EXPECT_EQ(run.report.lines.back(), "stop " + stoppedLine(StoppedWork::Execution));
+    // bad41 may have been under way too; whatever ran has its line.
+    const std::vector<std::string> failures = run.failureLines();
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front(), TwoFailures::failureOf("bad40"));
+    if (failures.size() > 1) {
+        EXPECT_EQ(failures[1], TwoFailures::failureOf("bad41"));
+    }
+    EXPECT_LT(run.report.lines.size(), 200u);
 }
 
 }  // namespace

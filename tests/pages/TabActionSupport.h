@@ -1,5 +1,5 @@
-// The execution tests' helpers: a report that answers failures as the window's prompt would, a plan built
-// entry by entry, and a snapshot of a whole tree to check that nothing was lost or left behind.
+// The execution tests' helpers: a plan built entry by entry, and a snapshot of a whole tree to check that
+// nothing was lost or left behind; the report and the pump of the test support.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,39 +14,10 @@
 #include "core/Func.h"
 #include "core/Ports.h"
 #include "tests/support/Pumps.h"
+#include "tests/support/RecordingReport.h"
 #include "tests/support/TempTree.h"
 
 namespace fopa::test {
-
-enum class Answer { Yes, No, YesToAll };
-
-// memoResOK, memoResBAD, the caption, the bar, and the failure prompt with cbStopRun.
-struct RecordingReport : ExecReport {
-    std::vector<std::string> captions;
-    std::vector<std::string> ok;
-    std::vector<std::string> bad;
-    std::int64_t maximum = -1;  // -1 until set
-    // Every position set, in order, with the index of the caption that stood then.
-    std::vector<std::pair<std::size_t, std::int64_t>> positions;
-    bool stopRun = true;          // cbStopRun
-    std::vector<Answer> answers;  // the prompt's answers in turn; Yes once they run out
-    int prompts = 0;
-
-    void setCurrentAction(const std::string& caption) override { captions.push_back(caption); }
-    void addSuccess(const std::string& line) override { ok.push_back(line); }
-    bool addFailure(const std::string& line) override {
-        bad.push_back(line);
-        if (!stopRun) return true;
-        const Answer answer = prompts < static_cast<int>(answers.size()) ? answers[prompts] : Answer::Yes;
-        ++prompts;
-        if (answer == Answer::YesToAll) stopRun = false;
-        return answer != Answer::No;
-    }
-    void setProgressMaximum(std::int64_t value) override { maximum = value; }
-    void setProgressPosition(std::int64_t value) override {
-        positions.emplace_back(captions.size() - 1, value);
-    }
-};
 
 // The three lists, freed at the end.
 struct Plan {

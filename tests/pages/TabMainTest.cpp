@@ -197,5 +197,12 @@ TEST(TabMainTexts, CountsLabelsAndSameDirectory) {
     EXPECT_FALSE(sameWorkingDirectory("/data", "/data/"));
 }
 
+// French counts: the singular for nothing and for one.
+TEST(TabMainTexts, ScanProgress) {
+    EXPECT_EQ(scanProgressText(0, "/data"), "0 élément trouvé — lecture de /data");
+    EXPECT_EQ(scanProgressText(1, "/data"), "1 élément trouvé — lecture de /data");
+    EXPECT_EQ(scanProgressText(1234, "/data/b"), "1234 éléments trouvés — lecture de /data/b");
+}
+
 }  // namespace
 }  // namespace fopa::test

@@ -23,7 +23,6 @@
 namespace {
 
 using namespace fopa;
-using fopa::test::Answer;
 using fopa::test::listNames;
 using fopa::test::readFile;
 using fopa::test::RecordingReport;

@@ -32,13 +32,29 @@ FaultyFileOps& FaultyFileOps::crashAt(Op op, int nth, bool after) {
     return *this;
 }
 
+FaultyFileOps& FaultyFileOps::failDirectory(Op op, const std::string& path, OsError error) {
+    directoryFaults_[{op, path}] = {error, false, 0, {}, false, false};
+    return *this;
+}
+
+FaultyFileOps& FaultyFileOps::beforeDirectory(Op op, const std::string& path, std::function<void()> action) {
+    directoryFaults_[{op, path}] = {kOk, false, 0, std::move(action), false, false};
+    return *this;
+}
+
 int FaultyFileOps::calls(Op op) const {
+    const std::lock_guard lock(directoryMutex_);
     const auto it = calls_.find(op);
     return it == calls_.end() ? 0 : it->second;
 }
 
 const FaultyFileOps::Fault* FaultyFileOps::next(Op op) {
-    const auto it = faults_.find({op, ++calls_[op]});
+    int nth = 0;
+    {
+        const std::lock_guard lock(directoryMutex_);
+        nth = ++calls_[op];
+    }
+    const auto it = faults_.find({op, nth});
     if (it == faults_.end()) return nullptr;
     if (it->second.crash) std::_Exit(kCrashed);
     return &it->second;
@@ -66,6 +82,38 @@ CopyProgress FaultyFileOps::watching(const CopyProgress& progress, const Fault& 
         if (fault.action) fault.action();
         return fault.error;
     };
+}
+
+OsError FaultyFileOps::directoryFault(Op op, const std::string& path) {
+    const Fault* fault = nullptr;
+    {
+        const std::lock_guard lock(directoryMutex_);
+        ++calls_[op];
+        const auto it = directoryFaults_.find({op, path});
+        if (it != directoryFaults_.end()) fault = &it->second;
+    }
+    if (!fault) return kOk;
+    if (fault->action) fault->action();
+    return fault->error;
+}
+
+platform::Directory FaultyFileOps::OpenDirectory(const std::string& path) {
+    const OsError error = directoryFault(Op::OpenDirectory, path);
+    return error != kOk ? platform::Directory::failed(error) : inner_.OpenDirectory(path);
+}
+
+platform::Directory FaultyFileOps::OpenSubDirectory(const platform::Directory& parent,
+                                                    const std::string& name, const std::string& path) {
+    const OsError error = directoryFault(Op::OpenDirectory, path);
+    return error != kOk ? platform::Directory::failed(error) : inner_.OpenSubDirectory(parent, name, path);
+}
+
+platform::DirListing FaultyFileOps::ReadDirectory(const platform::Directory& directory,
+                                                  const std::string& path) {
+    const OsError error = directoryFault(Op::ReadDirectory, path);
+    platform::DirListing listing = inner_.ReadDirectory(directory, path);
+    if (error != kOk) listing.error = error;
+    return listing;
 }
 
 OsError FaultyFileOps::CreateDir(const Place& path) {

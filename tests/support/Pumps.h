@@ -18,15 +18,17 @@ struct CountingPump : Pump {
     }
 };
 
-// Asks for a stop once it has been pumped `after` times; arm() sets a new limit and counts again from 0.
+// Asks for a stop once it has been pumped `after` times, or as soon as `when` holds; arm() sets a new limit
+// and counts again from 0.
 struct StoppingPump : CountingPump {
     int after;
+    std::function<bool()> when;
     explicit StoppingPump(int n = std::numeric_limits<int>::max()) : after(n) {}
     void arm(int n) {
         after = n;
         count = 0;
     }
-    bool stopRequested() override { return count >= after; }
+    bool stopRequested() override { return count >= after || (when && when()); }
 };
 
 }  // namespace fopa::test
