@@ -108,6 +108,10 @@ public:
     virtual void addStopLine(const std::string& line) { addFailure(line); }
     // Actions and bytes done, rate and time left, as one line of text (see progressText).
     virtual void setProgressText(const std::string& /*text*/) {}
+    // An entry is about to be carried out: the run's journal records what it is to do and what is there
+    // before it, so that a crash in the middle leaves enough to undo it. The result is go on (false: the
+    // entry is not attempted), as for a failure (a journal that cannot be written is one).
+    virtual bool starting(const act& /*entry*/) { return true; }
     // An entry has been carried out, right after its success line: the run's journal records it here. The
     // result is go on, as for a failure (a journal that cannot be written is one).
     virtual bool completed(const act& /*entry*/) { return true; }

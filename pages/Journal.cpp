@@ -1,12 +1,18 @@
 #include "pages/Journal.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <random>
+#include <stop_token>
 #include <string_view>
+#include <thread>
 
 #include "platform/AppendFile.h"
 #include "platform/FileSystem.h"
@@ -20,7 +26,9 @@ using platform::OsError;
 using Kind = JournalRecord::Kind;
 
 constexpr std::string_view kHeader = "folderpact-journal";
-constexpr std::string_view kVersion = "1";
+// 1: records only; 2: intents before the actions, their endings, and the directories' times.
+constexpr std::string_view kVersion = "2";
+constexpr std::string_view kFirstVersion = "1";
 constexpr std::string_view kPrefix = "run-";
 constexpr std::string_view kSuffix = ".journal";
 
@@ -120,26 +128,37 @@ std::optional<std::uint32_t> rootOf(const std::string& text) {
     return numberOf<std::uint32_t>(text);
 }
 
-std::string recordLine(const JournalRecord& record) {
-    return line({"A", std::string(nameOf(record.kind)), escapeField(record.src), escapeField(record.dst),
-                 std::to_string(record.size), std::to_string(record.mtimeNs), octal(record.mode),
-                 record.replaced ? "1" : "0", escapeField(record.trashed.dir),
-                 escapeField(record.trashed.name), rootText(record.srcRoot), rootText(record.dstRoot)});
+// The fields of a record after its line's tag.
+std::vector<std::string> recordFields(const JournalRecord& record) {
+    return {
+        std::string(nameOf(record.kind)), escapeField(record.src),         escapeField(record.dst),
+        std::to_string(record.size),      std::to_string(record.mtimeNs),  octal(record.mode),
+        record.replaced ? "1" : "0",      escapeField(record.trashed.dir), escapeField(record.trashed.name),
+        rootText(record.srcRoot),         rootText(record.dstRoot)};
 }
 
-std::optional<JournalRecord> recordOf(const std::vector<std::string>& fields) {
-    if (fields.size() != 12 || fields[0] != "A") return {};
-    const auto kind = kindNamed(fields[1]);
-    auto src = unescapeField(fields[2]);
-    auto dst = unescapeField(fields[3]);
-    const auto size = numberOf<std::int64_t>(fields[4]);
-    const auto mtime = numberOf<std::int64_t>(fields[5]);
-    const auto mode = numberOf<std::uint32_t>(fields[6], 8);
-    auto trashDir = unescapeField(fields[8]);
-    auto trashName = unescapeField(fields[9]);
-    const auto srcRoot = rootOf(fields[10]);
-    const auto dstRoot = rootOf(fields[11]);
-    if (!kind || !src || !dst || !size || !mtime || !mode || (fields[7] != "0" && fields[7] != "1") ||
+constexpr std::size_t kRecordFields = 11;
+
+std::vector<std::string> tagged(std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// The record held by `count` fields from `first`.
+std::optional<JournalRecord> recordAt(const std::vector<std::string>& fields, std::size_t first) {
+    if (fields.size() != first + kRecordFields) return {};
+    const auto field = [&](std::size_t i) -> const std::string& { return fields[first + i]; };
+    const auto kind = kindNamed(field(0));
+    auto src = unescapeField(field(1));
+    auto dst = unescapeField(field(2));
+    const auto size = numberOf<std::int64_t>(field(3));
+    const auto mtime = numberOf<std::int64_t>(field(4));
+    const auto mode = numberOf<std::uint32_t>(field(5), 8);
+    auto trashDir = unescapeField(field(7));
+    auto trashName = unescapeField(field(8));
+    const auto srcRoot = rootOf(field(9));
+    const auto dstRoot = rootOf(field(10));
+    if (!kind || !src || !dst || !size || !mtime || !mode || (field(6) != "0" && field(6) != "1") ||
         !trashDir || !trashName || src->empty() || !srcRoot || !dstRoot)
         return {};
     JournalRecord record;
@@ -149,30 +168,157 @@ std::optional<JournalRecord> recordOf(const std::vector<std::string>& fields) {
     record.size = *size;
     record.mtimeNs = *mtime;
     record.mode = *mode;
-    record.replaced = fields[7] == "1";
+    record.replaced = field(6) == "1";
     record.trashed = {std::move(*trashDir), std::move(*trashName)};
     record.srcRoot = *srcRoot;
     record.dstRoot = *dstRoot;
     return record;
 }
 
-// Applies one line to the run; false when it means nothing in a journal.
-bool apply(const std::vector<std::string>& fields, JournalRun& run) {
-    if (fields[0] == "A") {
-        auto record = recordOf(fields);
+// A file's state in one field: "-" nothing there, "?" not looked at, else
+// "KIND,DEVICE,INODE,SIZE,MTIME,MODE" with KIND f (regular file), d (directory) or o (anything else).
+std::string seenText(const SeenFile& seen) {
+    if (!seen.known) return "?";
+    if (!seen.state) return "-";
+    const platform::FileState& state = *seen.state;
+    const char kind = state.isRegular ? 'f' : state.isDirectory ? 'd' : 'o';
+    return std::string(1, kind) + "," + std::to_string(state.id.device) + "," +
+           std::to_string(state.id.inode) + "," + std::to_string(state.size) + "," +
+           std::to_string(state.mtimeNs) + "," + octal(state.mode);
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+std::optional<SeenFile> seenOf(const std::string& text) {
+    if (text == "?") return SeenFile{false, {}};
+    if (text == "-") return SeenFile{};
+    const std::vector<std::string> parts = split(text, ',');
+    if (parts.size() != 6 || (parts[0] != "f" && parts[0] != "d" && parts[0] != "o")) return {};
+    const auto device = numberOf<std::uint64_t>(parts[1]);
+    const auto inode = numberOf<std::uint64_t>(parts[2]);
+    const auto size = numberOf<std::int64_t>(parts[3]);
+    const auto mtime = numberOf<std::int64_t>(parts[4]);
+    const auto mode = numberOf<std::uint32_t>(parts[5], 8);
+    if (!device || !inode || !size || !mtime || !mode) return {};
+    platform::FileState state;
+    state.isRegular = parts[0] == "f";
+    state.isDirectory = parts[0] == "d";
+    state.size = *size;
+    state.mtimeNs = *mtime;
+    state.mode = *mode;
+    state.id = {*device, *inode};
+    return SeenFile{true, state};
+}
+
+// "I NUMBER KIND SRC DST SRCROOT DSTROOT TRASH SEEN-SRC SEEN-DST"
+std::string intentLine(std::size_t number, const JournalRecord& planned, const JournalIntent& intent) {
+    return line({"I", std::to_string(number), std::string(nameOf(planned.kind)), escapeField(planned.src),
+                 escapeField(planned.dst), rootText(planned.srcRoot), rootText(planned.dstRoot),
+                 intent.trash ? "1" : "0", seenText(intent.src), seenText(intent.dst)});
+}
+
+std::optional<JournalAction> intentOf(const std::vector<std::string>& fields) {
+    if (fields.size() != 10) return {};
+    const auto kind = kindNamed(fields[2]);
+    auto src = unescapeField(fields[3]);
+    auto dst = unescapeField(fields[4]);
+    const auto srcRoot = rootOf(fields[5]);
+    const auto dstRoot = rootOf(fields[6]);
+    const auto seenSrc = seenOf(fields[8]);
+    const auto seenDst = seenOf(fields[9]);
+    if (!kind || !src || !dst || src->empty() || !srcRoot || !dstRoot ||
+        (fields[7] != "0" && fields[7] != "1") || !seenSrc || !seenDst)
+        return {};
+    JournalAction action;
+    action.record.kind = *kind;
+    action.record.src = std::move(*src);
+    action.record.dst = std::move(*dst);
+    action.record.srcRoot = *srcRoot;
+    action.record.dstRoot = *dstRoot;
+    action.intent = JournalIntent{fields[7] == "1", *seenSrc, *seenDst};
+    action.ending = JournalAction::Ending::Unconfirmed;
+    return action;
+}
+
+// "T PATH ROOT DEVICE INODE MTIME"
+std::string directoryLine(const DirectoryTime& directory) {
+    return line({"T", escapeField(directory.path), rootText(directory.root),
+                 std::to_string(directory.id.device), std::to_string(directory.id.inode),
+                 std::to_string(directory.mtimeNs)});
+}
+
+std::optional<DirectoryTime> directoryOf(const std::vector<std::string>& fields) {
+    if (fields.size() != 6) return {};
+    auto path = unescapeField(fields[1]);
+    const auto root = rootOf(fields[2]);
+    const auto device = numberOf<std::uint64_t>(fields[3]);
+    const auto inode = numberOf<std::uint64_t>(fields[4]);
+    const auto mtime = numberOf<std::int64_t>(fields[5]);
+    if (!path || path->empty() || !root || !device || !inode || !mtime) return {};
+    return DirectoryTime{std::move(*path), *root, {*device, *inode}, *mtime};
+}
+
+// The action an ending line names: one begun by an intent and not yet ended.
+JournalAction* unendedAction(const std::string& number, JournalRun& run) {
+    const auto index = numberOf<std::size_t>(number);
+    if (!index || *index >= run.actions.size()) return nullptr;
+    JournalAction& action = run.actions[*index];
+    if (!action.intent || action.ending != JournalAction::Ending::Unconfirmed) return nullptr;
+    return &action;
+}
+
+// Applies one line to the run; false when it means nothing in a journal of this version.
+bool apply(const std::vector<std::string>& fields, bool withIntents, JournalRun& run) {
+    const std::string& tag = fields[0];
+    if (tag == "A") {
+        auto record = recordAt(fields, 1);
         if (!record) return false;
-        run.records.push_back(std::move(*record));
-        run.recordUndone.push_back(false);
+        run.actions.push_back(
+            JournalAction{std::move(*record), std::nullopt, JournalAction::Ending::Done, false});
         return true;
     }
-    if (fields[0] == "U" && fields.size() == 2) {
+    if (tag == "U" && fields.size() == 2) {
         const auto index = numberOf<std::size_t>(fields[1]);
-        if (!index || *index >= run.records.size()) return false;
-        run.recordUndone[*index] = true;
+        if (!index || *index >= run.actions.size()) return false;
+        run.actions[*index].undone = true;
         return true;
     }
-    if (fields[0] == "X" && fields.size() == 1) {
+    if (tag == "X" && fields.size() == 1) {
         run.undone = true;
+        return true;
+    }
+    if (!withIntents) return false;
+    if (tag == "I" && fields.size() > 1) {
+        auto action = intentOf(fields);
+        if (!action || numberOf<std::size_t>(fields[1]) != run.actions.size()) return false;
+        run.actions.push_back(std::move(*action));
+        return true;
+    }
+    if (tag == "D" && fields.size() > 1) {
+        JournalAction* action = unendedAction(fields[1], run);
+        auto record = recordAt(fields, 2);
+        if (!action || !record) return false;
+        action->record = std::move(*record);
+        action->ending = JournalAction::Ending::Done;
+        return true;
+    }
+    if (tag == "F" && fields.size() == 2) {
+        JournalAction* action = unendedAction(fields[1], run);
+        if (!action) return false;
+        action->ending = JournalAction::Ending::Failed;
+        return true;
+    }
+    if (tag == "T") {
+        auto directory = directoryOf(fields);
+        if (!directory) return false;
+        run.directoryTimes.push_back(std::move(*directory));
         return true;
     }
     return false;
@@ -286,7 +432,43 @@ std::string journalDirectory() {
     return platform::homeDir() + "/.local/state/folderpact";
 }
 
+// Hands the journal to the disk every little while, off the run's path: one flush per line would cost the
+// run more than its work (a few milliseconds each), and a process that dies loses nothing it wrote anyway.
+// What a power cut can take is the last interval's lines.
+class JournalWriter::Flusher {
+public:
+    explicit Flusher(platform::AppendFile& file)
+        : file_(file), thread_([this](const std::stop_token& stop) { run(stop); }) {}
+    Flusher(const Flusher&) = delete;
+    Flusher& operator=(const Flusher&) = delete;
+    ~Flusher() {
+        thread_.request_stop();
+        thread_.join();
+        if (dirty_.exchange(false)) file_.sync();
+    }
+    void written() { dirty_.store(true, std::memory_order_relaxed); }
+
+private:
+    static constexpr auto kInterval = std::chrono::milliseconds(100);
+
+    void run(const std::stop_token& stop) {
+        std::unique_lock lock(mutex_);
+        while (!stop.stop_requested()) {
+            wake_.wait_for(lock, stop, kInterval, [] { return false; });
+            if (dirty_.exchange(false)) file_.sync();
+        }
+    }
+
+    platform::AppendFile& file_;
+    std::atomic<bool> dirty_{false};
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::jthread thread_;  // last: it starts once the rest is ready
+};
+
 JournalWriter::JournalWriter(std::string directory) : directory_(std::move(directory)) {}
+
+JournalWriter::~JournalWriter() = default;
 
 // The oldest journals go once a new one starts: undo reaches this many runs back, and no further.
 constexpr std::size_t kJournalsKept = 50;
@@ -302,23 +484,58 @@ OsError JournalWriter::open() {
         path_.clear();
         return error;
     }
+    flusher_ = std::make_unique<Flusher>(file_);
     const std::vector<std::string> names = journalsNewestFirst(directory_);
     for (std::size_t i = kJournalsKept; i < names.size(); ++i)
         platform::removeRegularFile(directory_ + platform::kSep + names[i]);
     return kOk;
 }
 
-OsError JournalWriter::append(const JournalRecord& record) {
+OsError JournalWriter::write(const std::string& text) {
     if (path_.empty())
         if (const OsError error = open(); error != kOk) return error;
-    return file_.append(recordLine(record));
+    const OsError error = file_.append(text);
+    if (error == kOk) flusher_->written();
+    return error;
+}
+
+OsError JournalWriter::append(const JournalRecord& record) {
+    const OsError error = write(line(tagged({"A"}, recordFields(record))));
+    if (error == kOk) ++actions_;
+    return error;
+}
+
+OsError JournalWriter::begin(const JournalRecord& planned, const JournalIntent& intent, std::size_t& number) {
+    const OsError error = write(intentLine(actions_, planned, intent));
+    if (error == kOk) number = actions_++;
+    return error;
+}
+
+OsError JournalWriter::done(std::size_t number, const JournalRecord& record) {
+    return write(line(tagged({"D", std::to_string(number)}, recordFields(record))));
+}
+
+OsError JournalWriter::failed(std::size_t number) {
+    return write(line({"F", std::to_string(number)}));
+}
+
+OsError JournalWriter::directoryTime(const DirectoryTime& directory) {
+    return write(directoryLine(directory));
 }
 
 platform::Place placeOf(const std::string& path, std::uint32_t root) {
     return root == kNoRoot ? platform::Place(path) : platform::Place(path, root);
 }
 
-JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects) {
+SeenFile seenAt(const platform::Place& place) {
+    OsError why = kOk;
+    SeenFile seen;
+    seen.state = platform::fileState(place, &why);
+    seen.known = seen.state || why == ENOENT;
+    return seen;
+}
+
+JournalRecord plannedRecordOf(const act& entry) {
     static constexpr Kind kKinds[] = {Kind::MakeDir, Kind::RemoveDir, Kind::Copy,
                                       Kind::Delete,  Kind::Move,      Kind::MoveByCopy};
     JournalRecord record;
@@ -327,6 +544,11 @@ JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects)
     record.dst = entry.dst;
     record.srcRoot = entry.srcRoot;
     record.dstRoot = entry.dstRoot;
+    return record;
+}
+
+JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects) {
+    JournalRecord record = plannedRecordOf(entry);
     record.trashed = effects.trashed;
     record.replaced = effects.replaced;
     std::optional<platform::FileState> state;
@@ -344,15 +566,67 @@ JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects)
     return record;
 }
 
-bool JournalingReport::completed(const act& entry) {
-    const bool goOn = inner_.completed(entry);
-    const OsError error =
-        journal_.append(recordOf(entry, takeEffects_ ? takeEffects_(entry) : platform::ActionEffects{}));
-    if (error == kOk || failureTold_) return goOn;
-    // Told once: the actions go on being done, but an undo will not know of them.
+// Told once: the actions go on being done, but an undo will not know of them all.
+bool JournalingReport::written(OsError error) {
+    if (error == kOk || failureTold_) return true;
     failureTold_ = true;
     const std::string where = journal_.path().empty() ? journal_.directory() : journal_.path();
-    return inner_.addFailure(platform::errorText(error) + " -> Journal \"" + where + "\"") && goOn;
+    return inner_.addFailure(platform::errorText(error) + " -> Journal \"" + where + "\"");
+}
+
+// The directory that holds `path`, the first time an entry is about to change it.
+OsError JournalingReport::noteDirectoryOf(const std::string& path, std::uint32_t root) {
+    const std::size_t slash = path.rfind(platform::kSep);
+    if (slash == std::string::npos || slash == 0) return kOk;
+    std::string directory = path.substr(0, slash);
+    if (!directories_.insert(directory).second) return kOk;
+    const std::uint32_t directoryRoot =
+        root == kNoRoot ? kNoRoot : static_cast<std::uint32_t>(std::min<std::size_t>(root, directory.size()));
+    const auto state = platform::fileState(placeOf(directory, directoryRoot));
+    if (!state || !state->isDirectory) return kOk;  // the entry will fail: nothing there changes
+    return journal_.directoryTime({std::move(directory), directoryRoot, state->id, state->mtimeNs});
+}
+
+bool JournalingReport::starting(const act& entry) {
+    const JournalRecord planned = plannedRecordOf(entry);
+    OsError error = noteDirectoryOf(entry.src, entry.srcRoot);
+    if (error == kOk && !entry.dst.empty()) error = noteDirectoryOf(entry.dst, entry.dstRoot);
+    if (error == kOk) {
+        JournalIntent intent;
+        intent.trash = trash_;
+        intent.src = seenAt(placeOf(entry.src, entry.srcRoot));
+        if (!entry.dst.empty()) intent.dst = seenAt(placeOf(entry.dst, entry.dstRoot));
+        std::size_t number = 0;
+        error = journal_.begin(planned, intent, number);
+        if (error == kOk) started_[&entry] = number;
+    }
+    return written(error) && inner_.starting(entry);
+}
+
+bool JournalingReport::completed(const act& entry) {
+    const bool goOn = inner_.completed(entry);
+    const JournalRecord record =
+        recordOf(entry, takeEffects_ ? takeEffects_(entry) : platform::ActionEffects{});
+    const auto it = started_.find(&entry);
+    OsError error = kOk;
+    if (it == started_.end()) {
+        error = journal_.append(record);
+    } else {
+        error = journal_.done(it->second, record);
+        started_.erase(it);
+    }
+    return written(error) && goOn;
+}
+
+void JournalingReport::finish() {
+    // In the order they started, as a reader would expect; the failures were told by their own lines.
+    std::vector<std::size_t> numbers;
+    for (const auto& [entry, number] : started_)
+        numbers.push_back(number);
+    started_.clear();
+    std::sort(numbers.begin(), numbers.end());
+    for (const std::size_t number : numbers)
+        if (!written(journal_.failed(number))) break;
 }
 
 std::optional<JournalRun> readJournal(const std::string& path) {
@@ -363,6 +637,7 @@ std::optional<JournalRun> readJournal(const std::string& path) {
     if (error != kOk) return {};
     JournalRun run;
     run.path = path;
+    bool withIntents = false;
     std::size_t start = 0;
     int number = 0;
     int lastUnreadable = 0;
@@ -371,11 +646,13 @@ std::optional<JournalRun> readJournal(const std::string& path) {
         ++number;
         const auto fields = fieldsOf(std::string_view(bytes).substr(start, end - start));
         if (number == 1) {
-            if (!fields || fields->size() != 2 || (*fields)[0] != kHeader || (*fields)[1] != kVersion)
-                return {};
+            if (!fields || fields->size() != 2 || (*fields)[0] != kHeader) return {};
+            const std::string& version = (*fields)[1];
+            if (version != kVersion && version != kFirstVersion) return {};
+            withIntents = version == kVersion;
             continue;
         }
-        if (!fields || !apply(*fields, run)) {
+        if (!fields || !apply(*fields, withIntents, run)) {
             if (lastUnreadable) run.unreadableLines.push_back(lastUnreadable);
             lastUnreadable = number;
             continue;
@@ -391,7 +668,7 @@ std::optional<JournalRun> readJournal(const std::string& path) {
 std::optional<JournalRun> latestRunNotUndone(const std::string& directory) {
     for (const std::string& name : journalsNewestFirst(directory)) {
         auto run = readJournal(directory + platform::kSep + name);
-        if (run && !run->undone && !run->records.empty()) return run;
+        if (run && !run->undone && !run->actions.empty()) return run;
     }
     return {};
 }

@@ -1,15 +1,22 @@
-// The journal of a run: one line per action it completed, appended and handed to the system as the action
-// ends, so that a run cut short by a crash still leaves the record of what it did. Undo reads it back.
+// The journal of a run, kept so that a run cut short by a crash at any instant can still be undone. Before
+// each action the run writes what it is about to do and what stands at its paths (an intent); once the action
+// is done, what it did (its record). An action that has an intent and no record was under way when the run
+// ended: undo looks at the tree to learn whether it happened. Before an action first changes a directory,
+// the directory's modification time is written too, so that undo can give it back.
 //
 // Each run gets its own file in the journal directory; names sort in the order the runs started. A line
 // holds its fields separated by tabs (tabs, line ends and backslashes inside a path are escaped) and ends
 // with a checksum of the rest: a line cut by a crash, or damaged, is recognised and left out, never misread.
+// Journals of the first format (records only) are read as well.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Func.h"
@@ -40,42 +47,107 @@ struct JournalRecord {
     bool operator==(const JournalRecord&) const = default;
 };
 
+// What stood at a path just before an action.
+struct SeenFile {
+    bool known = true;                         // false: the path could not be looked at
+    std::optional<platform::FileState> state;  // nothing there when known and empty
+
+    bool present() const { return state.has_value(); }
+    bool operator==(const SeenFile&) const = default;
+};
+
+// What the run wrote before an action: the trash setting and what stood at its paths.
+struct JournalIntent {
+    bool trash = false;
+    SeenFile src;
+    SeenFile dst;  // copies and moves
+
+    bool operator==(const JournalIntent&) const = default;
+};
+
+// One action of a run as the journal has it.
+struct JournalAction {
+    enum class Ending {
+        Done,         // its record was written
+        Failed,       // the run went on past it with a failure line
+        Unconfirmed,  // under way when the run ended: a crash
+    };
+
+    JournalRecord record;                 // Done: what it did; otherwise its kind, paths and roots
+    std::optional<JournalIntent> intent;  // none in journals of the first format
+    Ending ending = Ending::Done;
+    bool undone = false;  // undone by an earlier, interrupted undo
+
+    bool operator==(const JournalAction&) const = default;
+};
+
+// A directory as it was before the run first changed it.
+struct DirectoryTime {
+    std::string path;
+    std::uint32_t root = kNoRoot;
+    platform::FileId id;
+    std::int64_t mtimeNs = 0;
+
+    bool operator==(const DirectoryTime&) const = default;
+};
+
 // $XDG_STATE_HOME/folderpact, by default ~/.local/state/folderpact.
 std::string journalDirectory();
 
-// A run's journal being written. The file is created with the first record, so a run that did nothing
-// leaves no journal behind.
+// A run's journal being written. The file is created with the first line, so a run that did nothing leaves
+// no journal behind. Each line is one write, so a process that dies after it leaves the line in the file;
+// against a power cut the file is also handed to the disk every little while and when the run ends.
 class JournalWriter {
 public:
     // The newest journals of the directory are kept, the oldest removed as a new one starts.
     explicit JournalWriter(std::string directory);
+    ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
-    // Writes one record with a single write; kOk or the reason it could not be written.
+    // Each writes one line; kOk or the reason it could not be written.
+    // A completed action with no intent before it.
     platform::OsError append(const JournalRecord& record);
-    // The journal's file, empty until the first record.
+    // The intent of an action (its kind, paths and roots in `planned`); `number` is the action's, for the
+    // lines that end it.
+    platform::OsError begin(const JournalRecord& planned, const JournalIntent& intent, std::size_t& number);
+    // What the action `number` did, or that it failed.
+    platform::OsError done(std::size_t number, const JournalRecord& record);
+    platform::OsError failed(std::size_t number);
+    // A directory's time before the run first changes it.
+    platform::OsError directoryTime(const DirectoryTime& directory);
+
+    // The journal's file, empty until the first line.
     const std::string& path() const { return path_; }
     const std::string& directory() const { return directory_; }
 
 private:
+    class Flusher;
+    platform::OsError write(const std::string& line);
     platform::OsError open();
 
     std::string directory_;
     std::string path_;
     platform::AppendFile file_;
+    std::size_t actions_ = 0;
+    std::unique_ptr<Flusher> flusher_;
 };
 
-// Passes every report on and, as each entry is completed, writes its record: the state of its result, and
-// what the file operations did (the trash entry, a replaced target, a removed directory's bits) as
-// `takeEffects` gives it. A journal that cannot be written is told once, as a failure line. It goes
-// outermost, so that a counting report below it counts that line too.
+// Passes every report on, writes the intent of each entry as it starts (with the times of the directories it
+// is the first to change) and, as each is completed, its record: the state of its result, and what the file
+// operations did (the trash entry, a replaced target, a removed directory's bits) as `takeEffects` gives it.
+// Entries started and not completed when the run ends are marked failed. A journal that cannot be written
+// is told once, as a failure line. It goes outermost, so that a counting report below it counts that line
+// too.
 class JournalingReport final : public ExecReport {
 public:
     // What the file operations did for an entry (entries may run side by side: each asks for its own).
     using Effects = std::function<platform::ActionEffects(const act&)>;
-    JournalingReport(ExecReport& inner, JournalWriter& journal, Effects takeEffects)
-        : inner_(inner), journal_(journal), takeEffects_(std::move(takeEffects)) {}
+    JournalingReport(ExecReport& inner, JournalWriter& journal, Effects takeEffects, bool trash)
+        : inner_(inner), journal_(journal), takeEffects_(std::move(takeEffects)), trash_(trash) {}
+    ~JournalingReport() override { finish(); }
+    JournalingReport(const JournalingReport&) = delete;
+    JournalingReport& operator=(const JournalingReport&) = delete;
 
     void setCurrentAction(const std::string& caption) override { inner_.setCurrentAction(caption); }
     void addSuccess(const std::string& line) override { inner_.addSuccess(line); }
@@ -85,28 +157,41 @@ public:
     void setProgressMaximum(std::int64_t maximum) override { inner_.setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override { inner_.setProgressPosition(position); }
     void setProgressText(const std::string& text) override { inner_.setProgressText(text); }
+    bool starting(const act& entry) override;
     bool completed(const act& entry) override;
+    // The run has ended: the entries started and not completed failed. Called by the destructor too.
+    void finish();
 
 private:
+    bool written(platform::OsError error);
+    platform::OsError noteDirectoryOf(const std::string& path, std::uint32_t root);
+
     ExecReport& inner_;
     JournalWriter& journal_;
     Effects takeEffects_;
+    bool trash_;
     bool failureTold_ = false;
+    std::unordered_map<const act*, std::size_t> started_;  // entry -> its action number, until completed
+    std::unordered_set<std::string> directories_;          // the directories whose time is written
 };
 
 // The record of a completed entry: its kind and paths, the state of its result read now, and the effects.
 JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects);
+// The kind, paths and roots of an entry alone.
+JournalRecord plannedRecordOf(const act& entry);
 
 // A recorded path with the root it was planned under, as the file operations take it.
 platform::Place placeOf(const std::string& path, std::uint32_t root);
+// What stands at a place now.
+SeenFile seenAt(const platform::Place& place);
 
 // A journal read back.
 struct JournalRun {
     std::string path;
-    std::vector<JournalRecord> records;  // in the order of the run
-    std::vector<bool> recordUndone;      // per record: undone by an earlier, interrupted undo
-    bool undone = false;                 // an undo of the whole run has ended
-    std::vector<int> unreadableLines;    // damaged lines before the last one (1-based)
+    std::vector<JournalAction> actions;         // in the order of the run
+    std::vector<DirectoryTime> directoryTimes;  // in the order the run first changed them
+    bool undone = false;                        // an undo of the whole run has ended
+    std::vector<int> unreadableLines;           // damaged lines before the last one (1-based)
 };
 
 // Reads a journal; nullopt when the file cannot be read or is not a journal.
@@ -115,7 +200,7 @@ std::optional<JournalRun> readJournal(const std::string& path);
 // The newest journal of `directory` whose run was not undone.
 std::optional<JournalRun> latestRunNotUndone(const std::string& directory);
 
-// Appends to a journal that one of its records (by index) was undone, or that the whole undo has ended.
+// Appends to a journal that one of its actions (by index) was undone, or that the whole undo has ended.
 platform::OsError markRecordUndone(const std::string& path, std::size_t index);
 platform::OsError markRunUndone(const std::string& path);
 

@@ -450,16 +450,18 @@ void Session::executeAll() {
 void Session::executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run) {
     const int failuresBefore = failureLines_;
     stopped_ = false;
-    platform::TrashingFileOps ops(*ops_, ports_.controls.checked("cbTrash"));
+    const bool trash = ports_.controls.checked("cbTrash");
+    platform::TrashingFileOps ops(*ops_, trash);
     JournalWriter journal(journalDir_);
-    JournalingReport journaled(*report_, journal,
-                               [&ops](const act& entry) { return ops.takeEffects(entry.src); });
+    JournalingReport journaled(
+        *report_, journal, [&ops](const act& entry) { return ops.takeEffects(entry.src); }, trash);
     report_->startRun(state_.actions, list);
     report_->startList(list);
     {
         const RunScope scope(ops);
         run(ops, journaled);
     }
+    journaled.finish();
     report_->startList(0);
     report_->endRun();
     showEnd(failuresBefore);
@@ -476,8 +478,8 @@ void Session::undoLastRun() {
     clearResults();
     const int failuresBefore = failureLines_;
     stopped_ = false;
-    const UndoResult result = fopa::undoLastRun(journalDir_, *ops_, *report_, ports_.pump);
-    if (result.found) showEnd(failuresBefore);
+    lastUndo_ = fopa::undoLastRun(journalDir_, *ops_, *report_, ports_.pump);
+    if (lastUndo_->found) showEnd(failuresBefore);
     ports_.screen.executionEnded(0);
 }
 
@@ -666,6 +668,7 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     bool planned = true;
     // The run before comes back first: "-undo -x" undoes the last run, then makes a new one.
     stopped_ = false;
+    lastUndo_.reset();
     if (flags_.isUndo) undoLastRun();
     if (flags_.isCompute && !stoppedBetweenSteps()) {
         planned = scanBothSides();

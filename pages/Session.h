@@ -20,6 +20,7 @@
 #include "pages/TabMain.h"
 #include "pages/TargetDirs.h"
 #include "pages/Unattended.h"
+#include "pages/Undo.h"
 #include "pages/Work.h"
 #include "platform/FileSystem.h"
 
@@ -162,6 +163,8 @@ public:
     // ---- undo: the most recent run not yet undone is reversed from its journal, with lines like an
     // execution's. Every execution (a list, all three, the one-click and the command-line runs) keeps one.
     void undoLastRun();
+    // What the last undo did, until the next command-line run: nothing when none was asked.
+    const std::optional<UndoResult>& lastUndo() const { return lastUndo_; }
     const std::string& journalDirectory() const { return journalDir_; }
     void setJournalDirectory(std::string directory) { journalDir_ = std::move(directory); }
 
@@ -206,6 +209,7 @@ private:
     bool stopped_ = false;      // the work under way was stopped by the user
     bool planStopped_ = false;  // the last search was stopped: its partial plan must not run
     std::string journalDir_ = fopa::journalDirectory();
+    std::optional<UndoResult> lastUndo_;
     // The lines the unattended answers wrote during the current run: execution's clearing keeps them.
     std::vector<std::string> answeredLines_;
 };

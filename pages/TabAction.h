@@ -30,8 +30,9 @@ unsigned defaultExecutionWorkers();
 bool belongsToList(int list, std::int32_t kind);
 
 // Each executor asks the pump before each operation whether the user asked to stop: it then writes the stop
-// line (ExecReport::addStopLine) and returns false, leaving the entries after it unattempted. Each entry
-// carried out is reported by its success line, then ExecReport::completed (the run's journal).
+// line (ExecReport::addStopLine) and returns false, leaving the entries after it unattempted. Each entry is
+// announced by ExecReport::starting just before it is attempted (the run's journal writes its intent), and
+// each one carried out is reported by its success line, then ExecReport::completed (its record).
 
 // While it lives, each root of an execution is opened once and kept: a root renamed or swapped for a link
 // during the run is not followed. An execution of several lists keeps one for all of them.

@@ -1,6 +1,7 @@
 #include "pages/Undo.h"
 
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +25,7 @@ inline constexpr OsError kErrPlaceTaken = -41;       // something now stands whe
 inline constexpr OsError kErrDeletedForGood = -42;   // deleted with the trash setting off
 inline constexpr OsError kErrReplacedForGood = -43;  // replaced with the trash setting off
 inline constexpr OsError kErrTrashedChanged = -44;   // the file in the trash is not the one the run sent
+inline constexpr OsError kErrUnknownEffect = -45;  // an action under way at a crash left a state not its own
 
 // A reason and the path it is about when that is not one the line names anyway.
 struct Refusal {
@@ -48,6 +50,9 @@ std::string reasonText(const Refusal& refusal) {
             break;
         case kErrTrashedChanged:
             text = "Le fichier de la corbeille a changé depuis l'exécution";
+            break;
+        case kErrUnknownEffect:
+            text = "Opération interrompue : ce qu'elle a fait ne peut pas être établi";
             break;
         default:
             text = platform::errorText(refusal.error);
@@ -132,6 +137,173 @@ Refusal checkTrashed(const JournalRecord& record, bool compareState) {
     if (compareState && !asTheRunLeftIt(state, record)) return {kErrTrashedChanged, path};
     return {};
 }
+
+// ---- Actions under way when the run ended ----
+
+// What an action that has an intent and no record did, as the tree shows it now: nothing (its paths hold
+// what they held before it), what a record would say (reversed as one), or a state that proves neither.
+struct Finding {
+    enum class What { Nothing, Record, Unknown };
+    What what = What::Nothing;
+    JournalRecord record;             // Record: what to reverse
+    platform::TrashEntry secondName;  // Nothing: a trash name the file got while it stayed in place
+    Refusal why;                      // Unknown
+};
+
+bool sameFile(const SeenFile& now, const SeenFile& before) {
+    return now.present() && before.present() && now.state->id == before.state->id;
+}
+
+// A copy of `source` as the run makes one: a regular file of its size and time that is another file.
+bool copyOf(const SeenFile& now, const SeenFile& source) {
+    return now.present() && source.present() && now.state->isRegular &&
+           now.state->size == source.state->size && now.state->mtimeNs == source.state->mtimeNs &&
+           now.state->id != source.state->id;
+}
+
+class Examiner {
+public:
+    Examiner(const JournalRecord& planned, const JournalIntent& intent)
+        : planned_(planned), intent_(intent) {}
+
+    Finding examine() const {
+        if (!intent_.src.known || !intent_.dst.known) return unknown();
+        switch (planned_.kind) {
+            case Kind::MakeDir:
+                return madeDirectory();
+            case Kind::RemoveDir:
+                return removedDirectory();
+            case Kind::Delete:
+                return deleted();
+            case Kind::Copy:
+            case Kind::MoveByCopy:
+                return copied();
+            case Kind::Move:
+                return moved();
+        }
+        return unknown();
+    }
+
+private:
+    Finding madeDirectory() const {
+        // A place already taken made the creation fail.
+        if (intent_.src.present()) return nothing();
+        const SeenFile now = seenAt(source());
+        if (!now.present()) return now.known ? nothing() : unknown();
+        if (!now.state->isDirectory) return unknown();
+        return asRecord(planned_);
+    }
+
+    Finding removedDirectory() const {
+        if (!intent_.src.present() || !intent_.src.state->isDirectory) return nothing();
+        const SeenFile now = seenAt(source());
+        if (sameFile(now, intent_.src)) return nothing();
+        if (!now.known) return unknown();
+        // Gone: made again as it was (a place taken since is refused by the reversal).
+        JournalRecord record = planned_;
+        record.mode = intent_.src.state->mode;
+        record.mtimeNs = intent_.src.state->mtimeNs;
+        return asRecord(record);
+    }
+
+    Finding deleted() const {
+        if (!intent_.src.present()) return nothing();
+        const SeenFile now = seenAt(source());
+        if (sameFile(now, intent_.src)) return nothing();
+        if (!now.known) return unknown();
+        JournalRecord record = planned_;
+        record.size = intent_.src.state->size;
+        record.mtimeNs = intent_.src.state->mtimeNs;
+        if (intent_.trash) {
+            const auto entry = platform::findInTrash(source(), intent_.src.state->id);
+            if (!entry) return now.present() ? unknown() : refused({platform::kErrTrashEntryGone, {}});
+            record.trashed = *entry;
+        } else if (now.present()) {
+            return unknown();
+        }
+        return asRecord(record);  // with the trash off, the reversal says the file is gone for good
+    }
+
+    // A copy, or a move by copying that replaces its target: the target is the copy once it is placed; the
+    // source of a move goes only after that.
+    Finding copied() const {
+        if (!intent_.src.present()) return nothing();
+        const SeenFile target = seenAt(this->target());
+        if (!target.known) return unknown();
+        const SeenFile& before = intent_.dst;
+        if (sameFile(target, before)) return nothingButASecondName();
+        if (!before.present() && !target.present()) return nothing();
+        if (!target.present()) return oldTargetInTheTrash();
+        if (!copyOf(target, intent_.src)) return refused({kErrChanged, {}});
+        JournalRecord record = planned_;
+        if (planned_.kind == Kind::MoveByCopy && sameFile(seenAt(source()), intent_.src))
+            record.kind = Kind::Copy;  // placed, and its source not deleted yet: only the copy goes
+        record.size = target.state->size;
+        record.mtimeNs = target.state->mtimeNs;
+        record.replaced = before.present();
+        if (record.replaced && intent_.trash) {
+            const auto entry = platform::findInTrash(this->target(), before.state->id);
+            if (!entry) return refused({platform::kErrTrashEntryGone, {}});
+            record.trashed = *entry;
+        }
+        return asRecord(record);
+    }
+
+    // A rename never replaces; across devices the move copies, places, then deletes its source.
+    Finding moved() const {
+        if (!intent_.src.present()) return nothing();
+        const SeenFile source = seenAt(this->source());
+        const SeenFile target = seenAt(this->target());
+        if (!source.known || !target.known) return unknown();
+        const bool arrived =
+            sameFile(target, intent_.src) || (copyOf(target, intent_.src) && !intent_.dst.present());
+        if (sameFile(source, intent_.src) && !arrived) return nothing();
+        if (!arrived) return unknown();
+        JournalRecord record = planned_;
+        if (sameFile(source, intent_.src)) record.kind = Kind::Copy;  // copied, its source not deleted yet
+        record.size = target.state->size;
+        record.mtimeNs = target.state->mtimeNs;
+        return asRecord(record);
+    }
+
+    // The target went to the trash and the copy never took its name (a file system without hard links):
+    // what there is to undo is the target's trip to the trash.
+    Finding oldTargetInTheTrash() const {
+        if (!intent_.trash) return unknown();
+        const auto entry = platform::findInTrash(target(), intent_.dst.state->id);
+        if (!entry) return refused({platform::kErrTrashEntryGone, {}});
+        JournalRecord record;
+        record.kind = Kind::Delete;
+        record.src = planned_.dst;
+        record.srcRoot = planned_.dstRoot;
+        record.size = intent_.dst.state->size;
+        record.mtimeNs = intent_.dst.state->mtimeNs;
+        record.trashed = *entry;
+        return asRecord(record);
+    }
+
+    // The target is still in place; it may have been given its name in the trash just before.
+    Finding nothingButASecondName() const {
+        Finding finding = nothing();
+        if (intent_.trash)
+            if (const auto entry = platform::findInTrash(target(), intent_.dst.state->id))
+                finding.secondName = *entry;
+        return finding;
+    }
+
+    platform::Place source() const { return placeOf(planned_.src, planned_.srcRoot); }
+    platform::Place target() const { return placeOf(planned_.dst, planned_.dstRoot); }
+
+    static Finding nothing() { return {}; }
+    static Finding unknown() { return refused({kErrUnknownEffect, {}}); }
+    static Finding refused(Refusal why) { return {Finding::What::Unknown, {}, {}, std::move(why)}; }
+    static Finding asRecord(JournalRecord record) {
+        return {Finding::What::Record, std::move(record), {}, {}};
+    }
+
+    const JournalRecord& planned_;
+    const JournalIntent& intent_;
+};
 
 // ---- Reversals ----
 
@@ -224,8 +396,8 @@ public:
             if (!failed("Ligne illisible dans le journal (ligne " + std::to_string(number) +
                         ") -> Annulation \"" + run_.path + "\""))
                 return stopped();
-        for (std::size_t i = run_.records.size(); i-- > 0;) {
-            if (run_.recordUndone[i]) continue;
+        for (std::size_t i = run_.actions.size(); i-- > 0;) {
+            if (run_.actions[i].undone) continue;
             // Between two reversals: what is undone is marked, the rest waits for the next undo.
             if (pump_.stopRequested()) {
                 report_.addStopLine(stoppedLine(StoppedWork::Undo));
@@ -241,23 +413,71 @@ public:
 
 private:
     bool undo(std::size_t index) {
-        const JournalRecord& record = run_.records[index];
-        report_.setCurrentAction("Annulation : " + std::string(wordOf(record.kind)) + " " +
-                                 namedPaths(record));
+        const JournalAction& action = run_.actions[index];
+        const JournalRecord& named = action.record;
+        report_.setCurrentAction("Annulation : " + std::string(wordOf(named.kind)) + " " + namedPaths(named));
         pump_.pump();
-        const Refusal refusal = reverser_.reverse(record);
-        if (refusal.error != kOk) return failed(reasonText(refusal) + " -> " + undoLine(record));
-        report_.addSuccess("Opération réussie -> " + undoLine(record));
-        if (record.kind == Kind::RemoveDir) recreated_.push_back(index);
+        const Finding finding = findingOf(action);
+        const bool interrupted = action.ending == JournalAction::Ending::Unconfirmed;
+        if (interrupted && !removeLeftCopy(action)) return false;
+        if (finding.what == Finding::What::Unknown) {
+            // A failed action's state is the failure's business, told by its own line when the run made it.
+            if (interrupted && !failed(reasonText(finding.why) + " -> " + undoLine(named))) return false;
+            return marked(index);
+        }
+        if (finding.what == Finding::What::Nothing) {
+            if (!finding.secondName.empty()) platform::dropTrashLink(finding.secondName);
+            if (interrupted)
+                report_.addSuccess("Rien à annuler, l'opération n'a pas eu lieu -> " + undoLine(named));
+            return marked(index);
+        }
+        const Refusal refusal = reverser_.reverse(finding.record);
+        if (refusal.error != kOk) return failed(reasonText(refusal) + " -> " + undoLine(named));
+        ++result_.undone;
+        report_.addSuccess("Opération réussie -> " + undoLine(named));
+        if (finding.record.kind == Kind::RemoveDir) recreated_.emplace(finding.record.src, finding.record);
+        return marked(index);
+    }
+
+    // A copy cut short by the crash may have left its temporary file beside the target.
+    bool removeLeftCopy(const JournalAction& action) {
+        const JournalRecord& named = action.record;
+        if (!hasTarget(named.kind) || !action.intent->src.present()) return true;
+        std::string temporary;
+        const OsError error =
+            platform::removeLeftTemporaries(targetOf(named), action.intent->src.state->size, temporary);
+        return error == kOk || failed(reasonText({error, temporary}) + " -> " + undoLine(named));
+    }
+
+    // A completed action is reversed as recorded; one begun and not completed, as the tree shows it now.
+    static Finding findingOf(const JournalAction& action) {
+        if (action.ending == JournalAction::Ending::Done || !action.intent)
+            return {Finding::What::Record, action.record, {}, {}};
+        return Examiner(action.record, *action.intent).examine();
+    }
+
+    bool marked(std::size_t index) {
         if (const OsError error = markRecordUndone(run_.path, index); error != kOk)
             return journalFailure(error);
         return true;
     }
 
-    // A directory made again has its time back once everything that goes into it is in.
+    // Once everything is back, each directory the run changed gets its time back, if it is still the
+    // directory the run changed (or the one this undo made again in its place). A directory made again has
+    // the time it had before the run first changed it, or else the one it had when it was removed.
     void restoreDirectoryTimes() {
-        for (const std::size_t index : recreated_) {
-            const JournalRecord& record = run_.records[index];
+        for (const DirectoryTime& directory : run_.directoryTimes) {
+            const platform::Place place = placeOf(directory.path, directory.root);
+            if (const auto made = recreated_.find(directory.path); made != recreated_.end()) {
+                made->second.mtimeNs = directory.mtimeNs;
+                continue;
+            }
+            const auto state = platform::fileState(place);
+            if (!state || !state->isDirectory || state->id != directory.id) continue;
+            if (const OsError error = platform::setModificationTime(place, directory.mtimeNs); error != kOk)
+                failed(platform::errorText(error) + " -> Annulation \"" + directory.path + "\"");
+        }
+        for (const auto& [path, record] : recreated_) {
             if (record.mtimeNs <= 0) continue;
             if (const OsError error = platform::setModificationTime(sourceOf(record), record.mtimeNs);
                 error != kOk)
@@ -285,7 +505,7 @@ private:
     ExecReport& report_;
     Pump& pump_;
     UndoResult result_;
-    std::vector<std::size_t> recreated_;  // the removed directories made again, by record
+    std::map<std::string, JournalRecord> recreated_;  // the removed directories made again, by path
 };
 
 }  // namespace

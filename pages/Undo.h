@@ -19,6 +19,7 @@ inline constexpr const char* kNothingToUndoCaption = "Aucune exécution à annul
 struct UndoResult {
     bool found = false;    // there was a run to undo
     bool stopped = false;  // a failure answered No, or a stop: the run stays to be undone
+    int undone = 0;        // actions reversed
     int failures = 0;      // failure lines written
     std::string journal;   // the journal undone
 };

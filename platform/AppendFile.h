@@ -27,6 +27,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // Appends every byte; kOk or the write's error.
     OsError append(std::string_view bytes);
+    // Hands what was appended to the disk (the data and the size, not the other times); kOk or the error.
+    OsError sync();
     void close();
 
 private:

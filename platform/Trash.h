@@ -65,6 +65,9 @@ struct FileState {
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0;  // modification time, nanoseconds since the epoch
     std::uint32_t mode = 0;    // permission bits
+    FileId id;                 // which file it is: a rename keeps it, a copy does not
+
+    bool operator==(const FileState&) const = default;
 };
 std::optional<FileState> fileState(const Place& path, OsError* why = nullptr);
 
@@ -74,6 +77,17 @@ struct ActionEffects {
     bool replaced = false;             // an existing target was replaced (trashed or not)
     std::optional<FileState> removed;  // a deleted file or a removed directory as it was just before
 };
+
+// The entry of the trash of `original`'s volume that holds the file `id` (another name of the same file, as a
+// deletion or replacement of `original` left it there), looked for among the names such a trashing gives;
+// nothing when there is none. `original` itself need not exist any more, its directory must.
+std::optional<TrashEntry> findInTrash(const Place& original, const FileId& id);
+
+// Removes from the directory of `target` the temporary files of copies (isOurTemporaryName) that a process
+// stopped in the middle left behind: regular files of at most `maxSize` bytes. A copy's temporary file is
+// never the only whole copy of a file, so nothing is lost. kOk, or the first error, naming its file in
+// `failed`.
+OsError removeLeftTemporaries(const Place& target, std::int64_t maxSize, std::string& failed);
 
 // Removes a regular file whatever its permission bits (the undo of a copy it made). Refuses other kinds.
 OsError removeRegularFile(const Place& path);

@@ -55,6 +55,11 @@ OsError AppendFile::append(std::string_view bytes) {
     return posix::writeAll(fd_, bytes.data(), bytes.size());
 }
 
+OsError AppendFile::sync() {
+    if (fd_ < 0) return EBADF;
+    return fdatasync(fd_) == 0 ? kOk : errno;
+}
+
 void AppendFile::close() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }

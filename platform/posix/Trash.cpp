@@ -3,6 +3,7 @@
 // the trash directories a volume holds are checked once they are open, not by a path that could change.
 #include "platform/Trash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,16 +261,28 @@ std::string fittingName(const std::string& name) {
 // "photo.jpg", then "photo.2.jpg", "photo.3.jpg"...: the extension stays last so the file keeps its type.
 // Past a few clashes (a trash that already holds many files of this name) the counter gives way to a random
 // tag, so that sending the ten-thousandth "index.html" does not try ten thousand names first.
+constexpr int kCounted = 9;
+
 std::string candidateName(const std::string& base, int n) {
     if (n == 1) return base;
     const std::size_t dot = base.rfind('.');
-    constexpr int kCounted = 9;
     thread_local std::mt19937_64 random{std::random_device{}()};
     char tag[24];
     std::snprintf(tag, sizeof tag, ".%08llx", static_cast<unsigned long long>(random() & 0xffffffffu));
     const std::string counter = n <= kCounted ? "." + std::to_string(n) : std::string(tag);
     if (dot == std::string::npos || dot == 0) return base + counter;
     return base.substr(0, dot) + counter + base.substr(dot);
+}
+
+// Whether `name` is one candidateName gives for `base`, a counter or a tag between its stem and extension.
+bool isCandidateOf(const std::string& name, const std::string& base) {
+    if (name == base) return true;
+    const std::size_t dot = base.rfind('.');
+    const bool plain = dot == std::string::npos || dot == 0;
+    const std::string stem = (plain ? base : base.substr(0, dot)) + ".";
+    const std::string extension = plain ? std::string() : base.substr(dot);
+    return name.size() > stem.size() + extension.size() && name.starts_with(stem) &&
+           name.ends_with(extension);
 }
 
 std::string deletionDate() {
@@ -434,6 +447,83 @@ OsError restore(const TrashEntry& entry, const Place& path, bool over) {
 
 }  // namespace
 
+namespace {
+
+bool holdsFile(int dir, const std::string& name, const FileId& id) {
+    struct stat st;
+    return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           static_cast<std::uint64_t>(st.st_dev) == id.device &&
+           static_cast<std::uint64_t>(st.st_ino) == id.inode;
+}
+
+// The first name of files/ that candidateName could have given for `base` and that holds the file.
+std::optional<std::string> listedCandidate(int files, const std::string& base, const FileId& id) {
+    const int fd = openat(files, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    DIR* stream = fdopendir(fd);
+    if (!stream) {
+        close(fd);
+        return {};
+    }
+    std::optional<std::string> found;
+    while (const dirent* entry = readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (isCandidateOf(name, base) && holdsFile(files, name, id)) {
+            found = name;
+            break;
+        }
+    }
+    closedir(stream);
+    return found;
+}
+
+}  // namespace
+
+std::optional<TrashEntry> findInTrash(const Place& original, const FileId& id) {
+    const PathAt at(original, PathAt::Parent::Always);
+    if (at.error() != kOk) return {};
+    // The file went from its directory to the trash of that directory's volume.
+    const auto directory = entryOf(at.dir());
+    std::shared_ptr<const TrashDirs> dirs;
+    if (!directory || findTrash(at.dir(), directory->volume, dirs) != kOk) return {};
+    const std::string base = fittingName(at.leaf());
+    // The counted names first: most files are found without reading the whole trash.
+    for (int n = 1; n <= kCounted; ++n) {
+        const std::string name = candidateName(base, n);
+        if (holdsFile(dirs->files.get(), name, id)) return TrashEntry{dirs->path, name};
+    }
+    const auto name = listedCandidate(dirs->files.get(), base, id);
+    if (!name) return {};
+    return TrashEntry{dirs->path, *name};
+}
+
+OsError removeLeftTemporaries(const Place& target, std::int64_t maxSize, std::string& failed) {
+    const PathAt at(target, PathAt::Parent::Always);
+    if (at.error() != kOk) return at.error() == ENOENT ? kOk : at.error();
+    const int fd = openat(at.dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    DIR* stream = fdopendir(fd);
+    if (!stream) {
+        close(fd);
+        return errno;
+    }
+    OsError error = kOk;
+    while (const dirent* entry = readdir(stream)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (!isOurTemporaryName(name) || fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_size > maxSize)
+            continue;
+        if (unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT && error == kOk) {
+            error = errno;
+            const std::string& path = target.path;
+            failed = path.substr(0, path.rfind('/') + 1) + name;
+        }
+    }
+    closedir(stream);
+    return error;
+}
+
 OsError restoreFromTrash(const TrashEntry& entry, const Place& path) {
     return restore(entry, path, false);
 }
@@ -495,6 +585,7 @@ std::optional<FileState> fileState(const Place& path, OsError* why) {
     state.size = st.st_size;
     state.mtimeNs = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
     state.mode = st.st_mode & 07777;
+    state.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return state;
 }
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +20,7 @@
 #include "pages/Undo.h"
 #include "platform/Trash.h"
 #include "platform/TrashingFileOps.h"
+#include "platform/posix/CopyFile.h"
 #include "tests/pages/TabActionSupport.h"
 #include "tests/support/FaultyFileOps.h"
 #include "tests/support/TrashSupport.h"
@@ -39,12 +42,25 @@ using fopa::test::treeOf;
 using Names = std::vector<std::string>;
 using Op = FaultyFileOps::Op;
 
+// The whole tree as treeOf has it, with the modification time of each directory too: undo gives those back.
+Tree treeWithTimesOf(const std::string& root) {
+    Tree tree = treeOf(root);
+    for (auto& [relative, description] : tree) {
+        if (!description.starts_with("<dir")) continue;
+        const struct stat st = fopa::test::statOf(root + "/" + relative);
+        description +=
+            " mtime " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return tree;
+}
+
 // A run as the window and the command line make it: the trashing operations, the journal outermost.
 struct SafeRun {
     SafeRun(platform::FileOps& inner, bool trash, const std::string& journalDir)
         : ops(inner, trash),
           journal(journalDir),
-          report(recorded, journal, [this](const act& entry) { return ops.takeEffects(entry.src); }) {}
+          report(
+              recorded, journal, [this](const act& entry) { return ops.takeEffects(entry.src); }, trash) {}
 
     bool runAll(const ActionLists& lists, Pump& pump) { return fopa::runAll(lists, ops, report, pump); }
 
@@ -98,7 +114,7 @@ struct Mirror {
 
 TEST(ExecutionUndoTest, AMirrorWithTheTrashIsUndoneExactly) {
     Mirror m;
-    const Tree before = treeOf(m.tree.root());
+    const Tree before = treeWithTimesOf(m.tree.root());
     SafeRun run(platform::systemFileOps(), true, m.home.journalDir());
     NoPump pump;
     EXPECT_TRUE(run.runAll(m.plan.lists, pump));
@@ -120,7 +136,8 @@ TEST(ExecutionUndoTest, AMirrorWithTheTrashIsUndoneExactly) {
     EXPECT_EQ(undone.bad, Names{});
     EXPECT_EQ(undone.ok.size(), 10u);
     EXPECT_FALSE(result.stopped);
-    EXPECT_EQ(treeOf(m.tree.root()), before);
+    EXPECT_EQ(result.undone, 10);
+    EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
     EXPECT_EQ(m.trash(), Names{});
 }
 
@@ -276,9 +293,9 @@ const std::vector<CutShort>& cutShortRuns() {
              int status = 0;
              waitpid(child, &status, 0);
              EXPECT_EQ(WEXITSTATUS(status), FaultyFileOps::kCrashed);
-             // The target about to be replaced already had its second name in the trash: it stays there, a
-             // name of the file still in place, nothing lost.
-             return Names{"newer"};
+             // The target about to be replaced already had its second name in the trash: the file never left
+             // its place, and undo takes that name back.
+             return Names{};
          }},
     };
     return cases;
@@ -288,18 +305,247 @@ TEST(ExecutionUndoTest, ARunCutShortIsUndoneFromItsJournal) {
     for (const CutShort& c : cutShortRuns()) {
         SCOPED_TRACE(c.name);
         Mirror m;
-        const Tree before = treeOf(m.tree.root());
+        const Tree before = treeWithTimesOf(m.tree.root());
         const Names leftInTrash = c.run(m);
-        ASSERT_NE(treeOf(m.tree.root()), before);
+        ASSERT_NE(treeWithTimesOf(m.tree.root()), before);
         RecordingReport undone;
         m.undo(undone);
         EXPECT_EQ(undone.bad, Names{});
-        EXPECT_EQ(treeOf(m.tree.root()), before);
+        EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
         EXPECT_EQ(m.trash(), leftInTrash);
         for (const std::string& name : leftInTrash)
             EXPECT_EQ(fopa::test::readFile(m.home.trashDir() + "/files/" + name),
                       readFile(m.p("r2/" + name)));
     }
+}
+
+// Where a crash point sits: on the operations as the executor calls them (around the trash's own work: a
+// deletion's trip to the trash, a whole replacement), or on those the trash calls (inside a replacement,
+// between the target's second name in the trash and the copy taking its name).
+enum class Seam { AroundTheTrash, InsideTheTrash };
+
+constexpr Op kAllOps[] = {Op::CreateDir,   Op::RemoveDir,      Op::DeleteFile,
+                          Op::MoveFile,    Op::CheckDeletable, Op::StageCopy,
+                          Op::FlushStaged, Op::PlaceStaged,    Op::DeleteCopiedSource};
+
+// The mirror in a child that dies at the crash point, with the trash on and the journal as a run keeps it;
+// the child's exit status (0 when the run never got there).
+int crashedMirror(Mirror& m, Seam seam, bool acrossDevices, Op op, int nth, bool after) {
+    const pid_t child = fork();
+    if (child == 0) {
+        FaultyFileOps inner;
+        if (acrossDevices) inner.fail(Op::MoveFile, 1, EXDEV);
+        if (seam == Seam::InsideTheTrash) inner.crashAt(op, nth, after);
+        platform::TrashingFileOps trashing(inner, true);
+        FaultyFileOps outer(trashing);
+        if (seam == Seam::AroundTheTrash) outer.crashAt(op, nth, after);
+        JournalWriter journal(m.home.journalDir());
+        RecordingReport recorded;
+        JournalingReport report(
+            recorded, journal, [&](const act& entry) { return trashing.takeEffects(entry.src); }, true);
+        NoPump pump;
+        fopa::runAll(m.plan.lists, outer, report, pump);
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The process dies before or after every call of every operation of the mirror, a move across devices
+// included: whatever the instant, the journal it leaves lets undo put the tree back exactly, directory
+// times included, and take back from the trash everything the run sent there.
+void crashTable() {
+    int crashes = 0;
+    for (const Seam seam : {Seam::AroundTheTrash, Seam::InsideTheTrash}) {
+        for (const bool acrossDevices : {false, true}) {
+            // The rename that meets another device is the inner seam's fault; the steps of the move by
+            // copying that follows reach the outer seam as they reach the inner one.
+            if (acrossDevices && seam == Seam::AroundTheTrash) continue;
+            for (const Op op : kAllOps) {
+                if (acrossDevices && op == Op::MoveFile) continue;
+                for (const bool after : {false, true}) {
+                    for (int nth = 1;; ++nth) {
+                        SCOPED_TRACE((seam == Seam::AroundTheTrash ? "around" : "inside") +
+                                     std::string(acrossDevices ? ", across devices" : "") + ", crash " +
+                                     (after ? "after" : "before") + " call " + std::to_string(nth) +
+                                     " of op " + std::to_string(static_cast<int>(op)));
+                        Mirror m;
+                        const Tree before = treeWithTimesOf(m.tree.root());
+                        const int status = crashedMirror(m, seam, acrossDevices, op, nth, after);
+                        if (status == 0) break;  // no such call
+                        ASSERT_EQ(status, FaultyFileOps::kCrashed);
+                        ++crashes;
+                        RecordingReport undone;
+                        const UndoResult result = m.undo(undone);
+                        EXPECT_TRUE(result.found);
+                        EXPECT_EQ(undone.bad, Names{});
+                        EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
+                        EXPECT_EQ(m.trash(), Names{});
+                        if (fopa::test::exists(m.home.trashDir() + "/info")) {
+                            EXPECT_EQ(listNames(m.home.trashDir() + "/info"), Names{});
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(crashes, 60) << crashes;
+}
+
+TEST(ExecutionUndoTest, ACrashAtAnyInstantOfARunIsUndoneExactly) {
+    crashTable();
+}
+
+// Where the file system has no unnamed files, a copy cut short leaves its hidden file: undo removes it.
+TEST(ExecutionUndoTest, ACrashWithHiddenTemporariesIsUndoneExactlyToo) {
+    platform::posix::useNamedTemporariesOnly(true);
+    crashTable();
+    platform::posix::useNamedTemporariesOnly(false);
+}
+
+// Dies before or after the nth file operation counted over every thread: a crash then strikes a run whose
+// entries go side by side, with several of them under way at that instant.
+class CrashingOps final : public platform::FileOps {
+public:
+    CrashingOps(platform::FileOps& inner, int nth, bool after) : inner_(inner), nth_(nth), after_(after) {}
+
+    bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
+    platform::OsError CreateDir(const platform::Place& path) override {
+        return step([&] { return inner_.CreateDir(path); });
+    }
+    platform::OsError RemoveDir(const platform::Place& path) override {
+        return step([&] { return inner_.RemoveDir(path); });
+    }
+    platform::OsError DeleteFile(const platform::Place& path) override {
+        return step([&] { return inner_.DeleteFile(path); });
+    }
+    bool FileIsReadOnly(const platform::Place& path) override { return inner_.FileIsReadOnly(path); }
+    platform::OsError MoveFile(const platform::Place& source, const platform::Place& target) override {
+        return step([&] { return inner_.MoveFile(source, target); });
+    }
+    platform::OsError CheckDeletable(const platform::Place& path) override {
+        return step([&] { return inner_.CheckDeletable(path); });
+    }
+    platform::OsError StageCopy(const platform::Place& source, const platform::Place& target,
+                                platform::Replace replace, const platform::CopyProgress& progress,
+                                std::unique_ptr<platform::StagedCopy>& staged) override {
+        return step([&] { return inner_.StageCopy(source, target, replace, progress, staged); });
+    }
+    platform::OsError FlushStaged(platform::StagedCopy& staged) override {
+        return step([&] { return inner_.FlushStaged(staged); });
+    }
+    platform::OsError PlaceStaged(platform::StagedCopy& staged) override {
+        return step([&] { return inner_.PlaceStaged(staged); });
+    }
+    platform::OsError DeleteCopiedSource(platform::StagedCopy& staged) override {
+        return step([&] { return inner_.DeleteCopiedSource(staged); });
+    }
+    void BeginRun() override { inner_.BeginRun(); }
+    void EndRun() override { inner_.EndRun(); }
+    bool ThreadSafe() const override { return true; }
+
+private:
+    template <typename Call>
+    platform::OsError step(const Call& call) {
+        const int n = ++calls_;
+        if (n == nth_ && !after_) std::_Exit(FaultyFileOps::kCrashed);
+        const platform::OsError error = call();
+        if (n == nth_ && after_) std::_Exit(FaultyFileOps::kCrashed);
+        return error;
+    }
+
+    platform::FileOps& inner_;
+    const int nth_;
+    const bool after_;
+    std::atomic<int> calls_{0};
+};
+
+// A bigger mirror whose entries run side by side: in each directory copies to new names, copies over older
+// files, moves, moves by copying over a target, and deletions.
+struct WideMirror {
+    TestHome home;
+    TempTree tree;
+    Plan plan;
+
+    WideMirror() {
+        for (int d = 0; d < 4; ++d) {
+            const std::string dir = "/d" + std::to_string(d) + "/";
+            for (int i = 0; i < 6; ++i) {
+                const std::string n = std::to_string(i);
+                const std::time_t t = 1500000000 + d * 100 + i;
+                tree.file("r1" + dir + "new" + n, "new " + n, t);
+                tree.file("r1" + dir + "changed" + n, "changed in r1 " + n, t);
+                tree.file("r2" + dir + "changed" + n, "old " + n, t - 50000);
+                tree.file("r2" + dir + "extra" + n, "extra " + n, t - 60000);
+                tree.file("r2" + dir + "misplaced" + n, "misplaced " + n, t - 70000);
+                tree.file("r2" + dir + "far" + n, "far " + n, t - 80000);
+                tree.file("r2" + dir + "target" + n, "replaced by a move " + n, t - 90000);
+                plan.copy(p("r1" + dir + "new" + n), p("r2" + dir + "new" + n));
+                plan.copy(p("r1" + dir + "changed" + n), p("r2" + dir + "changed" + n));
+                plan.move(p("r2" + dir + "misplaced" + n), p("r2" + dir + "moved" + n));
+                plan.move2(p("r2" + dir + "far" + n), p("r2" + dir + "target" + n));
+                plan.del(p("r2" + dir + "extra" + n));
+            }
+        }
+    }
+    std::string p(const std::string& relative) const { return tree.path(relative); }
+    Names trash() const {
+        return fopa::test::exists(home.trashDir()) ? listNames(home.trashDir() + "/files") : Names{};
+    }
+    UndoResult undo(RecordingReport& report) {
+        NoPump pump;
+        return undoLastRun(home.journalDir(), platform::systemFileOps(), report, pump);
+    }
+};
+
+int crashedWideMirror(WideMirror& m, Seam seam, int nth, bool after) {
+    const pid_t child = fork();
+    if (child == 0) {
+        CrashingOps inner(platform::systemFileOps(), seam == Seam::InsideTheTrash ? nth : 0, after);
+        platform::TrashingFileOps trashing(inner, true);
+        CrashingOps outer(trashing, seam == Seam::AroundTheTrash ? nth : 0, after);
+        JournalWriter journal(m.home.journalDir());
+        RecordingReport recorded;
+        JournalingReport report(
+            recorded, journal, [&](const act& entry) { return trashing.takeEffects(entry.src); }, true);
+        NoPump pump;
+        fopa::runAll(m.plan.lists, outer, report, pump, 8);
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(ExecutionUndoTest, ACrashWhileEntriesRunSideBySideIsUndoneExactly) {
+    std::size_t mostUnderWay = 0;
+    for (const Seam seam : {Seam::AroundTheTrash, Seam::InsideTheTrash}) {
+        for (const int nth : {1, 4, 19, 40, 77, 131, 190, 260}) {
+            for (const bool after : {false, true}) {
+                SCOPED_TRACE((seam == Seam::AroundTheTrash ? "around" : "inside") + std::string(", crash ") +
+                             (after ? "after" : "before") + " operation " + std::to_string(nth));
+                WideMirror m;
+                const Tree before = treeWithTimesOf(m.tree.root());
+                const int status = crashedWideMirror(m, seam, nth, after);
+                if (status == 0) continue;  // the run had fewer operations
+                ASSERT_EQ(status, FaultyFileOps::kCrashed);
+                const auto journal = latestRunNotUndone(m.home.journalDir());
+                ASSERT_TRUE(journal);
+                const auto underWay = std::count_if(
+                    journal->actions.begin(), journal->actions.end(), [](const JournalAction& action) {
+                        return action.ending == JournalAction::Ending::Unconfirmed;
+                    });
+                mostUnderWay = std::max(mostUnderWay, static_cast<std::size_t>(underWay));
+                RecordingReport undone;
+                m.undo(undone);
+                EXPECT_EQ(undone.bad, Names{});
+                EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
+                EXPECT_EQ(m.trash(), Names{});
+            }
+        }
+    }
+    EXPECT_GT(mostUnderWay, 1u);  // the crashes did strike several entries under way at once
 }
 
 TEST(ExecutionUndoTest, AJournalThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {

@@ -27,6 +27,7 @@ using fopa::test::Plan;
 using fopa::test::RecordingReport;
 using fopa::test::Snapshot;
 using fopa::test::snapshot;
+using fopa::test::StoppingPump;
 using fopa::test::TempTree;
 
 constexpr unsigned kSideBySide = 8;
@@ -292,12 +293,8 @@ TEST(SideBySide, AStopAskedWhileAFailingEntryRunsLogsItsFailureWithoutAsking) {
     TwoFailures run;
     std::atomic<bool> failing{false};
     run.ops.onBad = [&](const std::string&) { failing = true; };
-    struct StopOnceFailing : Pump {
-        const std::atomic<bool>& failing;
-        explicit StopOnceFailing(const std::atomic<bool>& f) : failing(f) {}
-        void pump() override {}
-        bool stopRequested() override { return failing; }
-    } pump(failing);
+    StoppingPump pump;
+    pump.when = [&] { return failing.load(); };
 
     EXPECT_FALSE(runActList2(run.plan.lists, run.ops, run.report, pump, kSideBySide));
     EXPECT_EQ(run.report.prompts, 0);

@@ -6,31 +6,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pages/TabFic.h"
 #include "tests/pages/TabFicFakes.h"
+#include "tests/support/Pumps.h"
 #include "tests/support/TempTree.h"
 
 namespace fopa::test {
 namespace {
-
-// Asks for a stop once it has been pumped `after` times and `when` (if set) holds; `given` tells the workers
-// (it is atomic) that it did.
-struct SaidStopPump : Pump {
-    int after = 1;
-    int pumps = 0;
-    std::function<bool()> when;
-    std::atomic<bool> given{false};
-    void pump() override { ++pumps; }
-    bool stopRequested() override {
-        if (pumps >= after && (!when || when())) given = true;
-        return given;
-    }
-};
 
 // Waits (a few seconds at most, so that a loop that never asks cannot hang the suite) until `ready` holds.
 void waitFor(const std::atomic<bool>& ready) {
@@ -68,7 +54,7 @@ TEST(DigestStop, AStopWhileOpeningBlocksAreReadEndsTheReadingWithinAFile) {
         search.inR1("", name, std::int64_t(text.size())).inR2("", name, std::int64_t(text.size()));
     }
     searchFor(search, tree, 1);
-    SaidStopPump pump;
+    StoppingPump pump(1);
     std::atomic<int> reads{0};
     search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
                                     platform::FileId& id) {
@@ -95,7 +81,7 @@ TEST(DigestStop, AStopWhileABigFileIsDigestedEndsItBetweenTwoChunks) {
     Search search;
     search.inR1("", "big", std::int64_t(big.size())).inR2("", "big", std::int64_t(big.size()));
     searchFor(search, tree, 2);
-    SaidStopPump pump;
+    StoppingPump pump;
     // Set for R1's files, for the opening blocks, then for the classes.
     pump.when = [&] {
         const auto& events = search.progress.events;
