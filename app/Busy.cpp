@@ -1,8 +1,22 @@
 #include "app/Busy.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <utility>
+
+namespace {
+
+// The operations whose loops ask the pump for a stop between their items (the one-click run asks between its
+// steps). A profile load, the scripts and the logs are written at once.
+constexpr std::array kStoppable = {
+    Work::ScanR1,          Work::ScanR2,          Work::ImportListingR1,
+    Work::ImportListingR2, Work::ExportListingR1, Work::ExportListingR2,
+    Work::Search,          Work::Execute,         Work::Undo,
+    Work::RemoveEmptyDirs, Work::PowerUp,
+};
+
+}  // namespace
 
 Busy::Busy(QObject* parent) : QObject(parent) {}
 
@@ -15,6 +29,7 @@ Busy::Scope::~Scope() {
 Busy::Scope Busy::begin(Work work) {
     running_.push_back(work);
     updateTriggers();
+    updateStops();
     return Scope(*this, work);
 }
 
@@ -23,7 +38,28 @@ void Busy::end(Work work) {
     if (found == running_.rend()) return;
     running_.erase(std::next(found).base());
     updateTriggers();
+    updateStops();
     if (running_.empty()) emit becameIdle();
+}
+
+void Busy::registerStop(QWidget* control) {
+    if (!control || std::find(stops_.begin(), stops_.end(), control) != stops_.end()) return;
+    stops_.emplace_back(control);
+    control->setEnabled(stoppable());
+}
+
+bool Busy::canStop(Work work) {
+    return std::find(kStoppable.begin(), kStoppable.end(), work) != kStoppable.end();
+}
+
+bool Busy::stoppable() const {
+    return std::any_of(running_.begin(), running_.end(), canStop);
+}
+
+void Busy::updateStops() {
+    const bool enabled = stoppable();
+    for (const QPointer<QWidget>& control : stops_)
+        if (control) control->setEnabled(enabled);
 }
 
 void Busy::registerTrigger(QWidget* control, Work work) {

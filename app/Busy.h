@@ -1,7 +1,8 @@
 // The window's one busy state. Every long operation (it pumps events, so other handlers run in the middle
 // of it) says what it reads and writes; while it runs, the controls that would start a conflicting
 // operation are disabled, and their own handlers refuse to start one (an edit's Enter key cannot be
-// disabled). Navigation is never held. A new operation only registers the controls that start it.
+// disabled). Navigation is never held. A new operation only registers the controls that start it. The stop
+// controls follow the opposite rule: enabled exactly while an operation that can be stopped runs.
 #pragma once
 
 #include <QObject>
@@ -39,8 +40,15 @@ public:
 
     // `control` starts `work`: it is disabled while a conflicting operation runs. One work per control.
     void registerTrigger(QWidget* control, Work work);
+    // `control` stops the operation under way: enabled while one that can be stopped runs, disabled
+    // otherwise.
+    void registerStop(QWidget* control);
     // True when nothing running conflicts with `work`.
     bool mayStart(Work work) const;
+    // Whether `work`'s loops ask for a stop between their items.
+    static bool canStop(Work work);
+    // True while an operation that can be stopped runs, on its own or inside another.
+    bool stoppable() const;
     bool idle() const { return running_.empty(); }
     bool running(Work work) const;
 
@@ -63,9 +71,11 @@ private:
 
     void end(Work work);
     void updateTriggers();
+    void updateStops();
     Trigger* triggerOf(const QWidget* control);
     const Trigger* triggerOf(const QWidget* control) const;
 
     std::vector<Work> running_;  // one entry per begin, nested operations included
     std::vector<Trigger> triggers_;
+    std::vector<QPointer<QWidget>> stops_;
 };

@@ -203,7 +203,8 @@ public slots:
     void btBAT3Click();
     void btBatchAllClick();
     void btUndoClick();
-    // "Arrêter" and Escape: the long operation under way ends after the file operation it is doing.
+    // "Arrêter" (on pages [1], [4] and [6]) and Escape: the long operation under way ends after the file
+    // operation it is doing.
     void btStopClick();
     // Page [5]: fills the pages whose list a search rebuilt; "Mettre A Jour" fills all three again.
     void TS5Show();
@@ -399,6 +400,7 @@ private:
     QPushButton* btMainAide_ = nullptr;
     QPushButton* btDelSubDirEmpty1_ = nullptr;
     QProgressBar* pbExport_ = nullptr;
+    QPushButton* btStopMain_ = nullptr;  // "Arrêter" for the scans, listings and removal started here
 
     // [2] Dossiers and [3] Fichiers.
     QTabWidget* PageControl2_ = nullptr;
@@ -439,6 +441,7 @@ private:
     QCheckBox* cbNRFRep_ = nullptr;
     QCheckBox* cbNRFFic_ = nullptr;
     QPushButton* btRechRepFic_ = nullptr;
+    QPushButton* btStopCalc_ = nullptr;  // "Arrêter" for the searches and their digests
 
     // [5] Actions and [6] Résultats.
     QTabWidget* PageControl5_ = nullptr;

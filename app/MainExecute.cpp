@@ -50,7 +50,10 @@ void TF::wireExecution() {
     }
     connect(btBatchAll_, &QPushButton::clicked, this, guarded(Work::Execute, &TF::btBatchAllClick));
     connect(btUndo_, &QPushButton::clicked, this, guarded(Work::Undo, &TF::btUndoClick));
-    connect(btStop_, &QPushButton::clicked, this, &TF::btStopClick);
+    for (QPushButton* stop : {btStopMain_, btStopCalc_, btStop_}) {
+        busy_.registerStop(stop);
+        connect(stop, &QPushButton::clicked, this, &TF::btStopClick);
+    }
     // Escape stops whatever long operation runs, from any page (a dialog takes its own Escape first).
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -83,8 +86,9 @@ void TF::btBatchAllClick() {
 void TF::btUndoClick() {
     session_->undoLastRun();
 }
+// Every "Arrêter" and Escape come here: one request, which the loop under way sees at its next item.
 void TF::btStopClick() {
-    if (!busy_.idle()) pump_.requestStop();
+    if (busy_.stoppable()) pump_.requestStop();
 }
 
 // Every execution runs where its results show (the results button pressed with its page); a single list adds

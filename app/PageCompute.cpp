@@ -44,6 +44,8 @@ void TF::buildComputePage() {
         ui::button(page, QStringLiteral("btRechDir"), QStringLiteral("Rech Rep"), {552, 476, 64, 28});
     btRechFic_ =
         ui::button(page, QStringLiteral("btRechFic"), QStringLiteral("Rech Fic"), {619, 476, 64, 28});
+    btStopCalc_ =
+        ui::button(page, QStringLiteral("btStopCalc"), QStringLiteral("Arrêter"), {454, 486, 94, 24});
 }
 
 namespace {

@@ -40,14 +40,16 @@ void TF::buildMainPage() {
     ui::boldLabel(page, QStringLiteral("Label4"), QStringLiteral("Petit avertissement :"),
                   {48, 450, 300, 16});
     ui::wrappedLabel(page, QStringLiteral("lbInfos"), ui::qs(fopa::texts::kWarning), {48, 466, 380, 42});
-    btMainAide_ = ui::button(page, QStringLiteral("btMainAide"), QStringLiteral("Aide"), {600, 452, 83, 24});
+    btMainAide_ = ui::button(page, QStringLiteral("btMainAide"), QStringLiteral("Aide"), {623, 452, 60, 24});
     connect(btMainAide_, &QPushButton::clicked, this, &TF::btMainAideClick);
     btDelSubDirEmpty1_ =
         ui::button(page, QStringLiteral("btDelSubDirEmpty1"),
                    QStringLiteral("Supprimer les sous-répertoires vides"), {443, 480, 240, 24});
-    // Shown only while a listing is exported.
-    pbExport_ = ui::progressBar(page, QStringLiteral("pbExport"), {443, 456, 150, 16});
+    // Shown only while a listing is exported, beside the button that stops it.
+    pbExport_ = ui::progressBar(page, QStringLiteral("pbExport"), {443, 456, 104, 16});
     pbExport_->hide();
+    btStopMain_ =
+        ui::button(page, QStringLiteral("btStopMain"), QStringLiteral("Arrêter"), {553, 452, 64, 24});
 }
 
 void TF::buildWorkingSide(WorkingSide& side, int number, const QRect& geometry) {

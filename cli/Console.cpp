@@ -168,17 +168,43 @@ std::optional<int> conventions(const std::vector<std::string>& arguments, std::F
     return std::nullopt;
 }
 
+namespace {
+
+// What an undo reversed and what it could not, or that there was nothing to undo.
+std::string undoLine(const UndoResult& undo) {
+    if (!undo.found) return "Annulation : aucune exécution à annuler";
+    std::string line = "Annulation : " + std::to_string(undo.undone) + " action(s) annulée(s), " +
+                       std::to_string(undo.failures) + " en échec";
+    if (undo.stopped) line += ", arrêtée avant la fin";
+    return line;
+}
+
+// An undo alone planned and executed nothing: lines of empty lists would only mislead.
+bool plannedOrExecuted(const Session& session) {
+    const ExecutionCounts& counts = session.executionCounts();
+    const ActionLists& lists = session.state().actions;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (counts.done[i] > 0 || counts.failed[i] > 0) return true;
+    return countOf(lists.actList1) > 0 || countOf(lists.actList2) > 0 || countOf(lists.actList3) > 0;
+}
+
+}  // namespace
+
 std::vector<std::string> summaryLines(const Session& session, std::chrono::steady_clock::duration elapsed,
                                       int status) {
     const ExecutionCounts& counts = session.executionCounts();
     const ActionLists& lists = session.state().actions;
     const std::array<const act*, 3> planned = {lists.actList1, lists.actList2, lists.actList3};
     std::vector<std::string> lines = {"Folderpact : résumé du travail"};
-    for (std::size_t i = 0; i < 3; ++i)
-        lines.push_back("Liste " + std::to_string(i + 1) + " : " + std::to_string(countOf(planned[i])) +
-                        " action(s) prévue(s), " + std::to_string(counts.done[i]) + " faite(s), " +
-                        std::to_string(counts.failed[i]) + " en échec");
-    lines.push_back("Données copiées : " + byteText(counts.copiedBytes));
+    // "-undo -x" undoes the last run first, then makes a new one: the lines follow that order.
+    if (session.lastUndo()) lines.push_back(undoLine(*session.lastUndo()));
+    if (!session.lastUndo() || plannedOrExecuted(session)) {
+        for (std::size_t i = 0; i < 3; ++i)
+            lines.push_back("Liste " + std::to_string(i + 1) + " : " + std::to_string(countOf(planned[i])) +
+                            " action(s) prévue(s), " + std::to_string(counts.done[i]) + " faite(s), " +
+                            std::to_string(counts.failed[i]) + " en échec");
+        lines.push_back("Données copiées : " + byteText(counts.copiedBytes));
+    }
     lines.push_back("Durée : " + secondsText(elapsed));
     lines.push_back("Statut de sortie : " + std::to_string(status));
     return lines;

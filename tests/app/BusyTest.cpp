@@ -90,6 +90,48 @@ TEST(BusyState, HoldsConflictingTriggersAndGivesBackTheStateTheyShouldHave) {
     EXPECT_FALSE(scan2.isEnabled());
 }
 
+// Each "Arrêter" is enabled exactly while an operation that can be stopped runs, alone or inside another.
+TEST(BusyState, StopControlsAreEnabledExactlyWhileAnOperationThatCanBeStoppedRuns) {
+    const struct {
+        Work work;
+        bool stoppable;
+    } cases[] = {
+        {Work::ScanR1, true},          {Work::ScanR2, true},
+        {Work::ImportListingR1, true}, {Work::ImportListingR2, true},
+        {Work::ExportListingR1, true}, {Work::ExportListingR2, true},
+        {Work::LoadProfile, false},    {Work::Search, true},
+        {Work::Execute, true},         {Work::ExportScripts, false},
+        {Work::ExportLogs, false},     {Work::RemoveEmptyDirs, true},
+        {Work::PowerUp, true},         {Work::Undo, true},
+    };
+    Busy busy;
+    QPushButton stop;
+    busy.registerStop(&stop);
+    EXPECT_FALSE(stop.isEnabled());
+    for (const auto& c : cases) {
+        {
+            const Busy::Scope scope = busy.begin(c.work);
+            EXPECT_EQ(stop.isEnabled(), c.stoppable) << int(c.work);
+            EXPECT_EQ(busy.stoppable(), c.stoppable) << int(c.work);
+        }
+        EXPECT_FALSE(stop.isEnabled()) << int(c.work);
+    }
+    {
+        const Busy::Scope run = busy.begin(Work::PowerUp);
+        {
+            const Busy::Scope load = busy.begin(Work::LoadProfile);
+            EXPECT_TRUE(stop.isEnabled());
+        }
+        EXPECT_TRUE(stop.isEnabled());
+    }
+    EXPECT_FALSE(stop.isEnabled());
+    // A control registered while an operation runs takes its state at once.
+    const Busy::Scope scan = busy.begin(Work::ScanR2);
+    QPushButton late;
+    busy.registerStop(&late);
+    EXPECT_TRUE(late.isEnabled());
+}
+
 // ---- in the window
 
 class BusyWindow : public testing::Test {

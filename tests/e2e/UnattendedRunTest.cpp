@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -334,6 +335,93 @@ TEST_F(UnattendedRun, ASignalStopsTheRunBetweenTwoOperationsWithStatusThree) {
         EXPECT_EQ(readFile(tree_.path("r2/many/" + name)), std::string(64, 'x')) << name;
     ASSERT_EQ(run(program_, {"-undo", "-f", "-q"}), 0);
     EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+}
+
+// The summary of an undo says what it reversed and what it could not; lists it never planned are left out.
+TEST_F(UnattendedRun, TheSummaryOfAnUndoSaysWhatItUndidAndWhatFailed) {
+    store(mirrorProfile("Mirror", ""));
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
+    tree_.file("r2/only1.txt", "written after the run");
+    // Unattended, the refusal's prompt answers No: the undo stops there.
+    const Ran refused = runProgram(program_, {"-undo", "-q"});
+    ASSERT_EQ(refused.status, 1) << refused.err;
+    std::vector<std::string> summary = lines(refused.out);
+    ASSERT_EQ(summary.size(), 4u) << refused.out;
+    EXPECT_EQ(summary[0], "Folderpact : résumé du travail");
+    EXPECT_EQ(summary[1], "Annulation : 5 action(s) annulée(s), 1 en échec, arrêtée avant la fin");
+    EXPECT_TRUE(summary[2].starts_with("Durée : ")) << summary[2];
+    EXPECT_EQ(summary[3], "Statut de sortie : 1");
+
+    // Taken up where it stopped, past the refusal this time.
+    const Ran resumed = runProgram(program_, {"-undo", "-f", "-q"});
+    EXPECT_EQ(resumed.status, 1);
+    summary = lines(resumed.out);
+    ASSERT_EQ(summary.size(), 4u) << resumed.out;
+    EXPECT_EQ(summary[1], "Annulation : 1 action(s) annulée(s), 1 en échec");
+    EXPECT_EQ(readFile(tree_.path("r2/only1.txt")), "written after the run");
+
+    // Undo then a new run: both are told, in that order.
+    const Ran both = runProgram(program_, {"-undo", "-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p",
+                                           "Mirror", "-x", "-f", "-q"});
+    summary = lines(both.out);
+    ASSERT_EQ(summary.size(), 8u) << both.out;
+    EXPECT_EQ(summary[1], "Annulation : aucune exécution à annuler");
+    EXPECT_TRUE(summary[2].starts_with("Liste 1 : ")) << summary[2];
+}
+
+// Every entry below root with its bytes, mode and modification time; directories with theirs.
+std::vector<std::string> statedTreeOf(const std::string& root) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().string();
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        std::string text = path.substr(root.size()) + " " + std::to_string(st.st_mode) + " " +
+                           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        if (!S_ISDIR(st.st_mode)) text += " " + readFile(path);
+        entries.push_back(text);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The program killed outright in the middle of a mirror that copies, replaces and deletes, its entries side
+// by side: -undo afterwards puts R2 back exactly, bytes, modes and times of files and directories alike.
+TEST_F(UnattendedRun, AKillInTheMiddleOfARunIsUndoneExactly) {
+    store(mirrorProfile("Mirror", ""));
+    for (int i = 0; i < 2000; ++i) {
+        const std::string name = "many/f" + std::to_string(i);
+        tree_.file("r1/" + name, std::string(64, 'x'), localTime(2021, 1, 1));
+        if (i % 3 == 0) tree_.file("r2/" + name, "older", localTime(2019, 1, 1));
+        if (i % 5 == 0) tree_.file("r2/many/extra" + std::to_string(i), "extra");
+    }
+    const std::vector<std::string> before = statedTreeOf(tree_.path("r2"));
+    std::vector<std::string> arguments = {
+        program_, "-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-x", "-f", "-q"};
+    std::vector<std::string> environment = environmentFor(FrontEnd::Console);
+    std::vector<char*> argv = pointers(arguments);
+    std::vector<char*> envp = pointers(environment);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program_.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    // Killed once the journal holds a few hundred lines: the execution is well under way.
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    const std::string journals = tree_.path("state/folderpact");
+    for (bool underWay = false; !underWay;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(journals, error))
+            underWay = underWay || std::filesystem::file_size(entry.path(), error) > 40000;
+        if (!underWay) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NE(statedTreeOf(tree_.path("r2")), before);
+
+    const Ran undone = runProgram(program_, {"-undo", "-logbad", tree_.path("undo-bad.log"), "-q"});
+    EXPECT_EQ(undone.status, 0) << readFile(tree_.path("undo-bad.log"));
+    EXPECT_EQ(statedTreeOf(tree_.path("r2")), before);
 }
 
 TEST_F(UnattendedRun, WithoutDisplayOrOptionsTheProgramEndsAtOnce) {
