@@ -7,17 +7,19 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
-#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "pages/DecisionTable.h"
+
 namespace fopa {
 
 namespace {
 
+using namespace table;
 using platform::kSep;
 
 // ---- Grouping indexes ----
@@ -139,172 +141,93 @@ struct EqualDigests {
 
 // ---- Decision tables ----
 
-// The texts a decision names; each pass fills those its table uses.
-enum Text : std::uint8_t {
-    kNone,
-    kFull1,
-    kFull2,
-    kMirror1,
-    kMirror2,
-    kExtra,
-    kExtra1,
-    kExtra2,
-    kNewer,
-    kOlder,
-    kDir1,  // the directory of kFull1, separator included: kFull1 without the name of F1
-    kDir2,  // the directory of kFull2
-    kTexts
-};
-// The file name appended to a directory text in a target path.
-enum Name : std::uint8_t { kNoName, kName1, kName2 };
-
-struct Decision {
-    std::array<std::string, kTexts> text;
-    std::array<std::int64_t, kTexts> size{};  // size of the file a text names: what a copy from it weighs
-    std::array<std::size_t, kTexts> root{};   // bytes of the text that are its root's (execution stays below)
-    std::string_view name1;
-    std::string_view name2;
-
-    void set(Text t, std::string value, std::size_t rootLength, std::int64_t bytes = 0) {
-        text[t] = std::move(value);
-        root[t] = rootLength;
-        size[t] = bytes;
-    }
-    std::string_view nameOf(Name name) const { return name == kName1 ? name1 : name == kName2 ? name2 : ""; }
-};
-
-// One part of a line: a text between fixed words, in one colour. A part without text is empty and black.
-struct Part {
-    std::string_view before;
-    Text text = kNone;
-    std::string_view after;
-    Colour colour = clBlack;
-    bool keeps = false;  // the line promises that the file it names stays where it is
-};
-constexpr Part part(Text text, Colour colour, std::string_view after = {}) {
-    return {{}, text, after, colour};
+// The words of the line of a removal that names the copy it keeps.
+constexpr Piece kept(Text text) {
+    return keeping(" et conserver ", text);
 }
-constexpr Part kept(Text text) {
-    return {" et conserver ", text, {}, clGreen, true};
-}
-
-enum Op : std::uint8_t { kNoOp, kDelete, kCopy, kMove };
-
-// One entry of action list 2: the file acted on and, for copies and moves, the target.
-struct Step {
-    Op op = kNoOp;
-    Text path = kNone;
-    Name name = kNoName;
-    Text to = kNone;
-    Name toName = kNoName;
-};
-constexpr Step del(Text path, Name name = kNoName) {
-    return {kDelete, path, name, kNone, kNoName};
-}
-constexpr Step copy(Text from, Text to, Name toName = kNoName) {
-    return {kCopy, from, kNoName, to, toName};
-}
-constexpr Step move(Text from, Text to, Name toName = kNoName) {
-    return {kMove, from, kNoName, to, toName};
-}
-
-// One choice of a group: the verb, the two parts of its line and the entries it adds.
-struct Row {
-    constexpr Row(std::string_view v, Part p1 = {}, Part p2 = {}, Step s1 = {}, Step s2 = {})
-        : verb(v), first(p1), second(p2), steps{s1, s2} {}
-    std::string_view verb;
-    Part first;
-    Part second;
-    std::array<Step, 2> steps;
-};
-
-struct Group {
-    const char* control;    // its radio group
-    std::string_view code;  // the letters of its codes, "DA" in "[DA.02]"
-    Colour colour;          // the code colour of its pass
-    std::span<const Row> rows;
-};
 
 constexpr std::string_view kNothing = "Ne Rien Faire";
 
 // Pass D, duplicates. The supplementary copies join source and directory with " vers ".
-constexpr Row kRowsDA[] = {
+constexpr Choice kRowsDA[] = {
     {kNothing},
-    {"Supprimer doublons ", part(kFull1, clRed, " et "), part(kFull2, clRed), del(kFull1), del(kFull2)},
-    {"Supprimer ", part(kFull1, clRed), kept(kFull2), del(kFull1)},
-    {"Supprimer ", part(kFull2, clRed), kept(kFull1), del(kFull2)},
+    {"Supprimer doublons ", piece(kFull1, clRed, " et "), piece(kFull2, clRed), del(kFull1), del(kFull2)},
+    {"Supprimer ", piece(kFull1, clRed), kept(kFull2), del(kFull1)},
+    {"Supprimer ", piece(kFull2, clRed), kept(kFull1), del(kFull2)},
 };
-constexpr Row kRowsDB[] = {
+constexpr Choice kRowsDB[] = {
     {kNothing},
-    {"Copier    ", part(kFull1, clBlue, " vers "), part(kExtra1, clGreen), copy(kFull1, kExtra1, kName1)},
-    {"Supprimer ", part(kFull1, clRed, " dans "), part(kExtra1, clGreen), del(kExtra1, kName1)},
-    {"Déplacer  ", part(kFull1, clGreen, " dans "), part(kExtra1, clGreen), move(kFull1, kExtra1, kName1)},
+    {"Copier    ", piece(kFull1, clBlue, " vers "), piece(kExtra1, clGreen), copy(kFull1, kExtra1, kName1)},
+    {"Supprimer ", piece(kFull1, clRed, " dans "), piece(kExtra1, clGreen), del(kExtra1, kName1)},
+    {"Déplacer  ", piece(kFull1, clGreen, " dans "), piece(kExtra1, clGreen), move(kFull1, kExtra1, kName1)},
 };
-constexpr Row kRowsDC[] = {
+constexpr Choice kRowsDC[] = {
     {kNothing},
-    {"Copier    ", part(kFull2, clBlue, " vers "), part(kExtra2, clGreen), copy(kFull2, kExtra2, kName2)},
-    {"Supprimer ", part(kFull2, clRed, " dans "), part(kExtra2, clGreen), del(kExtra2, kName2)},
-    {"Déplacer  ", part(kFull2, clGreen, " dans "), part(kExtra2, clGreen), move(kFull2, kExtra2, kName2)},
+    {"Copier    ", piece(kFull2, clBlue, " vers "), piece(kExtra2, clGreen), copy(kFull2, kExtra2, kName2)},
+    {"Supprimer ", piece(kFull2, clRed, " dans "), piece(kExtra2, clGreen), del(kExtra2, kName2)},
+    {"Déplacer  ", piece(kFull2, clGreen, " dans "), piece(kExtra2, clGreen), move(kFull2, kExtra2, kName2)},
 };
 
 // Pass E, files only in R1. "[EB.02]" deletes the copy under RE, not F1.
-constexpr Row kRowsEA[] = {
+constexpr Choice kRowsEA[] = {
     {kNothing},
-    {"Supprimer ", part(kFull1, clRed), {}, del(kFull1)},
-    {"Copier    ", part(kFull1, clBlue, " vers "), part(kMirror2, clGreen), copy(kFull1, kMirror2, kName1)},
-    {"Déplacer  ", part(kFull1, clGreen, " vers "), part(kMirror2, clGreen), move(kFull1, kMirror2, kName1)},
+    {"Supprimer ", piece(kFull1, clRed), {}, del(kFull1)},
+    {"Copier    ", piece(kFull1, clBlue, " vers "), piece(kMirror2, clGreen), copy(kFull1, kMirror2, kName1)},
+    {"Déplacer  ", piece(kFull1, clGreen, " vers "), piece(kMirror2, clGreen),
+     move(kFull1, kMirror2, kName1)},
 };
-constexpr Row kRowsEB[] = {
+constexpr Choice kRowsEB[] = {
     {kNothing},
-    {"Copier    ", part(kFull1, clBlue, " dans "), part(kExtra, clGreen), copy(kFull1, kExtra, kName1)},
-    {"Supprimer ", part(kFull1, clRed, " dans "), part(kExtra, clGreen), del(kExtra, kName1)},
-    {"Déplacer  ", part(kFull1, clGreen, " dans "), part(kExtra, clGreen), move(kFull1, kExtra, kName1)},
+    {"Copier    ", piece(kFull1, clBlue, " dans "), piece(kExtra, clGreen), copy(kFull1, kExtra, kName1)},
+    {"Supprimer ", piece(kFull1, clRed, " dans "), piece(kExtra, clGreen), del(kExtra, kName1)},
+    {"Déplacer  ", piece(kFull1, clGreen, " dans "), piece(kExtra, clGreen), move(kFull1, kExtra, kName1)},
 };
 
 // Pass F, files only in R2. The "[FB.03]" line is the odd one out of the moves (one blank after the verb,
 // a black second part): the views have always shown it so.
-constexpr Row kRowsFA[] = {
+constexpr Choice kRowsFA[] = {
     {kNothing},
-    {"Supprimer ", part(kFull2, clRed), {}, del(kFull2)},
-    {"Copier    ", part(kFull2, clBlue, " vers "), part(kMirror1, clGreen), copy(kFull2, kMirror1, kName2)},
-    {"Déplacer  ", part(kFull2, clGreen, " vers "), part(kMirror1, clGreen), move(kFull2, kMirror1, kName2)},
+    {"Supprimer ", piece(kFull2, clRed), {}, del(kFull2)},
+    {"Copier    ", piece(kFull2, clBlue, " vers "), piece(kMirror1, clGreen), copy(kFull2, kMirror1, kName2)},
+    {"Déplacer  ", piece(kFull2, clGreen, " vers "), piece(kMirror1, clGreen),
+     move(kFull2, kMirror1, kName2)},
 };
-constexpr Row kRowsFB[] = {
+constexpr Choice kRowsFB[] = {
     {kNothing},
-    {"Copier    ", part(kFull2, clBlue, " dans "), part(kExtra, clGreen), copy(kFull2, kExtra, kName2)},
-    {"Supprimer ", part(kFull2, clRed, " dans "), part(kExtra, clGreen), del(kExtra, kName2)},
-    {"Déplacer ", part(kFull2, clGreen, " dans "), part(kExtra, clBlack), move(kFull2, kExtra, kName2)},
+    {"Copier    ", piece(kFull2, clBlue, " dans "), piece(kExtra, clGreen), copy(kFull2, kExtra, kName2)},
+    {"Supprimer ", piece(kFull2, clRed, " dans "), piece(kExtra, clGreen), del(kExtra, kName2)},
+    {"Déplacer ", piece(kFull2, clGreen, " dans "), piece(kExtra, clBlack), move(kFull2, kExtra, kName2)},
 };
 
 // Pass G, same relative path and name, different stamps. The GA copies and moves target the other side's
 // file itself; its do-nothing verb is written in lower case.
-constexpr Row kRowsGA[] = {
+constexpr Choice kRowsGA[] = {
     {"Ne rien faire"},
-    {"Supprimer ", part(kFull1, clRed, " et "), part(kFull2, clRed), del(kFull1), del(kFull2)},
-    {"Supprimer ", part(kFull1, clRed), kept(kFull2), del(kFull1)},
-    {"Supprimer ", part(kFull2, clRed), kept(kFull1), del(kFull2)},
-    {"Supprimer ", part(kNewer, clRed), {}, del(kNewer)},
-    {"Supprimer ", part(kOlder, clRed), {}, del(kOlder)},
-    {"Copier    ", part(kFull1, clGreen, " vers "), part(kFull2, clBlue), copy(kFull1, kFull2)},
-    {"Copier    ", part(kFull2, clGreen, " vers "), part(kFull1, clBlue), copy(kFull2, kFull1)},
-    {"Copier    ", part(kNewer, clGreen, " vers "), part(kOlder, clBlue), copy(kNewer, kOlder)},
-    {"Copier    ", part(kOlder, clGreen, " vers "), part(kNewer, clBlue), copy(kOlder, kNewer)},
-    {"Déplacer  ", part(kFull1, clRed, " vers "), part(kFull2, clBlue), move(kFull1, kFull2)},
-    {"Déplacer  ", part(kFull2, clRed, " vers "), part(kFull1, clBlue), move(kFull2, kFull1)},
-    {"Déplacer  ", part(kNewer, clRed, " vers "), part(kOlder, clBlue), move(kNewer, kOlder)},
-    {"Déplacer  ", part(kOlder, clRed, " vers "), part(kNewer, clBlue), move(kOlder, kNewer)},
+    {"Supprimer ", piece(kFull1, clRed, " et "), piece(kFull2, clRed), del(kFull1), del(kFull2)},
+    {"Supprimer ", piece(kFull1, clRed), kept(kFull2), del(kFull1)},
+    {"Supprimer ", piece(kFull2, clRed), kept(kFull1), del(kFull2)},
+    {"Supprimer ", piece(kNewer, clRed), {}, del(kNewer)},
+    {"Supprimer ", piece(kOlder, clRed), {}, del(kOlder)},
+    {"Copier    ", piece(kFull1, clGreen, " vers "), piece(kFull2, clBlue), copy(kFull1, kFull2)},
+    {"Copier    ", piece(kFull2, clGreen, " vers "), piece(kFull1, clBlue), copy(kFull2, kFull1)},
+    {"Copier    ", piece(kNewer, clGreen, " vers "), piece(kOlder, clBlue), copy(kNewer, kOlder)},
+    {"Copier    ", piece(kOlder, clGreen, " vers "), piece(kNewer, clBlue), copy(kOlder, kNewer)},
+    {"Déplacer  ", piece(kFull1, clRed, " vers "), piece(kFull2, clBlue), move(kFull1, kFull2)},
+    {"Déplacer  ", piece(kFull2, clRed, " vers "), piece(kFull1, clBlue), move(kFull2, kFull1)},
+    {"Déplacer  ", piece(kNewer, clRed, " vers "), piece(kOlder, clBlue), move(kNewer, kOlder)},
+    {"Déplacer  ", piece(kOlder, clRed, " vers "), piece(kNewer, clBlue), move(kOlder, kNewer)},
 };
-constexpr Row kRowsGB[] = {
+constexpr Choice kRowsGB[] = {
     {kNothing},
-    {"Copier    ", part(kFull1, clBlue, " dans "), part(kExtra1, clGreen), copy(kFull1, kExtra1, kName1)},
-    {"Supprimer ", part(kFull1, clRed, " dans "), part(kExtra1, clGreen), del(kExtra1, kName1)},
-    {"Déplacer  ", part(kFull1, clGreen, " dans "), part(kExtra1, clGreen), move(kFull1, kExtra1, kName1)},
+    {"Copier    ", piece(kFull1, clBlue, " dans "), piece(kExtra1, clGreen), copy(kFull1, kExtra1, kName1)},
+    {"Supprimer ", piece(kFull1, clRed, " dans "), piece(kExtra1, clGreen), del(kExtra1, kName1)},
+    {"Déplacer  ", piece(kFull1, clGreen, " dans "), piece(kExtra1, clGreen), move(kFull1, kExtra1, kName1)},
 };
-constexpr Row kRowsGC[] = {
+constexpr Choice kRowsGC[] = {
     {kNothing},
-    {"Copier    ", part(kFull2, clBlue, " dans "), part(kExtra2, clGreen), copy(kFull2, kExtra2, kName2)},
-    {"Supprimer ", part(kFull2, clRed, " dans "), part(kExtra2, clGreen), del(kExtra2, kName2)},
-    {"Déplacer  ", part(kFull2, clGreen, " dans "), part(kExtra2, clGreen), move(kFull2, kExtra2, kName2)},
+    {"Copier    ", piece(kFull2, clBlue, " dans "), piece(kExtra2, clGreen), copy(kFull2, kExtra2, kName2)},
+    {"Supprimer ", piece(kFull2, clRed, " dans "), piece(kExtra2, clGreen), del(kExtra2, kName2)},
+    {"Déplacer  ", piece(kFull2, clGreen, " dans "), piece(kExtra2, clGreen), move(kFull2, kExtra2, kName2)},
 };
 
 constexpr Group kDA{"rgDA", "DA", clRed, kRowsDA};
@@ -318,29 +241,16 @@ constexpr Group kGA{"rgGA", "GA", clOlive, kRowsGA};
 constexpr Group kGB{"rgGB", "GB", clOlive, kRowsGB};
 constexpr Group kGC{"rgGC", "GC", clOlive, kRowsGC};
 
-// ---- Planning ----
-
-std::string codeOf(const Group& group, int item) {
-    std::string code = "[";
-    code += group.code;
-    code += '.';
-    code += static_cast<char>('0' + item / 10);
-    code += static_cast<char>('0' + item % 10);
-    code += ']';
-    return code;
-}
-
-std::string pieceOf(const Part& part, const Decision& decision) {
-    if (part.text == kNone) return {};
-    std::string piece(part.before);
-    piece += decision.text[part.text];
-    piece += part.after;
-    return piece;
-}
-
-Colour colourOf(const Part& part) {
-    return part.text == kNone ? clBlack : part.colour;
-}
+// The groups of each pass in the order their lines are written.
+constexpr const char* kFilterBox = "cbNRFFic";
+constexpr const Group* kGroupsD[] = {&kDC, &kDB, &kDA};
+constexpr const Group* kGroupsE[] = {&kEB, &kEA};
+constexpr const Group* kGroupsF[] = {&kFB, &kFA};
+constexpr const Group* kGroupsG[] = {&kGB, &kGC, &kGA};
+constexpr Rules kRulesD{kGroupsD, kFilterBox};
+constexpr Rules kRulesE{kGroupsE, kFilterBox};
+constexpr Rules kRulesF{kGroupsF, kFilterBox};
+constexpr Rules kRulesG{kGroupsG, kFilterBox};
 
 // ---- Kept copies ----
 
@@ -418,12 +328,6 @@ private:
     std::unordered_map<std::string, EntryKey> directories_;
 };
 
-// Why a decision is not planned: the file in question and what stands against it.
-struct Refusal {
-    std::string path;
-    std::string_view reason;
-};
-
 // Within one duplicate search, a file that a decision keeps (the " et conserver " file, the copy or moved
 // file a supplementary action puts in its target directory) is never deleted, moved or overwritten by a
 // later decision, and a file already planned to be deleted is never the one kept. With one tree reached
@@ -432,15 +336,24 @@ struct Refusal {
 class KeptCopies {
 public:
     explicit KeptCopies(const FileSearchOptions& options) : keys_(options) {}
+    KeptCopies(const KeptCopies&) = delete;
+    KeptCopies& operator=(const KeptCopies&) = delete;
+
+    // The gates of the passes: the duplicates admit each decision, the later passes guard what it kept.
+    Gate& admitting() { return admitting_; }
+    Gate& guarding() { return guarding_; }
 
     // Checks a decision and, when it may be planned, records what it keeps and what it removes.
-    std::optional<Refusal> admit(const Row& row, const Decision& decision) {
+    std::optional<Refusal> admit(const Choice& choice, const Decision& decision) {
         std::vector<Touch> touches;
-        for (const Step& step : row.steps)
-            addTouches(step, decision, touches);
-        keepTheOtherFileOfThePair(row, decision, touches);
-        for (const Part* part : {&row.first, &row.second})
-            if (part->keeps) touches.push_back(touch(decision, part->text, kNoName, kPromised | kStays));
+        for (const Line& line : choice.lines())
+            for (const Entry& entry : line.entries)
+                addTouches(entry, decision, touches);
+        keepTheOtherFileOfThePair(choice, decision, touches);
+        for (const Line& line : choice.lines())
+            for (const Piece* piece : {&line.first, &line.second})
+                if (piece->keeps)
+                    touches.push_back(touch(decision, piece->text, kNoName, kPromised | kStays));
         const bool keeps =
             std::ranges::any_of(touches, [](const Touch& t) { return t.role & (kStays | kLastOfPair); });
         // Until something is kept nothing can be refused: the removals wait as texts, and a search that
@@ -462,21 +375,39 @@ public:
 
     // The later passes of the same search may not delete, move or overwrite a file the duplicates kept; they
     // keep nothing of their own here.
-    std::optional<Refusal> guard(const Row& row, const Decision& decision) {
+    std::optional<Refusal> guard(const Choice& choice, const Decision& decision) {
         if (!keptAny_) return std::nullopt;
-        for (const Step& step : row.steps) {
-            if (step.op == kNoOp) continue;
-            Touch goes = touchOfPath(decision.text[step.path] + std::string(decision.nameOf(step.name)));
-            if (step.op == kCopy)
-                goes = touchOfPath(decision.text[step.to] + std::string(decision.nameOf(step.toName)));
-            const auto it = states_.find(keyOf(goes));
-            if (it != states_.end() && (it->second.kept || it->second.lastOfPair))
-                return Refusal{goes.path(), "est conservé par une décision précédente"};
+        for (const Line& line : choice.lines()) {
+            for (const Entry& entry : line.entries) {
+                if (entry.op == kNoOp) continue;
+                Touch goes =
+                    touchOfPath(decision.text[entry.path] + std::string(decision.nameOf(entry.name)));
+                if (entry.op == kCopy)
+                    goes = touchOfPath(decision.text[entry.to] + std::string(decision.nameOf(entry.toName)));
+                const auto it = states_.find(keyOf(goes));
+                if (it != states_.end() && (it->second.kept || it->second.lastOfPair))
+                    return Refusal{goes.path(), "est conservé par une décision précédente"};
+            }
         }
         return std::nullopt;
     }
 
 private:
+    struct Admitting final : Gate {
+        explicit Admitting(KeptCopies& k) : kept(k) {}
+        std::optional<Refusal> check(const Choice& choice, const Decision& decision) override {
+            return kept.admit(choice, decision);
+        }
+        KeptCopies& kept;
+    };
+    struct Guarding final : Gate {
+        explicit Guarding(KeptCopies& k) : kept(k) {}
+        std::optional<Refusal> check(const Choice& choice, const Decision& decision) override {
+            return kept.guard(choice, decision);
+        }
+        KeptCopies& kept;
+    };
+
     enum Role : std::uint8_t {
         kDeleted = 1,
         kMoved = 2,
@@ -511,19 +442,21 @@ private:
         return {path.substr(0, cut), path.substr(cut), kDeleted, std::nullopt};
     }
 
-    static void addTouches(const Step& step, const Decision& d, std::vector<Touch>& touches) {
-        switch (step.op) {
+    static void addTouches(const Entry& entry, const Decision& d, std::vector<Touch>& touches) {
+        switch (entry.op) {
             case kNoOp:
+            case kMakeDir:  // not in a file table
+            case kRemoveDir:
                 return;
             case kDelete:
-                touches.push_back(touch(d, step.path, step.name, kDeleted));
+                touches.push_back(touch(d, entry.path, entry.name, kDeleted));
                 return;
             case kCopy:  // a copy replaces what its target held
-                touches.push_back(touch(d, step.to, step.toName, kOverwritten | kStays));
+                touches.push_back(touch(d, entry.to, entry.toName, kOverwritten | kStays));
                 return;
             case kMove:  // a move never replaces its target
-                touches.push_back(touch(d, step.path, step.name, kMoved));
-                touches.push_back(touch(d, step.to, step.toName, kStays));
+                touches.push_back(touch(d, entry.path, entry.name, kMoved));
+                touches.push_back(touch(d, entry.to, entry.toName, kStays));
                 return;
         }
     }
@@ -531,16 +464,18 @@ private:
     // A deletion in a target directory removes the copy kept there. When that directory is R1 or R2 under
     // another text, the path is F1 or F2 itself: the pair's other file is then the one it has left, and no
     // later decision may delete or move it.
-    void keepTheOtherFileOfThePair(const Row& row, const Decision& d, std::vector<Touch>& touches) {
-        for (const Step& step : row.steps) {
-            if (step.op != kDelete || (step.path != kExtra1 && step.path != kExtra2)) continue;
-            Touch goes = touch(d, step.path, step.name, kDeleted);
-            Touch file1 = touch(d, kFull1, kNoName, kLastOfPair);
-            Touch file2 = touch(d, kFull2, kNoName, kLastOfPair);
-            if (keyOf(goes) == keyOf(file1) && keyOf(goes) != keyOf(file2))
-                touches.push_back(std::move(file2));
-            if (keyOf(goes) == keyOf(file2) && keyOf(goes) != keyOf(file1))
-                touches.push_back(std::move(file1));
+    void keepTheOtherFileOfThePair(const Choice& choice, const Decision& d, std::vector<Touch>& touches) {
+        for (const Line& line : choice.lines()) {
+            for (const Entry& entry : line.entries) {
+                if (entry.op != kDelete || (entry.path != kExtra1 && entry.path != kExtra2)) continue;
+                Touch goes = touch(d, entry.path, entry.name, kDeleted);
+                Touch file1 = touch(d, kFull1, kNoName, kLastOfPair);
+                Touch file2 = touch(d, kFull2, kNoName, kLastOfPair);
+                if (keyOf(goes) == keyOf(file1) && keyOf(goes) != keyOf(file2))
+                    touches.push_back(std::move(file2));
+                if (keyOf(goes) == keyOf(file2) && keyOf(goes) != keyOf(file1))
+                    touches.push_back(std::move(file1));
+            }
         }
     }
 
@@ -583,84 +518,18 @@ private:
         }  // a moved file is no longer there to delete, nor kept: what it held is kept at the target
     }
 
+    Admitting admitting_{*this};
+    Guarding guarding_{*this};
     EntryKeys keys_;
     bool keptAny_ = false;
     std::vector<Touch> pending_;
     std::unordered_map<EntryKey, State, EntryKeyHash> states_;
 };
 
-// Turns the choice of each group into a line, then into its entries, reading the choice when it is taken.
-// With kept copies to protect, a decision that would undo one is written as a refusal line instead.
-class Planner {
-public:
-    enum class Kept : std::uint8_t { Recorded, Guarded };
-    Planner(const Choices& choices, PlanView& view, ActionLists& lists, KeptCopies* kept = nullptr,
-            Kept mode = Kept::Recorded)
-        : choices_(choices), view_(view), lists_(lists), kept_(kept), mode_(mode) {}
-
-    void plan(const Decision& decision, std::initializer_list<const Group*> groups) {
-        for (const Group* group : groups)
-            handle(*group, decision);
-    }
-
-private:
-    void handle(const Group& group, const Decision& decision) {
-        const int item = choices_.itemIndex(group.control);
-        if (item < 0 || static_cast<std::size_t>(item) >= group.rows.size()) return;  // nothing selected
-        if (item == 0 && choices_.checked("cbNRFFic")) return;
-        const Row& row = group.rows[static_cast<std::size_t>(item)];
-        if (kept_) {
-            const auto refusal =
-                mode_ == Kept::Recorded ? kept_->admit(row, decision) : kept_->guard(row, decision);
-            if (refusal) {
-                view_.showPlannedAction(codeOf(group, item), clBlack, "Refusé :", clBlack, refusal->path,
-                                        clBlack, std::string(refusal->reason), clBlack, DISP_FILE);
-                return;
-            }
-        }
-        view_.showPlannedAction(codeOf(group, item), group.colour, std::string(row.verb), clBlack,
-                                pieceOf(row.first, decision), colourOf(row.first),
-                                pieceOf(row.second, decision), colourOf(row.second), DISP_FILE);
-        for (const Step& step : row.steps)
-            add(step, decision);
-    }
-
-    void add(const Step& step, const Decision& decision) {
-        if (step.op == kNoOp) return;
-        std::string path = decision.text[step.path];
-        path += decision.nameOf(step.name);
-        if (step.op == kDelete) {
-            lists_.actList2 =
-                addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, 0, decision.root[step.path]);
-            return;
-        }
-        const std::string& directory = decision.text[step.to];  // for the GA moves, the target file
-        std::string target = directory;
-        target += decision.nameOf(step.toName);
-        const std::int32_t kind = step.op == kCopy                             ? ACT_COPY
-                                  : drives_.onDifferentDrives(path, directory) ? ACT_MOVE2
-                                                                               : ACT_MOVE;
-        lists_.actList2 =
-            addAction(lists_, lists_.actList2, kind, std::move(path), std::move(target),
-                      decision.size[step.path], decision.root[step.path], decision.root[step.to]);
-    }
-
-    const Choices& choices_;
-    PlanView& view_;
-    ActionLists& lists_;
-    KeptCopies* kept_;
-    Kept mode_;
-    DriveCache drives_;
-};
-
-// Sets the bar's maximum and tells whether the pass has anything to show: not when every group stands at
-// "Ne Rien Faire" while such lines are filtered.
-bool startPass(const Choices& choices, Progress& progress, const char* bar, const fic* outer,
-               std::initializer_list<const Group*> groups) {
+// Sets the bar's maximum and tells whether the pass has anything to write.
+bool startPass(const Planner& planner, Progress& progress, const char* bar, const fic* outer) {
     if (outer) progress.setMaximum(bar, outer->count);
-    for (const Group* group : groups)
-        if (choices.itemIndex(group->control) != 0) return true;
-    return !choices.checked("cbNRFFic");
+    return !planner.idle();
 }
 
 void endOfEntry(Progress& progress, Pump& pump, const char* bar) {
@@ -1154,52 +1023,52 @@ Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2) {
 
 void planDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
                     Pump& pump, ActionLists& lists, const FileSearchOptions& options, KeptCopies& kept) {
-    if (!startPass(choices, progress, "pbD", r1.files, {&kDA, &kDB, &kDC})) return;
+    Planner planner(kRulesD, choices, view, lists, &kept.admitting());
+    if (!startPass(planner, progress, "pbD", r1.files)) return;
     DuplicateSearch search(r1, r2, choices, options);
     if (options.workers > 0 && readCriteria(choices).digest &&
         !search.readDigestsAhead(r1.files, progress, pump))
         return;  // stopped: the search ends after this pass
-    Planner planner(choices, view, lists, &kept);
     std::uint32_t ordinal = 0;
     for (fic* f1 = r1.files; f1; f1 = f1->next, ++ordinal) {
         if (auto partner = search.partnerOf(*f1, ordinal))
-            planner.plan(duplicatePair(choices, *f1, *partner), {&kDC, &kDB, &kDA});
+            planner.plan(duplicatePair(choices, *f1, *partner));
         endOfEntry(progress, pump, "pbD");
     }
 }
 
 void planOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
-    if (!startPass(choices, progress, "pbE", r1.files, {&kEA, &kEB})) return;
+    Planner planner(kRulesE, choices, view, lists, kept ? &kept->guarding() : nullptr);
+    if (!startPass(planner, progress, "pbE", r1.files)) return;
     const GroupIndex inR2(r2.files, SamePathAndName{});
-    Planner planner(choices, view, lists, kept, Planner::Kept::Guarded);
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
-        if (inR2.first(*f1) == kEnd) planner.plan(onlyInR1(choices, *f1), {&kEB, &kEA});
+        if (inR2.first(*f1) == kEnd) planner.plan(onlyInR1(choices, *f1));
         endOfEntry(progress, pump, "pbE");
     }
 }
 
 void planOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
-    if (!startPass(choices, progress, "pbF", r2.files, {&kFA, &kFB})) return;
+    Planner planner(kRulesF, choices, view, lists, kept ? &kept->guarding() : nullptr);
+    if (!startPass(planner, progress, "pbF", r2.files)) return;
     const GroupIndex inR1(r1.files, SamePathAndName{});
-    Planner planner(choices, view, lists, kept, Planner::Kept::Guarded);
     for (const fic* f2 = r2.files; f2; f2 = f2->next) {
-        if (inR1.first(*f2) == kEnd) planner.plan(onlyInR2(choices, *f2), {&kFB, &kFA});
+        if (inR1.first(*f2) == kEnd) planner.plan(onlyInR2(choices, *f2));
         endOfEntry(progress, pump, "pbF");
     }
 }
 
 void planSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
-    if (!startPass(choices, progress, "pbG", r1.files, {&kGA, &kGB, &kGC})) return;
+    Planner planner(kRulesG, choices, view, lists, kept ? &kept->guarding() : nullptr);
+    if (!startPass(planner, progress, "pbG", r1.files)) return;
     const GroupIndex inR2(r2.files, SamePathAndName{});
-    Planner planner(choices, view, lists, kept, Planner::Kept::Guarded);
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
         // Every R2 entry of F1's path and name, in list order; equal stamps count as one unchanged file.
         for (std::uint32_t i = inR2.first(*f1); i != kEnd; i = inR2.next(i)) {
             const fic& f2 = inR2.entry(i);
-            if (f1->stamp != f2.stamp) planner.plan(samePathPair(choices, *f1, f2), {&kGB, &kGC, &kGA});
+            if (f1->stamp != f2.stamp) planner.plan(samePathPair(choices, *f1, f2));
         }
         endOfEntry(progress, pump, "pbG");
     }

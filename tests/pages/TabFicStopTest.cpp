@@ -40,9 +40,10 @@ void searchFor(Search& search, const TempTree& tree, unsigned workers) {
     search.options.workers = workers;
 }
 
-// 300 pairs of small equal files, read by one worker; the second file is read only once the stop was given,
-// so the stop comes while the reading is under way. That file ends, no other is read, and the whole file
-// search ends with nothing planned.
+// 300 pairs of small equal files, read by one worker; the second file is read only once the stop has
+// reached the workers (the loop's thread passes it on as the pump says it, and pumps again at its next
+// report), so the stop comes while the reading is under way. That file ends, no other is read, and the whole
+// file search ends with nothing planned.
 TEST(DigestStop, AStopWhileOpeningBlocksAreReadEndsTheReadingWithinAFile) {
     TempTree tree;
     Search search;
@@ -55,10 +56,14 @@ TEST(DigestStop, AStopWhileOpeningBlocksAreReadEndsTheReadingWithinAFile) {
     }
     searchFor(search, tree, 1);
     StoppingPump pump(1);
+    std::atomic<bool> passedOn{false};
+    pump.onPump = [&](int pumps) {
+        if (pumps >= 2) passedOn = true;
+    };
     std::atomic<int> reads{0};
     search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
                                     platform::FileId& id) {
-        if (++reads == 2) waitFor(pump.given);
+        if (++reads == 2) waitFor(passedOn);
         return platform::readFirstBytes(path, limit, bytes, id);
     };
     runFileSearch(search.r1, search.r2, search.choices, search.view, search.progress, pump, search.lists,

@@ -48,8 +48,8 @@ public:
     // just after it when `after` is set. For a forked child.
     FaultyFileOps& crashAt(Op op, int nth, bool after = false);
     // The directory operations of a walk, whose readers run side by side, are known by the directory's full
-    // path rather than by their turn. Opening or reading `path` fails with `error` (a failed read has read
-    // what it could, as one cut short does).
+    // path rather than by their turn (the faults above never strike them). Opening or reading `path` fails
+    // with `error` (a failed read has read what it could, as one cut short does).
     FaultyFileOps& failDirectory(Op op, const std::string& path, platform::OsError error);
     // `action` runs just before `path` is opened or read, then the operation goes on (a directory removed,
     // locked or slow to answer meanwhile).
