@@ -109,9 +109,11 @@ public:
     // Actions and bytes done, rate and time left, as one line of text (see progressText).
     virtual void setProgressText(const std::string& /*text*/) {}
     // An entry is about to be carried out: the run's journal records what it is to do and what is there
-    // before it, so that a crash in the middle leaves enough to undo it. The result is go on (false: the
-    // entry is not attempted), as for a failure (a journal that cannot be written is one).
-    virtual bool starting(const act& /*entry*/) { return true; }
+    // before it, so that a crash in the middle leaves enough to undo it. Unlike the other calls it comes
+    // from the thread that carries the entry out (entries may run side by side): it must be safe to call
+    // from several threads at once, and it writes no line (a journal that cannot be written is told with
+    // the next completed entry).
+    virtual void starting(const act& /*entry*/) {}
     // An entry has been carried out, right after its success line: the run's journal records it here. The
     // result is go on, as for a failure (a journal that cannot be written is one).
     virtual bool completed(const act& /*entry*/) { return true; }

@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/AppendFile.h"
 #include "platform/FileSystem.h"
@@ -561,14 +562,28 @@ JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects)
 }
 
 // Told once: the actions go on being done, but an undo will not know of them all.
-bool JournalingReport::written(OsError error) {
+bool JournalingReport::told(OsError error) {
     if (error == kOk || failureTold_) return true;
     failureTold_ = true;
-    const std::string where = journal_.path().empty() ? journal_.directory() : journal_.path();
+    std::string where;
+    {
+        const std::lock_guard lock(mutex_);  // a running entry may be opening the journal
+        where = journal_.path().empty() ? journal_.directory() : journal_.path();
+    }
     return inner_.addFailure(platform::errorText(error) + " -> Journal \"" + where + "\"");
 }
 
-// The directory that holds `path`, the first time an entry is about to change it.
+bool JournalingReport::toldPending() {
+    OsError error = kOk;
+    {
+        const std::lock_guard lock(mutex_);
+        error = std::exchange(pending_, kOk);
+    }
+    return told(error);
+}
+
+// The directory that holds `path`, the first time an entry is about to change it. Under the lock, so that
+// no other entry changes the directory before its time is read.
 OsError JournalingReport::noteDirectoryOf(const std::string& path, std::uint32_t root) {
     const std::size_t slash = path.rfind(platform::kSep);
     if (slash == std::string::npos || slash == 0) return kOk;
@@ -581,46 +596,57 @@ OsError JournalingReport::noteDirectoryOf(const std::string& path, std::uint32_t
     return journal_.directoryTime({std::move(directory), directoryRoot, state->id, state->mtimeNs});
 }
 
-bool JournalingReport::starting(const act& entry) {
+void JournalingReport::starting(const act& entry) {
+    // What stands at the entry's own paths: no other entry running beside it touches them.
+    JournalIntent intent;
+    intent.trash = trash_;
+    intent.src = seenAt(placeOf(entry.src, entry.srcRoot));
+    if (!entry.dst.empty()) intent.dst = seenAt(placeOf(entry.dst, entry.dstRoot));
     const JournalRecord planned = plannedRecordOf(entry);
+    const std::lock_guard lock(mutex_);
     OsError error = noteDirectoryOf(entry.src, entry.srcRoot);
     if (error == kOk && !entry.dst.empty()) error = noteDirectoryOf(entry.dst, entry.dstRoot);
-    if (error == kOk) {
-        JournalIntent intent;
-        intent.trash = trash_;
-        intent.src = seenAt(placeOf(entry.src, entry.srcRoot));
-        if (!entry.dst.empty()) intent.dst = seenAt(placeOf(entry.dst, entry.dstRoot));
-        std::size_t number = 0;
-        error = journal_.begin(planned, intent, number);
-        if (error == kOk) started_[&entry] = number;
-    }
-    return written(error) && inner_.starting(entry);
+    std::size_t number = 0;
+    if (error == kOk) error = journal_.begin(planned, intent, number);
+    if (error == kOk)
+        started_[&entry] = number;
+    else if (pending_ == kOk)
+        pending_ = error;
 }
 
 bool JournalingReport::completed(const act& entry) {
     const bool goOn = inner_.completed(entry);
     const JournalRecord record =
         recordOf(entry, takeEffects_ ? takeEffects_(entry) : platform::ActionEffects{});
-    const auto it = started_.find(&entry);
     OsError error = kOk;
-    if (it == started_.end()) {
-        error = journal_.append(record);
-    } else {
-        error = journal_.done(it->second, record);
-        started_.erase(it);
+    {
+        const std::lock_guard lock(mutex_);
+        const auto it = started_.find(&entry);
+        if (it == started_.end()) {
+            error = journal_.append(record);
+        } else {
+            error = journal_.done(it->second, record);
+            started_.erase(it);
+        }
     }
-    return written(error) && goOn;
+    const bool toldBefore = toldPending();
+    return told(error) && toldBefore && goOn;
 }
 
 void JournalingReport::finish() {
     // In the order they started, as a reader would expect; the failures were told by their own lines.
     std::vector<std::size_t> numbers;
-    for (const auto& [entry, number] : started_)
-        numbers.push_back(number);
-    started_.clear();
-    std::sort(numbers.begin(), numbers.end());
-    for (const std::size_t number : numbers)
-        if (!written(journal_.failed(number))) break;
+    OsError error = kOk;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [entry, number] : started_)
+            numbers.push_back(number);
+        started_.clear();
+        std::sort(numbers.begin(), numbers.end());
+        for (const std::size_t number : numbers)
+            if ((error = journal_.failed(number)) != kOk) break;
+    }
+    if (toldPending()) told(error);
 }
 
 std::optional<JournalRun> readJournal(const std::string& path) {

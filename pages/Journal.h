@@ -158,13 +158,16 @@ public:
     void setProgressMaximum(std::int64_t maximum) override { inner_.setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override { inner_.setProgressPosition(position); }
     void setProgressText(const std::string& text) override { inner_.setProgressText(text); }
-    bool starting(const act& entry) override;
+    // From any thread: entries running side by side each write their intent as they start.
+    void starting(const act& entry) override;
     bool completed(const act& entry) override;
     // The run has ended: the entries started and not completed failed. Called by the destructor too.
     void finish();
 
 private:
-    bool written(platform::OsError error);
+    // A journal that could not be written is told once, on the thread that writes the lines.
+    bool told(platform::OsError error);
+    bool toldPending();
     platform::OsError noteDirectoryOf(const std::string& path, std::uint32_t root);
 
     ExecReport& inner_;
@@ -172,6 +175,8 @@ private:
     Effects takeEffects_;
     bool trash_;
     bool failureTold_ = false;
+    std::mutex mutex_;                                     // guards the journal and the three below
+    platform::OsError pending_ = platform::kOk;            // a failure of `starting`, not told yet
     std::unordered_map<const act*, std::size_t> started_;  // entry -> its action number, until completed
     std::unordered_set<std::string> directories_;          // the directories whose time is written
 };

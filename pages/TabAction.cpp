@@ -163,7 +163,7 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
             if (stopAsked(pump, report)) return false;
             report.setCurrentAction(caption(*entry));
             if (how.pumpBeforeOperation) pump.pump();
-            if (!report.starting(*entry)) return false;
+            report.starting(*entry);
             const Outcome outcome = (ops.*how.operation)(sourceOf(*entry));
             // A stop asked during the operation: its failure is only logged, the stop line follows.
             goOn = reported(*entry, outcome, report, !pump.stopRequested());
@@ -345,7 +345,7 @@ private:
     bool runHere(const act& entry) {
         report_.setCurrentAction(caption(entry));
         pump_.pump();
-        if (!report_.starting(entry)) return false;
+        report_.starting(entry);
         const Done done = performer_.perform(entry, clashOf(entry), progress_, [this] { startCopy(); });
         if (entry.kind == ACT_COPY) base_ = position_;  // a failed copy moves the base up too
         recordWritten(entry, done);
@@ -393,8 +393,7 @@ private:
                 pump_.pump();
                 continue;
             }
-            goOn = report_.starting(*entry);
-            if (goOn) handOut(*entry);
+            handOut(*entry);
         }
         const bool rest = drain();
         stopWorkers();
@@ -557,6 +556,7 @@ private:
                 slot = queue_.front();
                 queue_.pop_front();
             }
+            report_.starting(*slot->entry);
             slot->done = performer_.perform(*slot->entry, slot->clash, nullptr, nullptr);
             {
                 const std::lock_guard lock(mutex_);

@@ -558,7 +558,8 @@ TEST(ExecutionUndoTest, ACrashWhileEntriesRunSideBySideIsUndoneExactly) {
 }
 
 // Reversals side by side write the lines that one after the other would write, in the same order, and
-// leave the same tree: the one before the run.
+// leave the same tree: the one before the run. (The runs go one entry after the other, so that both undos
+// read the same journal: side by side, entries write their intents in the order they start.)
 TEST(ExecutionUndoTest, AnUndoSideBySideDoesWhatOneAfterTheOtherDoes) {
     std::vector<Names> lines;
     for (const unsigned workers : {1u, 8u}) {
@@ -566,7 +567,7 @@ TEST(ExecutionUndoTest, AnUndoSideBySideDoesWhatOneAfterTheOtherDoes) {
         const Tree before = treeWithTimesOf(m.tree.root());
         SafeRun run(platform::systemFileOps(), true, m.home.journalDir());
         NoPump pump;
-        ASSERT_TRUE(fopa::runAll(m.plan.lists, run.ops, run.report, pump, 8));
+        ASSERT_TRUE(fopa::runAll(m.plan.lists, run.ops, run.report, pump, 1));
         ASSERT_EQ(run.recorded.bad, Names{});
         RecordingReport undone;
         const UndoResult result =
