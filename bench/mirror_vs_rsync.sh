@@ -64,12 +64,12 @@ $ours -x -f -logok "$work/ok.log" -logbad "$work/bad.log" -q
 left=$(rsync -ain --delete "$work/r1/" "$work/r2/" | wc -l)
 echo "after our mirror, rsync would still change $left entries (0 expected)"
 
-# The undo puts R2 back as it was: checked once against the pristine copy (files: names, bytes, times,
-# modes; the times of directories, which neither the mirror nor the undo keeps, are left out).
+# The undo puts R2 back as it was: checked once against the pristine copy (names, bytes, times and modes of
+# files and directories alike: the undo gives directories their times back).
 eval "$reset"
 $ours -x -f -q
 $work/bin/folderpact -undo -f -q
-left=$(rsync -ain --delete --omit-dir-times "$work/r2base/" "$work/r2/" | wc -l)
+left=$(rsync -ain --delete "$work/r2base/" "$work/r2/" | wc -l)
 echo "after the undo of our mirror, R2 differs from the pristine R2 in $left entries (0 expected)"
 
 hyperfine --warmup 1 --runs "$runs" --prepare "$reset" --export-json "$work/mirror.json" \
