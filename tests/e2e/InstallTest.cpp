@@ -66,17 +66,6 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& overrid
     return result;
 }
 
-std::vector<std::string> treeOf(const std::string& root) {
-    std::vector<std::string> entries;
-    if (!exists(root)) return entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string relative = entry.path().string().substr(root.size());
-        entries.push_back(entry.is_directory() ? relative + "/" : relative + "=" + readFile(entry.path()));
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
 // Copies R1 over R2: what a profile found in the right store does.
 std::string mirrorProfile(const std::string& name) {
     return "[" + name +
@@ -198,25 +187,25 @@ TEST_F(Installed, RunByAUserItKeepsItsFilesInTheUsersXdgDirectories) {
         beside << mirrorProfile("Beside");
     }
     ASSERT_EQ(chmod(bin().c_str(), 0555), 0);
-    const std::vector<std::string> prefixBefore = treeOf(prefix());
+    const Tree prefixBefore = treeOf(prefix(), kEverything);
     // The store beside the program is not the user's: its profile is not found, and nothing is copied.
     runUnprivileged([&] { return mirror("Beside"); });
-    EXPECT_EQ(treeOf(tree_.path("r2")), std::vector<std::string>{});
+    EXPECT_EQ(treeOf(tree_.path("r2")), Tree{});
     const int status = runUnprivileged([&] { return mirror("Chosen"); });
     ASSERT_NE(status, 125) << "could not drop privileges";
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), treeOf(tree_.path("r1")));
-    EXPECT_EQ(treeOf(prefix()), prefixBefore);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), treeOf(tree_.path("r1"), kContentsOnly));
+    EXPECT_EQ(treeOf(prefix(), kEverything), prefixBefore);
     EXPECT_TRUE(std::filesystem::is_directory(tree_.path("data/folderpact")));
 }
 
 // Root can write anywhere: without a store beside it, the installed program is still not portable.
 TEST_F(Installed, WithoutAStoreBesideItTheProgramIsNotPortable) {
     tree_.file("config/folderpact/fopa.ini", mirrorProfile("Chosen"));
-    const std::vector<std::string> prefixBefore = treeOf(prefix());
+    const Tree prefixBefore = treeOf(prefix(), kEverything);
     EXPECT_EQ(mirror("Chosen"), 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), treeOf(tree_.path("r1")));
-    EXPECT_EQ(treeOf(prefix()), prefixBefore);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), treeOf(tree_.path("r1"), kContentsOnly));
+    EXPECT_EQ(treeOf(prefix(), kEverything), prefixBefore);
     EXPECT_TRUE(std::filesystem::is_directory(tree_.path("data/folderpact")));
 }
 
@@ -228,7 +217,7 @@ TEST_F(Installed, BesideAWritableProgramWithItsStoreTheLayoutIsPortable) {
         beside << mirrorProfile("Beside");
     }
     EXPECT_EQ(mirror("Beside"), 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), treeOf(tree_.path("r1")));
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), treeOf(tree_.path("r1"), kContentsOnly));
     EXPECT_FALSE(exists(tree_.path("config")));
     EXPECT_FALSE(exists(tree_.path("data")));
 }
