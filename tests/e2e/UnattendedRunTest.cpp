@@ -2,7 +2,6 @@
 // trees: what the trees, logs and scripts hold afterwards, and the exit status.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +12,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/e2e/Program.h"
 #include "tests/support/TempTree.h"
-
-extern char** environ;
 
 namespace fopa::test {
 namespace {
@@ -26,78 +24,14 @@ constexpr auto kTimeout = std::chrono::seconds(60);
 // the window on the offscreen platform, standing for a display, with -q.
 enum class FrontEnd { Console, Window };
 
-std::vector<std::string> environmentFor(FrontEnd front) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
-            text.starts_with("QT_QPA_PLATFORM="))
-            continue;
-        result.push_back(text);
-    }
-    if (front == FrontEnd::Window) result.push_back("QT_QPA_PLATFORM=offscreen");
-    return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-struct Ran {
-    int status;       // -1 when the program had to be killed (a hang fails instead of blocking)
-    std::string out;  // standard output
-    std::string err;  // standard error
-};
-
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(n));
-    close(fd);
-    return text;
+std::vector<std::string> environmentFor(FrontEnd front, std::vector<std::string> settings = {}) {
+    if (front == FrontEnd::Window) settings.push_back("QT_QPA_PLATFORM=offscreen");
+    return environmentWith(settings);
 }
 
 Ran runProgram(const std::string& program, std::vector<std::string> arguments,
-               FrontEnd front = FrontEnd::Console, const std::vector<std::string>& extraEnvironment = {}) {
-    arguments.insert(arguments.begin(), program);
-    std::vector<std::string> environment = environmentFor(front);
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::vector<char*> argv = pointers(arguments);
-    std::vector<char*> envp = pointers(environment);
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
-    posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {-2, {}, {}};
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            status = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    Ran ran{status == -1        ? -1
-            : WIFEXITED(status) ? WEXITSTATUS(status)
-                                : -3,
-            readAll(dup(fileno(out))), readAll(dup(fileno(err)))};
-    std::fclose(out);
-    std::fclose(err);
-    return ran;
+               FrontEnd front = FrontEnd::Console, const std::vector<std::string>& settings = {}) {
+    return test::runProgram(program, std::move(arguments), environmentFor(front, settings));
 }
 
 int run(const std::string& program, std::vector<std::string> arguments, FrontEnd front = FrontEnd::Console) {
@@ -299,14 +233,11 @@ TEST_F(UnattendedRun, ASignalStopsTheRunBetweenTwoOperationsWithStatusThree) {
     for (int i = 0; i < 3000; ++i)
         tree_.file("r1/many/f" + std::to_string(i), std::string(64, 'x'));
     const Tree r2 = treeOf(tree_.path("r2"), kEverything);
-    std::vector<std::string> arguments = {
-        program_, "-r1",     tree_.path("r1"),      "-r2", tree_.path("r2"), "-p", "Mirror", "-x",
-        "-f",     "-logbad", tree_.path("bad.log"), "-q"};
-    std::vector<std::string> environment = environmentFor(FrontEnd::Console);
-    std::vector<char*> argv = pointers(arguments);
-    std::vector<char*> envp = pointers(environment);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program_.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    const pid_t child = startProgram(program_,
+                                     {"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-x",
+                                      "-f", "-logbad", tree_.path("bad.log"), "-q"},
+                                     environmentFor(FrontEnd::Console));
+    ASSERT_GT(child, 0);
     // The journal appears with the first action done: the execution is under way.
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     while (!std::filesystem::exists(tree_.path("state/folderpact")) ||
@@ -371,13 +302,10 @@ TEST_F(UnattendedRun, AKillInTheMiddleOfARunIsUndoneExactly) {
         if (i % 5 == 0) tree_.file("r2/many/extra" + std::to_string(i), "extra");
     }
     const Tree before = treeOf(tree_.path("r2"), kEverything);
-    std::vector<std::string> arguments = {
-        program_, "-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-x", "-f", "-q"};
-    std::vector<std::string> environment = environmentFor(FrontEnd::Console);
-    std::vector<char*> argv = pointers(arguments);
-    std::vector<char*> envp = pointers(environment);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program_.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    const pid_t child = startProgram(
+        program_, {"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-x", "-f", "-q"},
+        environmentFor(FrontEnd::Console));
+    ASSERT_GT(child, 0);
     // Killed once the journal holds a few hundred lines: the execution is well under way.
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     const std::string journals = tree_.path("state/folderpact");
