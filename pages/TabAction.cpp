@@ -2,23 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/Parallel.h"
 #include "pages/Outcome.h"
+#include "pages/SideBySide.h"
 #include "platform/Platform.h"
 
 namespace fopa {
@@ -311,9 +307,6 @@ public:
             return kOk;
         };
     }
-    // Leaving early (a report that throws) stops the workers: entries not yet started are dropped, the
-    // running ones finish.
-    ~FileListRun() { stopWorkers(); }
     FileListRun(const FileListRun&) = delete;  // the progress routine holds `this`
     FileListRun& operator=(const FileListRun&) = delete;
 
@@ -364,7 +357,6 @@ private:
         const act* entry;
         Outcome clash;
         std::vector<TargetKey> keys;  // the files it touches, by directory identity
-        bool finished = false;
         Done done;
     };
 
@@ -373,115 +365,70 @@ private:
     // list order from this thread. Once an entry has failed, no new one starts: the running ones finish,
     // then the failure is reported (and its prompt answered) in its turn.
     bool runSideBySide(const ActionLists& lists, unsigned workers) {
-        workers_ = std::min(workers, kMaxWorkers);
-        startWorkers();
+        workers = std::min(workers, kMaxWorkers);
+        SideBySide<Slot> pool(pump_, workers, workers * kWindowPerWorker, sideBySideHooks());
         bool goOn = true;
         for (const act* entry = lists.actList2; entry && goOn; entry = entry->next) {
             if (!belongsToList(2, entry->kind)) continue;
-            goOn = makeRoomFor(*entry);
+            const std::vector<TargetKey> keys = keysOf(*entry);
+            goOn = pool.makeRoomFor([&](const Slot& running) { return touchBoth(running, *entry, keys); });
             if (!goOn) break;
             // A stop starts nothing more: the entries under way finish and get their lines first, with no
             // question about their failures.
             if (pump_.stopRequested()) {
-                finishWithoutAsking();
-                stopWorkers();
+                pool.finishWithoutAsking();
+                pool.stop();
                 report_.addStopLine(stoppedLine(StoppedWork::Execution));
                 return false;
             }
             if (copiesData(*entry) && entry->size > kSmallCopy) {
-                goOn = drain() && runHere(*entry);
+                goOn = pool.drain() && runHere(*entry);
                 pump_.pump();
                 continue;
             }
-            handOut(*entry);
+            // The caption names the entry that starts last: the operation in progress.
+            report_.setCurrentAction(caption(*entry));
+            pump_.pump();
+            pool.handOut(Slot{entry, clashOf(*entry), keys, {}});
         }
-        const bool rest = drain();
-        stopWorkers();
+        const bool rest = pool.drain();
+        pool.stop();
         return goOn && rest;
     }
 
-    // Reports what it can and waits until `entry` may start; false when a failure was answered No.
-    bool makeRoomFor(const act& entry) {
-        for (;;) {
-            collectFinished();
-            if (!reportReady()) return false;
-            const bool failing = anyFailureFinished();
-            if (!failing && window_.size() < workers_ * kWindowPerWorker && !touchesRunning(entry))
-                return true;
-            waitForOne();
-        }
+    SideBySide<Slot>::Hooks sideBySideHooks() {
+        return {
+            .perform =
+                [this](Slot& slot) {
+                    report_.starting(*slot.entry);
+                    slot.done = performer_.perform(*slot.entry, slot.clash, nullptr, nullptr);
+                },
+            // Its target counts as written from then on.
+            .finished = [this](Slot& slot) { recordWritten(*slot.entry, slot.done); },
+            .failing = [](const Slot& slot) { return slot.done.readOnly || slot.done.outcome.error != kOk; },
+            .report = [this](const Slot& slot, bool ask) { return reportSlot(slot, ask); },
+        };
     }
 
-    // Waits for every entry handed out and reports them all; false when a failure was answered No (the
-    // lines of the entries that ran are still written).
-    bool drain() {
-        while (!window_.empty()) {
-            collectFinished();
-            if (!reportReady()) return false;
-            if (!window_.empty()) waitForOne();
-        }
-        return true;
-    }
-
-    // After a No or a stop: the entries still running finish, and each gets its line; their failures are
-    // logged without asking again.
-    void finishWithoutAsking() {
-        while (inFlight_ > 0)
-            waitForOne();
-        collectFinished();
-        while (!window_.empty()) {
-            reportSlot(window_.front(), true);
-            window_.pop_front();
-        }
-    }
-
-    // Writes the lines of the finished entries at the head of the window, in list order. A failure is
-    // reported only once nothing runs any more. False when a failure was answered No.
-    bool reportReady() {
-        while (!window_.empty() && window_.front().finished) {
-            Slot& slot = window_.front();
-            const bool failed = slot.done.readOnly || slot.done.outcome.error != kOk;
-            if (failed && inFlight_ > 0) return true;  // the prompt waits for the entries under way
-            const bool goOn = reportSlot(slot, false);
-            window_.pop_front();
-            if (!goOn) {
-                finishWithoutAsking();
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // The bar as it would have moved for the entry, and its line. Once the run is ending (`afterStop`, or a
-    // stop asked meanwhile) a failure is not asked about.
-    bool reportSlot(const Slot& slot, bool afterStop) {
+    // The bar as it would have moved for the entry, and its line. Once the run is ending (a stop asked
+    // meanwhile, or no question wanted) a failure is not asked about.
+    bool reportSlot(const Slot& slot, bool ask) {
         const act& entry = *slot.entry;
         if (slot.done.copyStarted) startCopy();
         if (slot.done.progressed) showPosition(base_ + static_cast<std::int64_t>(slot.done.bytes / 1024));
         if (entry.kind == ACT_COPY) base_ = position_;
-        const bool goOn = reportedDone(entry, slot.done, !afterStop && !pump_.stopRequested());
-        return goOn && !afterStop;
+        return reportedDone(entry, slot.done, ask && !pump_.stopRequested());
     }
 
-    bool anyFailureFinished() const {
-        for (const Slot& slot : window_)
-            if (slot.finished && (slot.done.readOnly || slot.done.outcome.error != kOk)) return true;
-        return false;
-    }
-
-    bool touchesRunning(const act& entry) {
-        const std::vector<TargetKey> keys = keysOf(entry);
-        for (const Slot& slot : window_) {
-            if (slot.finished) continue;
-            if (sameOrAbove(slot.entry->src, entry.src)) return true;
-            if (!entry.dst.empty() && sameOrAbove(slot.entry->src, entry.dst)) return true;
-            if (!slot.entry->dst.empty() && sameOrAbove(slot.entry->dst, entry.src)) return true;
-            if (!slot.entry->dst.empty() && !entry.dst.empty() && sameOrAbove(slot.entry->dst, entry.dst))
-                return true;
-            for (const TargetKey& key : keys)
-                for (const TargetKey& other : slot.keys)
-                    if (key == other) return true;
-        }
+    static bool touchBoth(const Slot& running, const act& entry, const std::vector<TargetKey>& keys) {
+        const act& other = *running.entry;
+        if (sameOrAbove(other.src, entry.src)) return true;
+        if (!entry.dst.empty() && sameOrAbove(other.src, entry.dst)) return true;
+        if (!other.dst.empty() && sameOrAbove(other.dst, entry.src)) return true;
+        if (!other.dst.empty() && !entry.dst.empty() && sameOrAbove(other.dst, entry.dst)) return true;
+        for (const TargetKey& key : keys)
+            for (const TargetKey& taken : running.keys)
+                if (key == taken) return true;
         return false;
     }
 
@@ -490,81 +437,6 @@ private:
         std::vector<TargetKey> keys{keyOf(entry.src)};
         if (!entry.dst.empty()) keys.push_back(keyOf(entry.dst));
         return keys;
-    }
-
-    // The caption names the entry that starts last: the operation in progress.
-    void handOut(const act& entry) {
-        report_.setCurrentAction(caption(entry));
-        pump_.pump();
-        window_.push_back(Slot{&entry, clashOf(entry), keysOf(entry), false, {}});
-        Slot* slot = &window_.back();
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back(slot);
-            ++running_;
-        }
-        ++inFlight_;
-        work_.notify_one();
-    }
-
-    // Marks the entries the workers finished; their targets count as written from then on.
-    void collectFinished() {
-        std::vector<Slot*> finished;
-        {
-            const std::lock_guard lock(mutex_);
-            finished.swap(finished_);
-        }
-        for (Slot* slot : finished) {
-            --inFlight_;
-            slot->finished = true;
-            recordWritten(*slot->entry, slot->done);
-        }
-    }
-
-    // Waits a little for a worker to finish an entry, keeping the window alive meanwhile.
-    void waitForOne() {
-        std::unique_lock lock(mutex_);
-        if (finished_.empty() && running_ > 0)
-            done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !finished_.empty(); });
-        lock.unlock();
-        pump_.pump();
-        collectFinished();
-    }
-
-    void startWorkers() {
-        for (unsigned i = 0; i < workers_; ++i)
-            threads_.emplace_back([this] { work(); });
-    }
-
-    void stopWorkers() {
-        {
-            const std::lock_guard lock(mutex_);
-            closing_ = true;
-            queue_.clear();
-        }
-        work_.notify_all();
-        threads_.clear();  // joins
-    }
-
-    void work() {
-        for (;;) {
-            Slot* slot = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                work_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                slot = queue_.front();
-                queue_.pop_front();
-            }
-            report_.starting(*slot->entry);
-            slot->done = performer_.perform(*slot->entry, slot->clash, nullptr, nullptr);
-            {
-                const std::lock_guard lock(mutex_);
-                finished_.push_back(slot);
-                --running_;
-            }
-            done_.notify_one();
-        }
     }
 
     // ---- Clashes ----
@@ -615,18 +487,6 @@ private:
     std::int64_t position_ = 0;  // where the bar was last put
     std::unordered_map<TargetKey, std::string, TargetKeyHash> writtenFrom_;  // target -> its source
     std::unordered_map<std::string, std::optional<platform::FileId>> dirIds_;
-
-    unsigned workers_ = 1;
-    std::deque<Slot> window_;  // handed out, in list order, until reported
-    unsigned inFlight_ = 0;    // handed out and not yet collected, as this thread sees it
-    std::mutex mutex_;         // guards the four below
-    std::deque<Slot*> queue_;
-    std::vector<Slot*> finished_;
-    unsigned running_ = 0;  // handed out and not finished, as the workers see it
-    bool closing_ = false;
-    std::condition_variable work_;
-    std::condition_variable done_;
-    std::vector<std::jthread> threads_;
 };
 
 // ---- The action pages ----

@@ -335,7 +335,9 @@ TEST_F(ExecutionUndo, TheTrashKeepsWhatAMirrorDeletesAndReplacesAndUndoPutsItBac
     plan();
     click("btBatchAll");
     ASSERT_EQ(lines("memoResBAD"), QStringList{});
-    EXPECT_EQ(textOf(control(tf, "lbProgress")), "Actions : 2 / 2 - Données : 3 o / 3 o");
+    // A rate and a time left follow once a run has lasted long enough; a loaded machine may get there.
+    EXPECT_TRUE(textOf(control(tf, "lbProgress")).startsWith("Actions : 2 / 2 - Données : 3 o / 3 o"))
+        << textOf(control(tf, "lbProgress")).toStdString();
     EXPECT_EQ(readFile(tree.path("r2/a.txt")), "new");
     EXPECT_EQ(readFile(trashFile("a.txt")), "old");
     EXPECT_EQ(readFile(trashFile("extra.txt")), "extra");

@@ -2,79 +2,35 @@
 // valid, and the installed program, run unattended, keeps its files where its layout says: in the user's
 // XDG directories when installed, beside itself when portable.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
+#include "tests/e2e/Program.h"
 #include "tests/support/TempTree.h"
-
-extern char** environ;
 
 namespace fopa::test {
 namespace {
 
 constexpr const char* kAppId = "org.folderpact.Folderpact";
 
-// The exit status of the program, or a negative value when it could not run or had to be killed.
+// The exit status of the program, or a negative value when it could not run or had to be killed; what it
+// said is passed on, so that a failing case shows it.
 int runProgram(const std::string& program, std::vector<std::string> arguments,
                const std::vector<std::string>& environment) {
-    arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv, envp;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+    const Ran ran = test::runProgram(program, std::move(arguments), environment);
+    std::fputs(ran.out.c_str(), stdout);
+    std::fputs(ran.err.c_str(), stderr);
+    return ran.status;
 }
 
-// This process's environment with what the case sets in place of the same names.
-std::vector<std::string> environmentWith(const std::vector<std::string>& overrides) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('=') + 1);
-        if (name == "DISPLAY=" || name == "WAYLAND_DISPLAY=" || name == "QT_QPA_PLATFORM=") continue;
-        bool overridden = false;
-        for (const std::string& o : overrides)
-            overridden = overridden || o.starts_with(name);
-        if (!overridden) result.push_back(text);
-    }
-    result.push_back("QT_QPA_PLATFORM=offscreen");
-    result.insert(result.end(), overrides.begin(), overrides.end());
-    return result;
-}
-
-std::vector<std::string> treeOf(const std::string& root) {
-    std::vector<std::string> entries;
-    if (!exists(root)) return entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string relative = entry.path().string().substr(root.size());
-        entries.push_back(entry.is_directory() ? relative + "/" : relative + "=" + readFile(entry.path()));
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
+// This process's environment on the offscreen platform, with what the case sets in place of the same names.
+std::vector<std::string> windowEnvironmentWith(std::vector<std::string> overrides) {
+    overrides.insert(overrides.begin(), "QT_QPA_PLATFORM=offscreen");
+    return environmentWith(overrides);
 }
 
 // Copies R1 over R2: what a profile found in the right store does.
@@ -97,8 +53,8 @@ protected:
         prefixTree_ = new TempTree;
         // Open to the unprivileged user that runs the installed program, as a system prefix is.
         chmod(prefixTree_->root().c_str(), 0755);
-        installed_ =
-            runProgram(FOPA_CMAKE, {"--install", FOPA_BUILD, "--prefix", prefix()}, environmentWith({})) == 0;
+        installed_ = runProgram(FOPA_CMAKE, {"--install", FOPA_BUILD, "--prefix", prefix()},
+                                windowEnvironmentWith({})) == 0;
     }
     static void TearDownTestSuite() {
         chmod(bin().c_str(), 0755);
@@ -122,8 +78,8 @@ protected:
         std::filesystem::remove(bin() + "/fopa.ini");
     }
     std::vector<std::string> environment() const {
-        return environmentWith({"HOME=" + tree_.path("home"), "XDG_CONFIG_HOME=" + tree_.path("config"),
-                                "XDG_DATA_HOME=" + tree_.path("data"), "LANGUAGE="});
+        return windowEnvironmentWith({"HOME=" + tree_.path("home"), "XDG_CONFIG_HOME=" + tree_.path("config"),
+                                      "XDG_DATA_HOME=" + tree_.path("data"), "LANGUAGE="});
     }
     int mirror(const std::string& profile) const {
         return runProgram(program(),
@@ -154,8 +110,8 @@ TEST_F(Installed, TheDesktopFindsTheProgramItsEntryIconAndMetadata) {
     EXPECT_NE(readFile(desktop).find(std::string("\nIcon=") + kAppId + "\n"), std::string::npos);
     EXPECT_NE(readFile(icon).find("<svg"), std::string::npos);
     // The validators of the desktop's own tools (tools/setup.sh installs them).
-    EXPECT_EQ(runProgram("desktop-file-validate", {desktop}, environmentWith({})), 0);
-    EXPECT_EQ(runProgram("appstreamcli", {"validate", "--no-net", metainfo}, environmentWith({})), 0);
+    EXPECT_EQ(runProgram("desktop-file-validate", {desktop}, windowEnvironmentWith({})), 0);
+    EXPECT_EQ(runProgram("appstreamcli", {"validate", "--no-net", metainfo}, windowEnvironmentWith({})), 0);
 }
 
 // cpack makes a Debian package of the same files, with the libraries and the platform plugins it needs.
@@ -163,7 +119,7 @@ TEST_F(Installed, CpackMakesADebianPackageOfTheProgram) {
     const std::string out = tree_.dir("deb");
     ASSERT_EQ(runProgram(FOPA_CPACK,
                          {"-G", "DEB", "--config", std::string(FOPA_BUILD) + "/CPackConfig.cmake", "-B", out},
-                         environmentWith({})),
+                         windowEnvironmentWith({})),
               0);
     std::string deb;
     for (const auto& entry : std::filesystem::directory_iterator(out))
@@ -171,9 +127,10 @@ TEST_F(Installed, CpackMakesADebianPackageOfTheProgram) {
     ASSERT_FALSE(deb.empty()) << "no package in " << out;
     const std::string fields = tree_.path("fields"), files = tree_.path("files");
     ASSERT_EQ(runProgram("sh", {"-c", "dpkg-deb -f \"$0\" Package Depends Recommends > \"$1\"", deb, fields},
-                         environmentWith({})),
+                         windowEnvironmentWith({})),
               0);
-    ASSERT_EQ(runProgram("sh", {"-c", "dpkg-deb -c \"$0\" > \"$1\"", deb, files}, environmentWith({})), 0);
+    ASSERT_EQ(runProgram("sh", {"-c", "dpkg-deb -c \"$0\" > \"$1\"", deb, files}, windowEnvironmentWith({})),
+              0);
     const std::string control = readFile(fields), listing = readFile(files);
     EXPECT_NE(control.find("Package: folderpact"), std::string::npos) << control;
     for (const char* dependency : {"qt6-qpa-plugins", "libqt6widgets6", "libc6"})
@@ -198,25 +155,25 @@ TEST_F(Installed, RunByAUserItKeepsItsFilesInTheUsersXdgDirectories) {
         beside << mirrorProfile("Beside");
     }
     ASSERT_EQ(chmod(bin().c_str(), 0555), 0);
-    const std::vector<std::string> prefixBefore = treeOf(prefix());
+    const Tree prefixBefore = treeOf(prefix(), kEverything);
     // The store beside the program is not the user's: its profile is not found, and nothing is copied.
     runUnprivileged([&] { return mirror("Beside"); });
-    EXPECT_EQ(treeOf(tree_.path("r2")), std::vector<std::string>{});
+    EXPECT_EQ(treeOf(tree_.path("r2")), Tree{});
     const int status = runUnprivileged([&] { return mirror("Chosen"); });
     ASSERT_NE(status, 125) << "could not drop privileges";
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), treeOf(tree_.path("r1")));
-    EXPECT_EQ(treeOf(prefix()), prefixBefore);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), treeOf(tree_.path("r1"), kContentsOnly));
+    EXPECT_EQ(treeOf(prefix(), kEverything), prefixBefore);
     EXPECT_TRUE(std::filesystem::is_directory(tree_.path("data/folderpact")));
 }
 
 // Root can write anywhere: without a store beside it, the installed program is still not portable.
 TEST_F(Installed, WithoutAStoreBesideItTheProgramIsNotPortable) {
     tree_.file("config/folderpact/fopa.ini", mirrorProfile("Chosen"));
-    const std::vector<std::string> prefixBefore = treeOf(prefix());
+    const Tree prefixBefore = treeOf(prefix(), kEverything);
     EXPECT_EQ(mirror("Chosen"), 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), treeOf(tree_.path("r1")));
-    EXPECT_EQ(treeOf(prefix()), prefixBefore);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), treeOf(tree_.path("r1"), kContentsOnly));
+    EXPECT_EQ(treeOf(prefix(), kEverything), prefixBefore);
     EXPECT_TRUE(std::filesystem::is_directory(tree_.path("data/folderpact")));
 }
 
@@ -228,7 +185,7 @@ TEST_F(Installed, BesideAWritableProgramWithItsStoreTheLayoutIsPortable) {
         beside << mirrorProfile("Beside");
     }
     EXPECT_EQ(mirror("Beside"), 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), treeOf(tree_.path("r1")));
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), treeOf(tree_.path("r1"), kContentsOnly));
     EXPECT_FALSE(exists(tree_.path("config")));
     EXPECT_FALSE(exists(tree_.path("data")));
 }

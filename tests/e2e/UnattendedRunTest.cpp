@@ -2,7 +2,6 @@
 // trees: what the trees, logs and scripts hold afterwards, and the exit status.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +12,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/e2e/Program.h"
 #include "tests/support/TempTree.h"
-
-extern char** environ;
 
 namespace fopa::test {
 namespace {
@@ -26,78 +24,14 @@ constexpr auto kTimeout = std::chrono::seconds(60);
 // the window on the offscreen platform, standing for a display, with -q.
 enum class FrontEnd { Console, Window };
 
-std::vector<std::string> environmentFor(FrontEnd front) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
-            text.starts_with("QT_QPA_PLATFORM="))
-            continue;
-        result.push_back(text);
-    }
-    if (front == FrontEnd::Window) result.push_back("QT_QPA_PLATFORM=offscreen");
-    return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-struct Ran {
-    int status;       // -1 when the program had to be killed (a hang fails instead of blocking)
-    std::string out;  // standard output
-    std::string err;  // standard error
-};
-
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(n));
-    close(fd);
-    return text;
+std::vector<std::string> environmentFor(FrontEnd front, std::vector<std::string> settings = {}) {
+    if (front == FrontEnd::Window) settings.push_back("QT_QPA_PLATFORM=offscreen");
+    return environmentWith(settings);
 }
 
 Ran runProgram(const std::string& program, std::vector<std::string> arguments,
-               FrontEnd front = FrontEnd::Console, const std::vector<std::string>& extraEnvironment = {}) {
-    arguments.insert(arguments.begin(), program);
-    std::vector<std::string> environment = environmentFor(front);
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::vector<char*> argv = pointers(arguments);
-    std::vector<char*> envp = pointers(environment);
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
-    posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {-2, {}, {}};
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            status = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    Ran ran{status == -1        ? -1
-            : WIFEXITED(status) ? WEXITSTATUS(status)
-                                : -3,
-            readAll(dup(fileno(out))), readAll(dup(fileno(err)))};
-    std::fclose(out);
-    std::fclose(err);
-    return ran;
+               FrontEnd front = FrontEnd::Console, const std::vector<std::string>& settings = {}) {
+    return test::runProgram(program, std::move(arguments), environmentFor(front, settings));
 }
 
 int run(const std::string& program, std::vector<std::string> arguments, FrontEnd front = FrontEnd::Console) {
@@ -118,17 +52,6 @@ std::vector<std::string> lines(const std::string& text) {
         result.push_back(text.substr(start, end - start));
     if (start < text.size()) result.push_back(text.substr(start));
     return result;
-}
-
-// Every file and directory below root, relative, with the content of the files.
-std::vector<std::string> treeOf(const std::string& root) {
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string relative = entry.path().string().substr(root.size());
-        entries.push_back(entry.is_directory() ? relative + "/" : relative + "=" + readFile(entry.path()));
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
 }
 
 class UnattendedRun : public testing::Test {
@@ -184,11 +107,12 @@ protected:
 
 TEST_F(UnattendedRun, MirrorsR1IntoR2AndLeavesLogsAndScripts) {
     store(mirrorProfile("Mirror", ""));
-    const std::vector<std::string> before = treeOf(tree_.path("r1"));
+    const Tree contents = treeOf(tree_.path("r1"), kContentsOnly);
+    const Tree r1 = treeOf(tree_.path("r1"), kEverything);
     // The profile is found whatever the letter case of -p.
     ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "mIRROR"), 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), before);
-    EXPECT_EQ(treeOf(tree_.path("r1")), before);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), contents);
+    EXPECT_EQ(treeOf(tree_.path("r1"), kEverything), r1);
     // One success line per operation: mkdir sub, three copies, two removals and the removed directory.
     EXPECT_EQ(lines(readFile(tree_.path("ok.log"))).size(), 7u) << readFile(tree_.path("ok.log"));
     EXPECT_EQ(readFile(tree_.path("bad.log")), "");
@@ -201,9 +125,9 @@ TEST_F(UnattendedRun, MirrorsR1IntoR2AndLeavesLogsAndScripts) {
 
 TEST_F(UnattendedRun, AMissingR2PlansAndExecutesNothingAndFails) {
     store(mirrorProfile("Mirror", ""));
-    const std::vector<std::string> before = treeOf(tree_.path("r1"));
+    const Tree before = treeOf(tree_.path("r1"), kEverything);
     EXPECT_EQ(runWith(tree_.path("r1"), tree_.path("absent"), "Mirror"), 1);
-    EXPECT_EQ(treeOf(tree_.path("r1")), before);
+    EXPECT_EQ(treeOf(tree_.path("r1"), kEverything), before);
     EXPECT_FALSE(exists(tree_.path("absent")));
     EXPECT_NE(readFile(tree_.path("bad.log")).find("Répertoire R2 introuvable"), std::string::npos);
     EXPECT_FALSE(exists(tree_.path("out/actions1.sh")));
@@ -213,18 +137,18 @@ TEST_F(UnattendedRun, AMissingR2PlansAndExecutesNothingAndFails) {
 // before planning.
 TEST_F(UnattendedRun, AProfileWithDirectoriesIsScannedWhereItPoints) {
     store(mirrorProfile("Nightly", "dirR1=" + tree_.path("r1") + "\r\ndirR2=" + tree_.path("r2") + "\r\n"));
-    const std::vector<std::string> before = treeOf(tree_.path("r1"));
+    const Tree before = treeOf(tree_.path("r1"), kContentsOnly);
     ASSERT_EQ(run(program_, {"-p", "nightly", "-x", "-f", "-q"}), 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), before);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), before);
 }
 
 // Directories given on the command line win over those the profile saved; its other choices still apply.
 TEST_F(UnattendedRun, DirectoriesOnTheCommandLineWinOverTheProfiles) {
     store(mirrorProfile("Nightly",
                         "dirR1=" + tree_.path("empty1") + "\r\ndirR2=" + tree_.path("empty2") + "\r\n"));
-    const std::vector<std::string> before = treeOf(tree_.path("r1"));
+    const Tree before = treeOf(tree_.path("r1"), kContentsOnly);
     ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "nightly"), 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), before);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), before);
     EXPECT_TRUE(listNames(tree_.path("empty2")).empty());
     // Only -r2 given: R1 comes from the profile, and the plan names only files of the directories in force.
     ASSERT_EQ(
@@ -248,11 +172,11 @@ TEST_F(UnattendedRun, ToolkitOptionNamesAreValuesOfTheProgramsOptions) {
 TEST_F(UnattendedRun, ARelativeTargetDirectoryPlansAndExecutesNothingAndFails) {
     store(mirrorProfile("Extra", "dirR1=" + tree_.path("r1") + "\r\ndirR2=" + tree_.path("r2") +
                                      "\r\ndirEB=repE\r\nEB=1\r\n"));
-    const std::vector<std::string> r1 = treeOf(tree_.path("r1"));
-    const std::vector<std::string> r2 = treeOf(tree_.path("r2"));
+    const Tree r1 = treeOf(tree_.path("r1"), kEverything);
+    const Tree r2 = treeOf(tree_.path("r2"), kEverything);
     EXPECT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Extra"), 1);
-    EXPECT_EQ(treeOf(tree_.path("r1")), r1);
-    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+    EXPECT_EQ(treeOf(tree_.path("r1"), kEverything), r1);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), r2);
     // Nothing ran: the logs hold their opening text and, among the failures, the one line.
     const std::string bad = readFile(tree_.path("bad.log"));
     const std::string line = "Répertoire EB : chemin absolu attendu -> Recherche annulée \"repE\"";
@@ -273,21 +197,22 @@ TEST_F(UnattendedRun, WithoutComputeTheScriptsAreEmptyAndNoLogIsSaved) {
 // The run keeps a journal; -undo reverses it and puts R2 back as it was, then finds nothing left to undo.
 TEST_F(UnattendedRun, UndoPutsTheTreesBackAsTheyWereBeforeTheMirror) {
     store(mirrorProfile("Mirror", ""));
-    const std::vector<std::string> r1 = treeOf(tree_.path("r1"));
-    const std::vector<std::string> r2 = treeOf(tree_.path("r2"));
+    const Tree contents = treeOf(tree_.path("r1"), kContentsOnly);
+    const Tree r1 = treeOf(tree_.path("r1"), kEverything);
+    const Tree r2 = treeOf(tree_.path("r2"), kEverything);
     ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
-    ASSERT_EQ(treeOf(tree_.path("r2")), r1);
+    ASSERT_EQ(treeOf(tree_.path("r2"), kContentsOnly), contents);
     ASSERT_EQ(run(program_, {"-undo", "-logok", tree_.path("undo-ok.log"), "-logbad",
                              tree_.path("undo-bad.log"), "-q"}),
               0)
         << readFile(tree_.path("undo-bad.log"));
-    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
-    EXPECT_EQ(treeOf(tree_.path("r1")), r1);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), r2);
+    EXPECT_EQ(treeOf(tree_.path("r1"), kEverything), r1);
     EXPECT_EQ(lines(readFile(tree_.path("undo-ok.log"))).size(), 7u) << readFile(tree_.path("undo-ok.log"));
     EXPECT_EQ(readFile(tree_.path("undo-bad.log")), "");
     // Undone once: a second undo changes nothing.
     ASSERT_EQ(run(program_, {"-undo", "-q"}), 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), r2);
 }
 
 // A file rewritten after the run is refused by name and kept; the exit status says a line failed.
@@ -307,15 +232,12 @@ TEST_F(UnattendedRun, ASignalStopsTheRunBetweenTwoOperationsWithStatusThree) {
     store(mirrorProfile("Mirror", ""));
     for (int i = 0; i < 3000; ++i)
         tree_.file("r1/many/f" + std::to_string(i), std::string(64, 'x'));
-    const std::vector<std::string> r2 = treeOf(tree_.path("r2"));
-    std::vector<std::string> arguments = {
-        program_, "-r1",     tree_.path("r1"),      "-r2", tree_.path("r2"), "-p", "Mirror", "-x",
-        "-f",     "-logbad", tree_.path("bad.log"), "-q"};
-    std::vector<std::string> environment = environmentFor(FrontEnd::Console);
-    std::vector<char*> argv = pointers(arguments);
-    std::vector<char*> envp = pointers(environment);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program_.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    const Tree r2 = treeOf(tree_.path("r2"), kEverything);
+    const pid_t child = startProgram(program_,
+                                     {"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-x",
+                                      "-f", "-logbad", tree_.path("bad.log"), "-q"},
+                                     environmentFor(FrontEnd::Console));
+    ASSERT_GT(child, 0);
     // The journal appears with the first action done: the execution is under way.
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     while (!std::filesystem::exists(tree_.path("state/folderpact")) ||
@@ -334,7 +256,7 @@ TEST_F(UnattendedRun, ASignalStopsTheRunBetweenTwoOperationsWithStatusThree) {
     for (const std::string& name : listNames(tree_.path("r2/many")))
         EXPECT_EQ(readFile(tree_.path("r2/many/" + name)), std::string(64, 'x')) << name;
     ASSERT_EQ(run(program_, {"-undo", "-f", "-q"}), 0);
-    EXPECT_EQ(treeOf(tree_.path("r2")), r2);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), r2);
 }
 
 // The summary of an undo says what it reversed and what it could not; lists it never planned are left out.
@@ -369,22 +291,6 @@ TEST_F(UnattendedRun, TheSummaryOfAnUndoSaysWhatItUndidAndWhatFailed) {
     EXPECT_TRUE(summary[2].starts_with("Liste 1 : ")) << summary[2];
 }
 
-// Every entry below root with its bytes, mode and modification time; directories with theirs.
-std::vector<std::string> statedTreeOf(const std::string& root) {
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string path = entry.path().string();
-        struct stat st {};
-        lstat(path.c_str(), &st);
-        std::string text = path.substr(root.size()) + " " + std::to_string(st.st_mode) + " " +
-                           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-        if (!S_ISDIR(st.st_mode)) text += " " + readFile(path);
-        entries.push_back(text);
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
 // The program killed outright in the middle of a mirror that copies, replaces and deletes, its entries side
 // by side: -undo afterwards puts R2 back exactly, bytes, modes and times of files and directories alike.
 TEST_F(UnattendedRun, AKillInTheMiddleOfARunIsUndoneExactly) {
@@ -395,14 +301,11 @@ TEST_F(UnattendedRun, AKillInTheMiddleOfARunIsUndoneExactly) {
         if (i % 3 == 0) tree_.file("r2/" + name, "older", localTime(2019, 1, 1));
         if (i % 5 == 0) tree_.file("r2/many/extra" + std::to_string(i), "extra");
     }
-    const std::vector<std::string> before = statedTreeOf(tree_.path("r2"));
-    std::vector<std::string> arguments = {
-        program_, "-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-x", "-f", "-q"};
-    std::vector<std::string> environment = environmentFor(FrontEnd::Console);
-    std::vector<char*> argv = pointers(arguments);
-    std::vector<char*> envp = pointers(environment);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program_.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    const Tree before = treeOf(tree_.path("r2"), kEverything);
+    const pid_t child = startProgram(
+        program_, {"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-x", "-f", "-q"},
+        environmentFor(FrontEnd::Console));
+    ASSERT_GT(child, 0);
     // Killed once the journal holds a few hundred lines: the execution is well under way.
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     const std::string journals = tree_.path("state/folderpact");
@@ -417,11 +320,11 @@ TEST_F(UnattendedRun, AKillInTheMiddleOfARunIsUndoneExactly) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_NE(statedTreeOf(tree_.path("r2")), before);
+    ASSERT_NE(treeOf(tree_.path("r2"), kEverything), before);
 
     const Ran undone = runProgram(program_, {"-undo", "-logbad", tree_.path("undo-bad.log"), "-q"});
     EXPECT_EQ(undone.status, 0) << readFile(tree_.path("undo-bad.log"));
-    EXPECT_EQ(statedTreeOf(tree_.path("r2")), before);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), before);
 }
 
 TEST_F(UnattendedRun, WithoutDisplayOrOptionsTheProgramEndsAtOnce) {
@@ -460,7 +363,7 @@ TEST_F(UnattendedRun, BothFrontEndsLeaveTheSameTreesLogsAndScripts) {
     const std::string pristine = tree_.path("r2");
     for (const char* profile : {"Mirror", "Fails"}) {
         SCOPED_TRACE(profile);
-        std::vector<std::string> results[2];
+        Tree results[2];
         int statuses[2] = {};
         for (const FrontEnd front : {FrontEnd::Console, FrontEnd::Window}) {
             resetR2();
@@ -468,11 +371,12 @@ TEST_F(UnattendedRun, BothFrontEndsLeaveTheSameTreesLogsAndScripts) {
             std::vector<std::string> arguments = mirrorArguments(tree_.path("r1"), tree_.path("r2"), profile);
             arguments.insert(arguments.end() - 1, "-x");
             statuses[int(front)] = run(program_, arguments, front);
-            std::vector<std::string>& result = results[int(front)];
-            result = treeOf(tree_.path("r2"));
+            // Modes too, not times: a file neither run copies keeps the time this round's fixture gave it.
+            Tree& result = results[int(front)];
+            result = treeOf(tree_.path("r2"), {.times = false});
             for (const char* file :
                  {"ok.log", "bad.log", "out/actions1.sh", "out/actions2.sh", "out/actions3.sh"})
-                result.push_back(std::string(file) + ":\n" + readFile(tree_.path(file)));
+                result[std::string("written: ") + file] = readFile(tree_.path(file));
         }
         EXPECT_EQ(statuses[0], statuses[1]);
         EXPECT_EQ(results[0], results[1]);

@@ -1,75 +1,17 @@
 // The program and its window module: run without a display, the program loads no toolkit library at all;
 // with one, it opens the module from its own layout only, and a module it cannot use is reported with
 // status 2 while the console still runs without it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
+#include "tests/e2e/Program.h"
 #include "tests/support/TempTree.h"
-
-extern char** environ;
 
 namespace fopa::test {
 namespace {
 
 constexpr const char* kModule = "folderpact-window.so";
-
-struct Ran {
-    int status;       // -1 when the program had to be killed
-    std::string err;  // standard error, or the loader's log
-};
-
-// This process's environment without a display, with `extra` added.
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (!text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY=") &&
-            !text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("LD_DEBUG"))
-            result.push_back(text);
-    }
-    result.insert(result.end(), extra.begin(), extra.end());
-    return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-Ran runProgram(const std::string& program, std::vector<std::string> arguments,
-               std::vector<std::string> environment, const std::string& errFile) {
-    arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {-2, {}};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return {-1, readFile(errFile)};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -3, readFile(errFile)};
-}
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -96,7 +38,7 @@ protected:
         std::filesystem::copy_file(from, to);
     }
     Ran run(const std::vector<std::string>& arguments, const std::vector<std::string>& extra) const {
-        return runProgram(program_, arguments, environmentWith(extra), tree_.path("err.txt"));
+        return runProgram(program_, arguments, environmentWith(extra));
     }
     // A run and the dynamic loader's log of the libraries it loaded, at start-up or later (dlopen).
     Ran runLoggingLibraries(const std::vector<std::string>& arguments,

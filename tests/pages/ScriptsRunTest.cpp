@@ -14,9 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,30 +57,11 @@ struct Places {
     void link(const std::string& target, const std::string& relative) const {
         fs::create_directories(fs::path(path(relative)).parent_path());
         ASSERT_EQ(symlink(target.c_str(), path(relative).c_str()), 0) << relative;
+        // The same time on both sides, so a link's own time is compared after the run like a file's.
+        const timespec times[2] = {{kWhen, 0}, {kWhen, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path(relative).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << relative;
     }
 };
-
-// Every entry below a root by lstat: what it is, its bits and, for files, content, links and time.
-std::map<std::string, std::string> describe(const std::string& root) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string path = it->path().string();
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
-        std::ostringstream text;
-        text << std::oct << (st.st_mode & 07777) << std::dec << " ";
-        if (S_ISDIR(st.st_mode)) {
-            text << "dir";
-        } else if (S_ISLNK(st.st_mode)) {
-            text << "link -> " << fs::read_symlink(path).string();
-        } else {
-            text << "file x" << st.st_nlink << " @" << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " "
-                 << readFile(path);
-        }
-        out[path.substr(root.size())] = text.str();
-    }
-    return out;
-}
 
 struct Case {
     const char* name;
@@ -306,9 +285,10 @@ struct Side {
             farTree.emplace();
         places = {tree.root(), farTree->root()};
     }
-    std::map<std::string, std::string> state() const {
-        std::map<std::string, std::string> all = describe(places.root);
-        for (auto& [path, text] : describe(places.far))
+    // Link counts too: a hard link made in place of a copy would show.
+    Tree state() const {
+        Tree all = treeOf(places.root, {.linkCounts = true});
+        for (auto& [path, text] : treeOf(places.far, {.linkCounts = true}))
             all["far:" + path] = text;
         return all;
     }

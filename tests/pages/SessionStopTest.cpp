@@ -23,18 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every name and byte below a directory.
-std::vector<std::string> snapshot(const std::string& root) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::string line = entry.path().string();
-        if (entry.is_regular_file()) line += " = " + readFile(entry.path().string());
-        out.push_back(line);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 class SessionStop : public SessionFixture {
 protected:
     void SetUp() override {
@@ -93,7 +81,7 @@ TEST_F(SessionStop, AStoppedExportLeavesTheOlderListingWholeAndNoTemporary) {
     questions.answers = {Answer::No};  // no digests
     controls.setText("edDossier1", tree.path("r1"));
     session.exportListing(Side::R1, listing);  // an older listing, of the same side
-    const std::vector<std::string> before = snapshot(tree.path("out"));
+    const Tree before = treeOf(tree.path("out"), kEverything);
     ASSERT_EQ(before.size(), 3u);
     // A newer inventory, stopped while its records are built.
     tree.file("r1/late.txt", "l");
@@ -101,7 +89,7 @@ TEST_F(SessionStop, AStoppedExportLeavesTheOlderListingWholeAndNoTemporary) {
     questions.answers = {Answer::No};
     pump.arm(10);
     session.exportListing(Side::R1, listing);
-    EXPECT_EQ(snapshot(tree.path("out")), before);
+    EXPECT_EQ(treeOf(tree.path("out"), kEverything), before);
     EXPECT_EQ(stopLines(StoppedWork::ListingExport), 1);
 }
 
@@ -194,11 +182,11 @@ TEST_F(SessionStop, AStopDuringTheDigestsEndsTheSearchAndItsPlanIsRefused) {
     for (const fic* f = session.state().r2.files; f; f = f->next)
         hashed += f->hashed ? 1 : 0;
     EXPECT_EQ(hashed, 0);
-    const std::vector<std::string> before = snapshot(tree.path("r2"));
+    const Tree before = treeOf(tree.path("r2"), kEverything);
     pump.arm(std::numeric_limits<int>::max());
     session.executeAll();
     EXPECT_EQ(stopLines(StoppedWork::Search), 2);
-    EXPECT_EQ(snapshot(tree.path("r2")), before);
+    EXPECT_EQ(treeOf(tree.path("r2"), kEverything), before);
     // A search that completes plans the pairs.
     ASSERT_TRUE(session.searchFiles());
     EXPECT_EQ(planned(), 100);

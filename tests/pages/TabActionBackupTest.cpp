@@ -13,9 +13,10 @@
 namespace {
 
 using namespace fopa;
+using fopa::test::kContentsOnly;
 using fopa::test::localTime;
-using fopa::test::snapshot;
 using fopa::test::TempTree;
+using fopa::test::treeOf;
 
 struct Backup {
     TempTree tree;
@@ -67,7 +68,7 @@ TEST(Backup, OnceExecutedThePlanLeavesNothingToDoTheNextTime) {
     fopa::test::RecordingReport report;
     EXPECT_TRUE(runAll(backup.state.actions, platform::systemFileOps(), report, backup.pump));
     EXPECT_TRUE(report.bad.empty()) << report.bad.front();
-    EXPECT_EQ(snapshot(backup.r1), snapshot(backup.r2));
+    EXPECT_EQ(treeOf(backup.r1, kContentsOnly), treeOf(backup.r2, kContentsOnly));
 
     backup.plan();
     EXPECT_EQ(countOf(backup.state.actions.actList1), 0);

@@ -17,13 +17,15 @@ namespace {
 using namespace fopa;
 using fopa::test::CountingPump;
 using fopa::test::exists;
+using fopa::test::kContentsOnly;
+using fopa::test::kEverything;
 using fopa::test::patterned;
 using fopa::test::Plan;
 using fopa::test::readFile;
 using fopa::test::RecordingReport;
-using fopa::test::Snapshot;
-using fopa::test::snapshot;
 using fopa::test::TempTree;
+using fopa::test::Tree;
+using fopa::test::treeOf;
 using platform::errorText;
 using platform::OsError;
 
@@ -67,7 +69,7 @@ struct TextCase {
     const char* caption;
     OsError reason;    // kOk: the line is a success line; otherwise the system's text opens the failure line
     const char* line;  // after the reason, if any
-    Snapshot after;
+    Tree after;
 };
 
 const TextCase kTextCases[] = {
@@ -260,7 +262,7 @@ TEST(Execution, EachKindShowsItsCaptionAndWritesOneExactLine) {
             EXPECT_EQ(report.bad, std::vector<std::string>{errorText(c.reason) + expand(c.line, src, dst)});
             EXPECT_TRUE(report.ok.empty());
         }
-        EXPECT_EQ(snapshot(tree.root()), c.after);
+        EXPECT_EQ(treeOf(tree.root(), kContentsOnly), c.after);
     }
 }
 
@@ -328,7 +330,7 @@ TEST(Execution, KindsThatDoNotBelongToAListArePassedOver) {
                                    }));
     EXPECT_EQ(run.report.ok.size(), 3u);
     EXPECT_TRUE(run.report.bad.empty());
-    EXPECT_EQ(snapshot(run.tree.root()), (Snapshot{{"a", "A"}, {"b", "A"}, {"made", kDir}}));
+    EXPECT_EQ(treeOf(run.tree.root(), kContentsOnly), (Tree{{"a", "A"}, {"b", "A"}, {"made", kDir}}));
     // One pump after each entry, matching or not, one more after each caption of lists 2 and 3.
     EXPECT_EQ(run.pump.count, 9 + 2 + static_cast<int>(run.report.positions.size()) - 1);
 }
@@ -347,7 +349,7 @@ void planFailuresFirst(Scenario& run) {
 TEST(Execution, NoAtTheFirstFailureOfList1LeavesLists2And3Unexecuted) {
     Scenario run;
     planFailuresFirst(run);
-    const Snapshot before = snapshot(run.tree.root());
+    const Tree before = treeOf(run.tree.root(), kEverything);
     run.report.answers = {Answer::No};
 
     EXPECT_FALSE(run.all());
@@ -356,7 +358,7 @@ TEST(Execution, NoAtTheFirstFailureOfList1LeavesLists2And3Unexecuted) {
     EXPECT_TRUE(run.report.ok.empty());
     EXPECT_EQ(run.report.captions.size(), 1u);
     EXPECT_EQ(run.report.maximum, -1);  // list 2 never started
-    EXPECT_EQ(snapshot(run.tree.root()), before);
+    EXPECT_EQ(treeOf(run.tree.root(), kEverything), before);
 }
 
 // One entry after the other, a No leaves every later entry unattempted (side by side, the entries already
@@ -384,7 +386,8 @@ TEST(Execution, YesGoesOnWithTheNextEntryAndTheNextLists) {
     EXPECT_EQ(run.report.prompts, 3);
     EXPECT_EQ(run.report.bad.size(), 3u);
     EXPECT_EQ(run.report.ok.size(), 3u);
-    EXPECT_EQ(snapshot(run.tree.root()), (Snapshot{{"a", "A"}, {"b", "A"}, {"exists", kDir}, {"new", kDir}}));
+    EXPECT_EQ(treeOf(run.tree.root(), kContentsOnly),
+              (Tree{{"a", "A"}, {"b", "A"}, {"exists", kDir}, {"new", kDir}}));
 }
 
 TEST(Execution, YesToAllStopsAskingForThisRunAndTheNext) {

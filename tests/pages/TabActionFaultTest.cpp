@@ -19,14 +19,16 @@ namespace {
 
 using namespace fopa;
 using fopa::test::FaultyFileOps;
+using fopa::test::kContentsOnly;
+using fopa::test::kEverything;
 using fopa::test::listNames;
 using fopa::test::patterned;
 using fopa::test::Plan;
 using fopa::test::readFile;
 using fopa::test::RecordingReport;
-using fopa::test::Snapshot;
-using fopa::test::snapshot;
 using fopa::test::TempTree;
+using fopa::test::Tree;
+using fopa::test::treeOf;
 using platform::errorText;
 using platform::OsError;
 using Op = FaultyFileOps::Op;
@@ -39,10 +41,10 @@ struct FaultCase {
     std::int32_t kind;
     const char* dst;  // the source is always "src/f", holding kBig
     std::function<void(FaultyFileOps&)> faults;
-    OsError reason;                 // kOk: the entry succeeds after all
-    const char* word;               // the operation in the line
-    Snapshot extraFiles;            // laid before the run besides the source
-    std::optional<Snapshot> after;  // the whole tree afterwards; unset: as it was before
+    OsError reason;             // kOk: the entry succeeds after all
+    const char* word;           // the operation in the line
+    Tree extraFiles;            // laid before the run besides the source
+    std::optional<Tree> after;  // the whole tree afterwards; unset: as it was before
 };
 
 const std::vector<FaultCase>& faultCases() {
@@ -110,7 +112,7 @@ const std::vector<FaultCase>& faultCases() {
          platform::kOk,
          "Déplacement",
          {},
-         Snapshot{{"src", "<dir>"}, {"dst", "<dir>"}, {"dst/f", kBig}}},
+         Tree{{"src", "<dir>"}, {"dst", "<dir>"}, {"dst/f", kBig}}},
         {"move across devices onto an existing target",
          ACT_MOVE,
          "dst/f",
@@ -180,7 +182,7 @@ TEST(Faults, NothingIsLostAndTheFailureIsOneLineWithTheReason) {
         for (const auto& [path, content] : c.extraFiles)
             tree.file(path, content);
         const std::string dst = *c.dst ? tree.path(c.dst) : "";
-        const Snapshot before = snapshot(tree.root());
+        const Tree before = treeOf(tree.root(), kEverything);
         FaultyFileOps ops;
         c.faults(ops);
         Plan plan;
@@ -192,7 +194,11 @@ TEST(Faults, NothingIsLostAndTheFailureIsOneLineWithTheReason) {
         const std::vector<std::string> expected = {line(c, src, dst)};
         EXPECT_EQ(c.reason == platform::kOk ? report.ok : report.bad, expected);
         EXPECT_EQ(report.ok.size() + report.bad.size(), 1u);
-        EXPECT_EQ(snapshot(tree.root()), c.after.value_or(before));  // hidden temporary files would show
+        // Hidden temporary files would show.
+        if (c.after)
+            EXPECT_EQ(treeOf(tree.root(), kContentsOnly), *c.after);
+        else
+            EXPECT_EQ(treeOf(tree.root(), kEverything), before);
     }
 }
 
@@ -236,8 +242,8 @@ TEST(Faults, ASourceThatCannotGoAfterItsCopyLeavesTheFileInBothPlaces) {
                   std::vector<std::string>{errorText(EIO) +
                                            ", le fichier est maintenant à la source et à la cible -> " +
                                            word + " \"" + src + "\" \"" + dst + "\""});
-        EXPECT_EQ(snapshot(tree.root()),
-                  (Snapshot{{"src", "<dir>"}, {"src/f", kBig}, {"dst", "<dir>"}, {"dst/f", kBig}}));
+        EXPECT_EQ(treeOf(tree.root(), kContentsOnly),
+                  (Tree{{"src", "<dir>"}, {"src/f", kBig}, {"dst", "<dir>"}, {"dst/f", kBig}}));
     }
 }
 
@@ -268,9 +274,9 @@ TEST(Faults, ASourceWrittenDuringItsCopyIsNeverReportedAsCopied) {
         EXPECT_EQ(report.bad,
                   std::vector<std::string>{"La source a changé pendant la copie -> " + std::string(k.word) +
                                            " \"" + src + "\" \"" + dst + "\""});
-        Snapshot expected{{"src", "<dir>"}, {"src/f", kBig + "appended"}, {"dst", "<dir>"}};
+        Tree expected{{"src", "<dir>"}, {"src/f", kBig + "appended"}, {"dst", "<dir>"}};
         if (k.kind != ACT_MOVE) expected["dst/f"] = "old target";
-        EXPECT_EQ(snapshot(tree.root()), expected);
+        EXPECT_EQ(treeOf(tree.root(), kContentsOnly), expected);
     }
 }
 
@@ -309,7 +315,7 @@ TEST(Faults, ATargetDirectoryWithoutWriteAccessRefusesEveryKindOfWrite) {
         const std::string src = tree.file("src/f", "content");
         const std::string old = tree.file("locked/old", "old");
         if (chmod(tree.path("locked").c_str(), 0555) != 0) return 1;
-        const Snapshot before = snapshot(tree.root());
+        const Tree before = treeOf(tree.root(), kEverything);
         Plan plan;
         plan.copy(src, tree.path("locked/copy")).copy(src, old).move2(src, tree.path("locked/moved2"));
         plan.move(src, tree.path("locked/moved"));
@@ -319,7 +325,7 @@ TEST(Faults, ATargetDirectoryWithoutWriteAccessRefusesEveryKindOfWrite) {
         if (!report.ok.empty() || report.bad.size() != 4) return 3;
         for (const std::string& bad : report.bad)
             if (bad.rfind(errorText(EACCES) + " -> ", 0) != 0) return 4;
-        if (snapshot(tree.root()) != before) return 5;
+        if (treeOf(tree.root(), kEverything) != before) return 5;
         return 0;
     });
     EXPECT_EQ(result, 0);
@@ -343,7 +349,7 @@ TEST(Faults, AMovePlannedOnOneDeviceThatMeetsAnotherIsDoneByCopying) {
     EXPECT_EQ(report.ok,
               std::vector<std::string>{"Opération réussie -> Déplacement \"" + src + "\" \"" + dst + "\""});
     EXPECT_EQ(listNames(tree.root()), std::vector<std::string>{});
-    EXPECT_EQ(snapshot(other.root()), (Snapshot{{"f", kBig}}));
+    EXPECT_EQ(treeOf(other.root(), kContentsOnly), (Tree{{"f", kBig}}));
 }
 
 }  // namespace

@@ -22,11 +22,12 @@
 namespace {
 
 using namespace fopa;
+using fopa::test::kEverything;
 using fopa::test::Plan;
 using fopa::test::RecordingReport;
-using fopa::test::Snapshot;
-using fopa::test::snapshot;
 using fopa::test::TempTree;
+using fopa::test::Tree;
+using fopa::test::treeOf;
 using platform::errorText;
 using platform::OsError;
 
@@ -239,7 +240,7 @@ void runTable() {
         }
         const ActionLists& lists = c.manual ? manual.lists : state.actions;
         t.plant(c.planted, c.linkTarget);
-        const Snapshot before = snapshot(t.tree.root());
+        const Tree before = treeOf(t.tree.root(), kEverything);
         RecordingReport report;
         NoPump pump;
 
@@ -249,7 +250,8 @@ void runTable() {
             expected.push_back(lineOf(e, t));
         EXPECT_EQ(report.bad, expected);
         EXPECT_EQ(report.ok, std::vector<std::string>{});
-        EXPECT_EQ(snapshot(t.tree.root()), before);  // nothing read into the roots, nothing changed outside
+        EXPECT_EQ(treeOf(t.tree.root(), kEverything),
+                  before);  // nothing read into the roots, nothing changed outside
         freeAll(state);
     }
 }

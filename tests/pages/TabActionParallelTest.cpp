@@ -22,13 +22,15 @@
 namespace {
 
 using namespace fopa;
+using fopa::test::kContentsOnly;
+using fopa::test::kEverything;
 using fopa::test::patterned;
 using fopa::test::Plan;
 using fopa::test::RecordingReport;
-using fopa::test::Snapshot;
-using fopa::test::snapshot;
 using fopa::test::StoppingPump;
 using fopa::test::TempTree;
+using fopa::test::Tree;
+using fopa::test::treeOf;
 
 constexpr unsigned kSideBySide = 8;
 
@@ -139,7 +141,7 @@ TEST(SideBySide, LeavesTheTreesAndLinesOfOneAfterTheOther) {
 
         EXPECT_TRUE(inTurn.execute(1));
         EXPECT_TRUE(sideBySide.execute(kSideBySide));
-        EXPECT_EQ(snapshot(sideBySide.tree.root()), snapshot(inTurn.tree.root()));
+        EXPECT_EQ(treeOf(sideBySide.tree.root(), kContentsOnly), treeOf(inTurn.tree.root(), kContentsOnly));
         EXPECT_EQ(sideBySide.report.lines, inTurn.report.lines);
         EXPECT_GT(inTurn.report.bad.size(), 0u);  // the plan does meet failures
         EXPECT_GT(inTurn.report.ok.size(), 0u);
@@ -170,17 +172,17 @@ TEST(SideBySide, AfterAFailureNothingStartsAndThePromptWaitsForTheEntriesUnderWa
     report.root = tree.root();
     report.answers = {Answer::No};
     std::size_t linesBeforePrompt = 0;
-    Snapshot atPrompt;
+    Tree atPrompt;
     report.onFailure = [&] {
         linesBeforePrompt = report.lines.size();
-        atPrompt = snapshot(tree.path("r2"));
+        atPrompt = treeOf(tree.path("r2"), kEverything);
     };
     NoPump pump;
 
     EXPECT_FALSE(runActList2(plan.lists, platform::systemFileOps(), report, pump, kSideBySide));
     EXPECT_EQ(report.prompts, 1);
     EXPECT_EQ(linesBeforePrompt, static_cast<std::size_t>(kFailing) + 1);  // entries 0..39, then the failure
-    EXPECT_EQ(snapshot(tree.path("r2")), atPrompt);  // nothing ran on after the prompt was asked
+    EXPECT_EQ(treeOf(tree.path("r2"), kEverything), atPrompt);  // nothing ran on after the prompt was asked
     const std::size_t ran = report.lines.size();
     ASSERT_GT(ran, static_cast<std::size_t>(kFailing));
     EXPECT_LT(ran, static_cast<std::size_t>(kCount));  // the rest never started
@@ -209,7 +211,7 @@ TEST(SideBySide, AnsweredYesTheRunGoesOnAsOneAfterTheOther) {
     EXPECT_TRUE(sideBySide.execute(kSideBySide));
     EXPECT_EQ(sideBySide.report.lines, inTurn.report.lines);
     EXPECT_EQ(sideBySide.report.prompts, inTurn.report.prompts);
-    EXPECT_EQ(snapshot(sideBySide.tree.root()), snapshot(inTurn.tree.root()));
+    EXPECT_EQ(treeOf(sideBySide.tree.root(), kContentsOnly), treeOf(inTurn.tree.root(), kContentsOnly));
 }
 
 // Deletions that run side by side on the real operations, but fail with EIO for the files named "bad*";

@@ -16,11 +16,12 @@
 namespace {
 
 using namespace fopa;
+using fopa::test::kEverything;
 using fopa::test::Plan;
 using fopa::test::RecordingReport;
-using fopa::test::Snapshot;
-using fopa::test::snapshot;
 using fopa::test::TempTree;
+using fopa::test::Tree;
+using fopa::test::treeOf;
 
 // R1 holds top and sub/f; R2 holds what a mirror deletes (old, sub/old, sub/gone/); te is a target directory.
 // The decoy holds the same names, so that a followed link would find something to act on.
@@ -121,7 +122,7 @@ TEST(RootSwap, ARootSwappedAfterTheScanIsNeverFollowed) {
         Plan plan;
         planMirror(t, t.r2, plan);
         t.swap(c.swapped);
-        const Snapshot decoy = snapshot(t.decoy);
+        const Tree decoy = treeOf(t.decoy, kEverything);
         RecordingReport report;
         report.stopRun = false;
         NoPump pump;
@@ -129,7 +130,7 @@ TEST(RootSwap, ARootSwappedAfterTheScanIsNeverFollowed) {
         EXPECT_TRUE(runAll(plan.lists, platform::systemFileOps(), report, pump));
         EXPECT_EQ(report.bad, c.failures(t));
         EXPECT_EQ(report.ok.size(), c.successes);
-        EXPECT_EQ(snapshot(t.decoy), decoy);
+        EXPECT_EQ(treeOf(t.decoy, kEverything), decoy);
     }
 }
 
@@ -151,7 +152,7 @@ TEST(RootSwap, ARootSwappedDuringTheRunIsNotFollowed) {
         plan.add(1, ACT_MKDIR, t.te + "/new", "", 0, t.te.size());
         plan.add(1, ACT_MKDIR, t.r2 + "/new", "", 0, t.r2.size());
         planMirror(t, t.r2, plan);
-        const Snapshot decoy = snapshot(t.decoy);
+        const Tree decoy = treeOf(t.decoy, kEverything);
         SwappingReport report;
         report.onSecondSuccess = [&] { t.swap(swapped); };
         NoPump pump;
@@ -159,7 +160,7 @@ TEST(RootSwap, ARootSwappedDuringTheRunIsNotFollowed) {
         EXPECT_TRUE(runAll(plan.lists, platform::systemFileOps(), report, pump));
         // Once both roots were opened, the swap: only the mirror's own creation of r2/new fails (it exists).
         EXPECT_EQ(report.bad.size(), 1u);
-        EXPECT_EQ(snapshot(t.decoy), decoy);
+        EXPECT_EQ(treeOf(t.decoy, kEverything), decoy);
         const std::string r2 = std::string(swapped) == "r2" ? "r2-away" : "r2";
         const std::string te = std::string(swapped) == "te" ? "te-away" : "te";
         EXPECT_EQ(fopa::test::readFile(t.path(r2 + "/sub/f")), "f of R1");

@@ -14,11 +14,12 @@ namespace {
 
 using namespace fopa;
 using fopa::test::exists;
+using fopa::test::kContentsOnly;
 using fopa::test::Plan;
 using fopa::test::readFile;
-using fopa::test::Snapshot;
-using fopa::test::snapshot;
 using fopa::test::TempTree;
+using fopa::test::Tree;
+using fopa::test::treeOf;
 
 using Format = ScriptFormat;
 
@@ -61,7 +62,7 @@ TEST(Scripts, ThreeCreationsInBothFormats) {
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.message, "Exportation OK dans " + file);
         EXPECT_EQ(linesOf(readFile(file), c.format), c.bytes);
-        EXPECT_EQ(snapshot(tree.root()).size(), 1u);  // no temporary file left
+        EXPECT_EQ(treeOf(tree.root()).size(), 1u);  // no temporary file left
     }
 }
 
@@ -200,8 +201,9 @@ TEST(Scripts, ShellScriptsRunByShDoWhatThePlanSays) {
 
     for (const char* name : {"actions1.sh", "actions2.sh", "actions3.sh"})
         ASSERT_EQ(std::system(("/bin/sh " + scripts + "/" + name).c_str()), 0) << name;
-    EXPECT_EQ(snapshot(r1), (Snapshot{{odd + " copy", "copied"}}));
-    EXPECT_EQ(snapshot(r2), (Snapshot{{odd, "<dir>"}, {odd + "/copy", "copied"}, {odd + "/move", "moved"}}));
+    EXPECT_EQ(treeOf(r1, kContentsOnly), (Tree{{odd + " copy", "copied"}}));
+    EXPECT_EQ(treeOf(r2, kContentsOnly),
+              (Tree{{odd, "<dir>"}, {odd + "/copy", "copied"}, {odd + "/move", "moved"}}));
 }
 
 TEST(Scripts, AnExportIntoAMissingDirectoryNamesTheFileAndTheReason) {

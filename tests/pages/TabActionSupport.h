@@ -1,12 +1,11 @@
-// The execution tests' helpers: a plan built entry by entry, and a snapshot of a whole tree to check that
-// nothing was lost or left behind; the report and the pump of the test support.
+// The execution tests' helpers: a plan built entry by entry and patterned contents; the report, the pump and
+// the whole-tree snapshot (treeOf) of the test support.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,18 +49,6 @@ struct Plan {
     Plan& move(const std::string& src, const std::string& dst) { return add(2, ACT_MOVE, src, dst); }
     Plan& move2(const std::string& src, const std::string& dst) { return add(2, ACT_MOVE2, src, dst); }
 };
-
-// Every file (relative path -> content) and directory (-> "<dir>") below root, hidden ones included.
-using Snapshot = std::map<std::string, std::string>;
-
-inline Snapshot snapshot(const std::string& root) {
-    Snapshot out;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string relative = entry.path().string().substr(root.size() + 1);
-        out[relative] = entry.is_directory() ? "<dir>" : readFile(entry.path().string());
-    }
-    return out;
-}
 
 // The content of a file of `size` bytes that no offset mistake can reproduce.
 inline std::string patterned(std::size_t size, char seed = 0) {

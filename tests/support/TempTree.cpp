@@ -20,18 +20,39 @@ namespace fs = std::filesystem;
 
 namespace fopa::test {
 
-Tree treeOf(const std::string& root) {
+namespace {
+
+std::string octal(unsigned value) {
+    std::ostringstream text;
+    text << std::oct << value;
+    return text.str();
+}
+
+std::string timeOf(const struct stat& st) {
+    return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::string describe(const std::string& path, const struct stat& st, const Recorded& recorded) {
+    const bool directory = S_ISDIR(st.st_mode);
+    std::string text = directory             ? "<dir>"
+                       : S_ISLNK(st.st_mode) ? "<link -> " + fs::read_symlink(path).string() + ">"
+                       : S_ISREG(st.st_mode) ? readFile(path)
+                                             : "<other>";
+    if (recorded.modes) text += " mode " + octal(st.st_mode & 07777);
+    if (directory ? recorded.directoryTimes : recorded.times) text += " mtime " + timeOf(st);
+    if (recorded.linkCounts && S_ISREG(st.st_mode)) text += " links " + std::to_string(st.st_nlink);
+    return text;
+}
+
+}  // namespace
+
+Tree treeOf(const std::string& root, const Recorded& recorded) {
     Tree out;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string path = entry.path().string();
         struct stat st {};
-        lstat(path.c_str(), &st);
-        const std::string mode = std::to_string(st.st_mode & 07777);
-        const std::string relative = path.substr(root.size() + 1);
-        out[relative] = S_ISDIR(st.st_mode) ? "<dir " + mode + ">"
-                                            : readFile(path) + " mode " + mode + " mtime " +
-                                                  std::to_string(st.st_mtim.tv_sec) + "." +
-                                                  std::to_string(st.st_mtim.tv_nsec);
+        if (lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+        out[path.substr(root.size() + 1)] = describe(path, st, recorded);
     }
     return out;
 }

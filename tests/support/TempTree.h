@@ -42,9 +42,25 @@ private:
 // Whole content of a file; throws when it cannot be read.
 std::string readFile(const std::string& path);
 bool exists(const std::string& path);
-// Every entry below root: files as content, mode and modification time (ns); directories as their mode.
+// What treeOf records of each entry besides its name and its kind, which it always records: a file as its
+// bytes, a directory as "<dir>", a symbolic link as "<link -> target>" (never followed), anything else as
+// "<other>".
+struct Recorded {
+    bool modes = true;            // permission, set-id and sticky bits
+    bool times = true;            // modification times (ns) of files, links and other entries
+    bool directoryTimes = false;  // those of directories too: any entry made or removed in one, even a
+                                  // temporary file, moves its time
+    bool linkCounts = false;      // a file's number of names: a hard link made instead of a copy shows
+};
+// Names, kinds, bytes and link targets only: for a tree compared with a literal or with another tree.
+inline constexpr Recorded kContentsOnly{.modes = false, .times = false};
+// Everything treeOf can record: for a tree that must be left exactly as it was.
+inline constexpr Recorded kEverything{.directoryTimes = true, .linkCounts = true};
+
+// Every entry below root, hidden ones included (root itself is not one): relative path -> what is recorded.
+// A root that cannot be walked, an entry that vanishes or a file that cannot be read throws.
 using Tree = std::map<std::string, std::string>;
-Tree treeOf(const std::string& root);
+Tree treeOf(const std::string& root, const Recorded& recorded = {});
 
 // The entry's own status (a link's, not its target's); a failure fails the test.
 struct stat statOf(const std::string& path);

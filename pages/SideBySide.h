@@ -1,0 +1,193 @@
+// Work done side by side on a few threads and reported in the order it was handed out, from the thread that
+// hands it out: execution and undo run file operations this way. That thread keeps a window of the items
+// under way, waits (pumping) while the next one would touch what a running one touches, and writes the
+// lines of the finished items at the head of the window. Once an item has failed no new one starts; its
+// failure is reported, and its question asked, only when nothing runs any more.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/Ports.h"
+
+namespace fopa {
+
+template <class Item>
+class SideBySide {
+public:
+    struct Hooks {
+        std::function<void(Item&)> perform;        // on a worker
+        std::function<void(Item&)> finished;       // here, once a worker is done with it
+        std::function<bool(const Item&)> failing;  // whether its lines hold a failure
+        std::function<bool(const Item&, bool ask)>
+            report;  // its lines, in hand-out order; false ends the run
+    };
+
+    SideBySide(Pump& pump, unsigned workers, std::size_t window, Hooks hooks)
+        : pump_(pump), capacity_(window), hooks_(std::move(hooks)) {
+        for (unsigned i = 0; i < workers; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+    // Leaving early (a report that throws) drops what has not started; the running items finish.
+    ~SideBySide() { stop(); }
+    SideBySide(const SideBySide&) = delete;
+    SideBySide& operator=(const SideBySide&) = delete;
+
+    // Reports what it can and waits until the window has room and no running item `clashes` with the
+    // next one; false when a report ended the run.
+    template <class Clashes>
+    bool makeRoomFor(Clashes&& clashes) {
+        for (;;) {
+            collectFinished();
+            if (!reportReady()) return false;
+            if (!anyFailureFinished() && window_.size() < capacity_ && !clashesWithRunning(clashes))
+                return true;
+            waitForOne();
+        }
+    }
+
+    void handOut(Item item) {
+        window_.push_back(Slot{std::move(item), false});
+        Slot* slot = &window_.back();
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(slot);
+            ++running_;
+        }
+        ++inFlight_;
+        work_.notify_one();
+    }
+
+    // Waits for every item handed out and reports them all; false when a report ended the run (the lines
+    // of the items that ran are still written).
+    bool drain() {
+        while (!window_.empty()) {
+            collectFinished();
+            if (!reportReady()) return false;
+            if (!window_.empty()) waitForOne();
+        }
+        return true;
+    }
+
+    // After a No or a stop: the items still running finish, and each gets its lines without a question.
+    void finishWithoutAsking() {
+        while (inFlight_ > 0)
+            waitForOne();
+        collectFinished();
+        while (!window_.empty()) {
+            hooks_.report(window_.front().item, false);
+            window_.pop_front();
+        }
+    }
+
+    // Starts nothing more and lets the workers go once their item is done.
+    void stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+            queue_.clear();
+        }
+        work_.notify_all();
+        threads_.clear();  // joins
+    }
+
+private:
+    struct Slot {
+        Item item;
+        bool finished;
+    };
+
+    template <class Clashes>
+    bool clashesWithRunning(Clashes& clashes) const {
+        for (const Slot& slot : window_)
+            if (!slot.finished && clashes(slot.item)) return true;
+        return false;
+    }
+
+    bool anyFailureFinished() const {
+        for (const Slot& slot : window_)
+            if (slot.finished && hooks_.failing(slot.item)) return true;
+        return false;
+    }
+
+    // Writes the lines of the finished items at the head of the window; a failure waits for the items
+    // under way. False when a report ended the run: the running ones then finish without a question.
+    bool reportReady() {
+        while (!window_.empty() && window_.front().finished) {
+            if (hooks_.failing(window_.front().item) && inFlight_ > 0) return true;
+            const bool goOn = hooks_.report(window_.front().item, true);
+            window_.pop_front();
+            if (!goOn) {
+                finishWithoutAsking();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void collectFinished() {
+        std::vector<Slot*> finished;
+        {
+            const std::lock_guard lock(mutex_);
+            finished.swap(finished_);
+        }
+        for (Slot* slot : finished) {
+            --inFlight_;
+            slot->finished = true;
+            if (hooks_.finished) hooks_.finished(slot->item);
+        }
+    }
+
+    // Waits a little for a worker to finish an item, keeping the window alive meanwhile.
+    void waitForOne() {
+        std::unique_lock lock(mutex_);
+        if (finished_.empty() && running_ > 0)
+            done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !finished_.empty(); });
+        lock.unlock();
+        pump_.pump();
+        collectFinished();
+    }
+
+    void work() {
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                slot = queue_.front();
+                queue_.pop_front();
+            }
+            hooks_.perform(slot->item);
+            {
+                const std::lock_guard lock(mutex_);
+                finished_.push_back(slot);
+                --running_;
+            }
+            done_.notify_one();
+        }
+    }
+
+    Pump& pump_;
+    const std::size_t capacity_;
+    const Hooks hooks_;
+    std::deque<Slot> window_;  // handed out, in order, until reported
+    unsigned inFlight_ = 0;    // handed out and not yet collected, as this thread sees it
+    std::mutex mutex_;         // guards the four below
+    std::deque<Slot*> queue_;
+    std::vector<Slot*> finished_;
+    unsigned running_ = 0;  // handed out and not finished, as the workers see it
+    bool closing_ = false;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::vector<std::jthread> threads_;  // last: joined first, while the rest still stands
+};
+
+}  // namespace fopa
