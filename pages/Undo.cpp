@@ -2,20 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "pages/Journal.h"
 #include "pages/Outcome.h"
+#include "pages/SideBySide.h"
 #include "pages/TabAction.h"
 #include "platform/Trash.h"
 
@@ -449,7 +445,6 @@ public:
           pump_(pump),
           marks_(run_.path),
           workers_(std::min(workers, kMaxWorkers)) {}
-    ~UndoRun() { stopWorkers(); }
     UndoRun(const UndoRun&) = delete;
     UndoRun& operator=(const UndoRun&) = delete;
 
@@ -518,29 +513,30 @@ private:
         return done;
     }
 
-    // The lines of one reversal; false when a failure was answered No.
-    bool reported(std::size_t index, const Reversal& done) {
+    // The lines of one reversal; false when a failure was answered No. Without `ask` (the undo is ending
+    // already) a failure is logged without a question.
+    bool reported(std::size_t index, const Reversal& done, bool ask = true) {
+        const auto fail = [this, ask](const std::string& line) { return failed(line, ask); };
         const JournalAction& action = run_.actions[index];
         const JournalRecord& named = action.record;
         bool goOn = true;
-        if (done.leftCopy.error != kOk) goOn = failed(reasonText(done.leftCopy) + " -> " + undoLine(named));
+        if (done.leftCopy.error != kOk) goOn = fail(reasonText(done.leftCopy) + " -> " + undoLine(named));
         const Finding& finding = done.finding;
         if (finding.what == Finding::What::Unknown) {
             // A failed action's state is the failure's business, told by its own line when the run made it.
-            if (interrupted(action))
-                goOn = failed(reasonText(finding.why) + " -> " + undoLine(named)) && goOn;
+            if (interrupted(action)) goOn = fail(reasonText(finding.why) + " -> " + undoLine(named)) && goOn;
         } else if (finding.what == Finding::What::Nothing) {
             if (interrupted(action))
                 report_.addSuccess("Rien à annuler, l'opération n'a pas eu lieu -> " + undoLine(named));
         } else if (done.refusal.error != kOk) {
-            return failed(reasonText(done.refusal) + " -> " + undoLine(named)) && goOn;
+            return fail(reasonText(done.refusal) + " -> " + undoLine(named)) && goOn;
         } else {
             ++result_.undone;
             report_.addSuccess("Opération réussie -> " + undoLine(named));
             if (finding.record.kind == Kind::RemoveDir)
                 recreated_.emplace(finding.record.src, finding.record);
         }
-        if (done.mark != kOk) goOn = journalFailure(done.mark) && goOn;
+        if (done.mark != kOk) goOn = fail(journalFailureLine(done.mark)) && goOn;
         return goOn;
     }
 
@@ -571,7 +567,6 @@ private:
     struct Slot {
         std::size_t index;
         Touched touched;
-        bool finished = false;
         Reversal done;
     };
 
@@ -581,22 +576,33 @@ private:
     // look at a whole directory. Lines are written in order from this thread; once a reversal has failed no
     // new one starts, the running ones finish, and the failure is reported in its turn.
     bool runSideBySide(const std::vector<std::size_t>& order) {
-        startWorkers();
+        SideBySide<Slot> pool(
+            pump_, workers_, workers_ * kWindowPerWorker,
+            {
+                .perform = [this](Slot& slot) { slot.done = perform(slot.index); },
+                .finished = nullptr,
+                .failing = [this](const Slot& slot) { return failing(slot); },
+                .report = [this](const Slot& slot, bool ask) { return reported(slot.index, slot.done, ask); },
+            });
         for (const std::size_t index : order) {
             const Touched touched = touchedBy(index);
-            if (!makeRoomFor(touched)) return false;
+            if (!pool.makeRoomFor([&touched](const Slot& running) {
+                    return touched.alone || running.touched.alone || touchBoth(running.touched, touched);
+                }))
+                return false;
+            // A stop starts nothing more: the reversals under way finish and get their lines first.
             if (pump_.stopRequested()) {
-                const bool reportedAll = drain();
-                stopWorkers();
-                if (reportedAll) report_.addStopLine(stoppedLine(StoppedWork::Undo));
+                pool.finishWithoutAsking();
+                pool.stop();
+                report_.addStopLine(stoppedLine(StoppedWork::Undo));
                 return false;
             }
             showCaption(index);
             pump_.pump();
-            handOut(index, touched);
+            pool.handOut(Slot{index, touched, {}});
         }
-        const bool goOn = drain();
-        stopWorkers();
+        const bool goOn = pool.drain();
+        pool.stop();
         return goOn;
     }
 
@@ -629,142 +635,12 @@ private:
         return {*it->second, path.substr(slash + 1)};
     }
 
-    // Reports what it can and waits until a reversal touching `touched` may start; false when a failure
-    // was answered No.
-    bool makeRoomFor(const Touched& touched) {
-        for (;;) {
-            collectFinished();
-            if (!reportReady()) return false;
-            if (!anyFailureFinished() && window_.size() < workers_ * kWindowPerWorker && mayStart(touched))
-                return true;
-            waitForOne();
-        }
-    }
-
-    bool mayStart(const Touched& touched) const {
-        for (const Slot& slot : window_) {
-            if (slot.finished) continue;
-            if (touched.alone || slot.touched.alone || touchBoth(slot.touched, touched)) return false;
-        }
-        return true;
-    }
-
-    // Waits for every reversal handed out and reports them; false when a failure was answered No.
-    bool drain() {
-        while (!window_.empty()) {
-            collectFinished();
-            if (!reportReady()) return false;
-            if (!window_.empty()) waitForOne();
-        }
-        return true;
-    }
-
-    // Writes the lines of the finished reversals at the head of the window, in order. A failure is reported
-    // only once nothing runs any more. False when a failure was answered No: the reversals still running
-    // finish and get their lines, without a question.
-    bool reportReady() {
-        while (!window_.empty() && window_.front().finished) {
-            if (failing(window_.front()) && inFlight_ > 0) return true;
-            const bool goOn = reported(window_.front().index, window_.front().done);
-            window_.pop_front();
-            if (!goOn) {
-                finishWithoutAsking();
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void finishWithoutAsking() {
-        while (inFlight_ > 0)
-            waitForOne();
-        collectFinished();
-        while (!window_.empty()) {
-            reported(window_.front().index, window_.front().done);
-            window_.pop_front();
-        }
-    }
-
     // Whether a finished reversal writes a failure line (which may ask a question).
     bool failing(const Slot& slot) const {
         const Reversal& done = slot.done;
         const bool unknown =
             done.finding.what == Finding::What::Unknown && interrupted(run_.actions[slot.index]);
         return done.leftCopy.error != kOk || unknown || done.refusal.error != kOk || done.mark != kOk;
-    }
-
-    bool anyFailureFinished() const {
-        for (const Slot& slot : window_)
-            if (slot.finished && failing(slot)) return true;
-        return false;
-    }
-
-    void handOut(std::size_t index, const Touched& touched) {
-        window_.push_back(Slot{index, touched, false, {}});
-        Slot* slot = &window_.back();
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back(slot);
-            ++running_;
-        }
-        ++inFlight_;
-        work_.notify_one();
-    }
-
-    void collectFinished() {
-        std::vector<Slot*> finished;
-        {
-            const std::lock_guard lock(mutex_);
-            finished.swap(finished_);
-        }
-        for (Slot* slot : finished) {
-            --inFlight_;
-            slot->finished = true;
-        }
-    }
-
-    void waitForOne() {
-        std::unique_lock lock(mutex_);
-        if (finished_.empty() && running_ > 0)
-            done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !finished_.empty(); });
-        lock.unlock();
-        pump_.pump();
-        collectFinished();
-    }
-
-    void startWorkers() {
-        for (unsigned i = 0; i < workers_; ++i)
-            threads_.emplace_back([this] { work(); });
-    }
-
-    void stopWorkers() {
-        {
-            const std::lock_guard lock(mutex_);
-            closing_ = true;
-            queue_.clear();
-        }
-        work_.notify_all();
-        threads_.clear();  // joins
-    }
-
-    void work() {
-        for (;;) {
-            Slot* slot = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                work_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                slot = queue_.front();
-                queue_.pop_front();
-            }
-            slot->done = perform(slot->index);
-            {
-                const std::lock_guard lock(mutex_);
-                finished_.push_back(slot);
-                --running_;
-            }
-            done_.notify_one();
-        }
     }
 
     // ---- The end ----
@@ -792,15 +668,18 @@ private:
         }
     }
 
-    bool failed(const std::string& line) {
+    bool failed(const std::string& line, bool ask = true) {
         ++result_.failures;
-        return report_.addFailure(line);
+        if (ask) return report_.addFailure(line);
+        report_.logFailure(line);
+        return true;
     }
 
     // A journal that cannot take the marks: the undo itself went well, but a later undo could try again.
-    bool journalFailure(OsError error) {
-        return failed(platform::errorText(error) + " -> Journal \"" + run_.path + "\"");
+    std::string journalFailureLine(OsError error) const {
+        return platform::errorText(error) + " -> Journal \"" + run_.path + "\"";
     }
+    bool journalFailure(OsError error) { return failed(journalFailureLine(error)); }
 
     UndoResult stopped() {
         result_.stopped = true;
@@ -818,16 +697,6 @@ private:
 
     unsigned workers_;
     std::map<std::string, std::optional<platform::FileId>> directoryIds_;
-    std::deque<Slot> window_;  // handed out, newest action first, until reported
-    unsigned inFlight_ = 0;    // handed out and not yet collected, as this thread sees it
-    std::mutex mutex_;         // guards the four below
-    std::deque<Slot*> queue_;
-    std::vector<Slot*> finished_;
-    unsigned running_ = 0;
-    bool closing_ = false;
-    std::condition_variable work_;
-    std::condition_variable done_;
-    std::vector<std::jthread> threads_;
 };
 
 }  // namespace
