@@ -11,13 +11,58 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/Ports.h"
+#include "platform/FileSystem.h"
+#include "platform/Platform.h"
 
 namespace fopa {
+
+// A file as the directory entry it is: the identity of its directory and its name, so that two spellings of
+// one directory (a link, a doubled separator) give one key.
+struct EntryKey {
+    platform::FileId dir;
+    std::string name;  // the whole path when the directory could not be identified
+
+    bool operator==(const EntryKey&) const = default;
+};
+
+struct EntryKeyHash {
+    std::size_t operator()(const EntryKey& key) const;
+};
+
+// The keys of paths, each directory looked up once: a run touches many files in each.
+class EntryKeys {
+public:
+    EntryKey of(const std::string& path);
+    // After a directory was made or removed, what its path names is looked at afresh.
+    void forget() { directories_.clear(); }
+
+private:
+    std::unordered_map<std::string, std::optional<platform::FileId>> directories_;
+};
+
+// The paths an item touches, for telling which may run side by side.
+struct Touched {
+    std::string src;
+    std::string dst;  // "" for none
+    std::vector<EntryKey> keys;
+    bool alone = false;  // runs with nothing beside it
+};
+
+// Whether a path is the other or a directory above it.
+bool sameOrAbove(std::string_view a, std::string_view b);
+
+// Two items that touch one file, or a directory and a path below it, keep their order: they never run side by
+// side.
+bool touchBoth(const Touched& a, const Touched& b);
 
 template <class Item>
 class SideBySide {

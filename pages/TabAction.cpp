@@ -174,18 +174,6 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
 
 // A target as the directory entry a copy or move writes: the identity of its directory and its name. Two
 // spellings of one directory (a link, a doubled separator) give one key; so does nothing else.
-struct TargetKey {
-    platform::FileId dir;
-    std::string name;  // the whole path when the directory could not be identified
-    bool operator==(const TargetKey&) const = default;
-};
-
-struct TargetKeyHash {
-    std::size_t operator()(const TargetKey& key) const {
-        return platform::nameHash(key.name) ^ std::hash<std::uint64_t>{}(key.dir.inode * 31 + key.dir.device);
-    }
-};
-
 // What carrying out one entry of list 2 gave: its outcome, and what the result bar must show for it.
 struct Done {
     Outcome outcome;
@@ -291,12 +279,6 @@ bool copiesData(const act& entry) {
     return entry.kind == ACT_COPY || entry.kind == ACT_MOVE2 || entry.kind == ACT_MOVE;
 }
 
-// Whether a path is the other or a directory above it.
-bool sameOrAbove(std::string_view a, std::string_view b) {
-    if (a.size() > b.size()) std::swap(a, b);
-    return b.starts_with(a) && (a.size() == b.size() || b[a.size()] == platform::kSep);
-}
-
 class FileListRun {
 public:
     FileListRun(FileOps& ops, ExecReport& report, Pump& pump)
@@ -356,7 +338,7 @@ private:
     struct Slot {
         const act* entry;
         Outcome clash;
-        std::vector<TargetKey> keys;  // the files it touches, by directory identity
+        Touched touched;
         Done done;
     };
 
@@ -370,8 +352,8 @@ private:
         bool goOn = true;
         for (const act* entry = lists.actList2; entry && goOn; entry = entry->next) {
             if (!belongsToList(2, entry->kind)) continue;
-            const std::vector<TargetKey> keys = keysOf(*entry);
-            goOn = pool.makeRoomFor([&](const Slot& running) { return touchBoth(running, *entry, keys); });
+            Touched touched = touchedBy(*entry);
+            goOn = pool.makeRoomFor([&](const Slot& running) { return touchBoth(running.touched, touched); });
             if (!goOn) break;
             // A stop starts nothing more: the entries under way finish and get their lines first, with no
             // question about their failures.
@@ -389,7 +371,7 @@ private:
             // The caption names the entry that starts last: the operation in progress.
             report_.setCurrentAction(caption(*entry));
             pump_.pump();
-            pool.handOut(Slot{entry, clashOf(*entry), keys, {}});
+            pool.handOut(Slot{entry, clashOf(*entry), std::move(touched), {}});
         }
         const bool rest = pool.drain();
         pool.stop();
@@ -420,23 +402,10 @@ private:
         return reportedDone(entry, slot.done, ask && !pump_.stopRequested());
     }
 
-    static bool touchBoth(const Slot& running, const act& entry, const std::vector<TargetKey>& keys) {
-        const act& other = *running.entry;
-        if (sameOrAbove(other.src, entry.src)) return true;
-        if (!entry.dst.empty() && sameOrAbove(other.src, entry.dst)) return true;
-        if (!other.dst.empty() && sameOrAbove(other.dst, entry.src)) return true;
-        if (!other.dst.empty() && !entry.dst.empty() && sameOrAbove(other.dst, entry.dst)) return true;
-        for (const TargetKey& key : keys)
-            for (const TargetKey& taken : running.keys)
-                if (key == taken) return true;
-        return false;
-    }
-
-    // The files an entry touches, by directory identity: one directory under two spellings is one.
-    std::vector<TargetKey> keysOf(const act& entry) {
-        std::vector<TargetKey> keys{keyOf(entry.src)};
-        if (!entry.dst.empty()) keys.push_back(keyOf(entry.dst));
-        return keys;
+    Touched touchedBy(const act& entry) {
+        Touched touched{entry.src, entry.dst, {entryKeys_.of(entry.src)}};
+        if (!entry.dst.empty()) touched.keys.push_back(entryKeys_.of(entry.dst));
+        return touched;
     }
 
     // ---- Clashes ----
@@ -445,27 +414,14 @@ private:
     // fails instead.
     Outcome clashOf(const act& entry) {
         if (writtenFrom_.empty() || entry.dst.empty()) return kOk;
-        const auto it = writtenFrom_.find(keyOf(entry.dst));
+        const auto it = writtenFrom_.find(entryKeys_.of(entry.dst));
         if (it == writtenFrom_.end() || platform::sameName(it->second, entry.src)) return kOk;
         return platform::kErrTargetWritten;
     }
 
     void recordWritten(const act& entry, const Done& done) {
         if (!done.readOnly && done.outcome.error == kOk && !entry.dst.empty())
-            writtenFrom_[keyOf(entry.dst)] = entry.src;
-    }
-
-    // Directories are identified once per run: a plan writes many files into each.
-    TargetKey keyOf(const std::string& target) {
-        const std::size_t slash = target.rfind(platform::kSep);
-        if (slash == std::string::npos) return {{}, target};
-        const std::string dir = target.substr(0, slash);
-        auto it = dirIds_.find(dir);
-        // "/." names the directory a link leads to, not the link.
-        if (it == dirIds_.end())
-            it = dirIds_.emplace(dir, platform::fileId(dir + platform::kSep + ".")).first;
-        if (!it->second) return {{}, target};
-        return {*it->second, target.substr(slash + 1)};
+            writtenFrom_[entryKeys_.of(entry.dst)] = entry.src;
     }
 
     // ---- The bar ----
@@ -485,8 +441,8 @@ private:
     platform::CopyProgress progress_;
     std::int64_t base_ = 0;      // kilobytes of the finished copies (the bar's Tag)
     std::int64_t position_ = 0;  // where the bar was last put
-    std::unordered_map<TargetKey, std::string, TargetKeyHash> writtenFrom_;  // target -> its source
-    std::unordered_map<std::string, std::optional<platform::FileId>> dirIds_;
+    std::unordered_map<EntryKey, std::string, EntryKeyHash> writtenFrom_;  // target -> its source
+    EntryKeys entryKeys_;
 };
 
 // ---- The action pages ----

@@ -398,39 +398,6 @@ struct Reversal {
     OsError mark = kOk;
 };
 
-// A file as the directory entry it is: the identity of its directory and its name, so that two spellings of
-// one directory (a link, a doubled separator) give one key.
-struct EntryKey {
-    platform::FileId dir;
-    std::string name;  // the whole path when the directory could not be identified
-
-    bool operator==(const EntryKey&) const = default;
-};
-
-// The paths a reversal touches, for telling which may run side by side.
-struct Touched {
-    std::string src;
-    std::string dst;
-    std::vector<EntryKey> keys;
-    bool alone = false;  // runs with nothing beside it
-};
-
-// Whether a path is the other or a directory above it.
-bool sameOrAbove(std::string_view a, std::string_view b) {
-    if (a.size() > b.size()) std::swap(a, b);
-    return b.starts_with(a) && (a.size() == b.size() || b[a.size()] == platform::kSep);
-}
-
-bool touchBoth(const Touched& a, const Touched& b) {
-    for (const std::string* x : {&a.src, &a.dst})
-        for (const std::string* y : {&b.src, &b.dst})
-            if (!x->empty() && !y->empty() && sameOrAbove(*x, *y)) return true;
-    for (const EntryKey& x : a.keys)
-        for (const EntryKey& y : b.keys)
-            if (x == y) return true;
-    return false;
-}
-
 // At most this many reversals run at once, and at most kWindow are done but not yet reported.
 constexpr unsigned kMaxWorkers = 8;
 constexpr std::size_t kWindowPerWorker = 8;
@@ -586,9 +553,8 @@ private:
             });
         for (const std::size_t index : order) {
             const Touched touched = touchedBy(index);
-            if (!pool.makeRoomFor([&touched](const Slot& running) {
-                    return touched.alone || running.touched.alone || touchBoth(running.touched, touched);
-                }))
+            if (!pool.makeRoomFor(
+                    [&touched](const Slot& running) { return touchBoth(running.touched, touched); }))
                 return false;
             // A stop starts nothing more: the reversals under way finish and get their lines first.
             if (pump_.stopRequested()) {
@@ -611,28 +577,15 @@ private:
         const JournalRecord& record = action.record;
         Touched touched;
         touched.src = record.src;
-        touched.keys.push_back(keyOf(record.src));
+        touched.keys.push_back(entryKeys_.of(record.src));
         if (hasTarget(record.kind)) {
             touched.dst = record.dst;
-            touched.keys.push_back(keyOf(record.dst));
+            touched.keys.push_back(entryKeys_.of(record.dst));
         }
         touched.alone = record.kind == Kind::MakeDir || record.kind == Kind::RemoveDir || interrupted(action);
         // A directory made or removed changes what its path names: looked at afresh afterwards.
-        if (touched.alone) directoryIds_.clear();
+        if (touched.alone) entryKeys_.forget();
         return touched;
-    }
-
-    // Directories are identified once: a run changes many files in each.
-    EntryKey keyOf(const std::string& path) {
-        const std::size_t slash = path.rfind(platform::kSep);
-        if (slash == std::string::npos) return {{}, path};
-        const std::string directory = path.substr(0, slash);
-        auto it = directoryIds_.find(directory);
-        // "/." names the directory a link leads to, not the link.
-        if (it == directoryIds_.end())
-            it = directoryIds_.emplace(directory, platform::fileId(directory + platform::kSep + ".")).first;
-        if (!it->second) return {{}, path};
-        return {*it->second, path.substr(slash + 1)};
     }
 
     // Whether a finished reversal writes a failure line (which may ask a question).
@@ -696,7 +649,7 @@ private:
     std::map<std::string, JournalRecord> recreated_;  // the removed directories made again, by path
 
     unsigned workers_;
-    std::map<std::string, std::optional<platform::FileId>> directoryIds_;
+    EntryKeys entryKeys_;
 };
 
 }  // namespace
