@@ -254,9 +254,17 @@ void Session::clearResults() {
     results_ = {};
     counts_ = {};
     ports_.screen.resultsCleared(false);
-    for (const std::string& line : answeredLines_) {
+    for (const std::string& line : undoLines_.successes) {
+        results_.successes.push_back(line);
+        ports_.report.addSuccess(line);
+    }
+    for (const std::string& line : undoLines_.failures) {
         results_.failures.push_back(line);
         ports_.report.addFailure(line);
+    }
+    for (std::size_t i = answeredInUndo_; i < answeredLines_.size(); ++i) {
+        results_.failures.push_back(answeredLines_[i]);
+        ports_.report.addFailure(answeredLines_[i]);
     }
 }
 
@@ -669,7 +677,11 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     // The run before comes back first: "-undo -x" undoes the last run, then makes a new one.
     stopped_ = false;
     lastUndo_.reset();
-    if (flags_.isUndo) undoLastRun();
+    if (flags_.isUndo) {
+        undoLastRun();
+        undoLines_ = results_;
+        answeredInUndo_ = answeredLines_.size();
+    }
     if (flags_.isCompute && !stoppedBetweenSteps()) {
         planned = scanBothSides();
         if (planned) planned = targetsAbsolute(SearchKind::Both, true);
@@ -685,6 +697,8 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     const bool quit = flags_.isQuit || noDisplay;
     flags_ = {};
     answeredLines_.clear();
+    undoLines_ = {};
+    answeredInUndo_ = 0;
     if (!quit) {
         unattended_ = false;
         return std::nullopt;

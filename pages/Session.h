@@ -212,6 +212,10 @@ private:
     std::optional<UndoResult> lastUndo_;
     // The lines the unattended answers wrote during the current run: execution's clearing keeps them.
     std::vector<std::string> answeredLines_;
+    // The lines of a command-line undo, kept in the logs of the execution that follows it ("-undo -x"),
+    // and how many answered lines they already hold.
+    ResultLines undoLines_;
+    std::size_t answeredInUndo_ = 0;
 };
 
 }  // namespace fopa

@@ -291,6 +291,22 @@ TEST_F(UnattendedRun, TheSummaryOfAnUndoSaysWhatItUndidAndWhatFailed) {
     EXPECT_TRUE(summary[2].starts_with("Liste 1 : ")) << summary[2];
 }
 
+// "-undo -x": the logs of the run hold the undo's lines first, then those of the new execution.
+TEST_F(UnattendedRun, TheLogsOfAnUndoFollowedByARunHoldBoth) {
+    store(mirrorProfile("Mirror", ""));
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
+    const std::string executed = readFile(tree_.path("ok.log"));
+    std::vector<std::string> arguments = mirrorArguments(tree_.path("r1"), tree_.path("r2"), "Mirror");
+    arguments.insert(arguments.begin(), "-undo");
+    ASSERT_EQ(run(program_, arguments), 0) << readFile(tree_.path("bad.log"));
+    const std::string both = readFile(tree_.path("ok.log"));
+    ASSERT_TRUE(both.ends_with(executed)) << both;
+    const std::vector<std::string> undone = lines(both.substr(0, both.size() - executed.size()));
+    EXPECT_EQ(undone.size(), lines(executed).size()) << both;
+    for (const std::string& line : undone)
+        EXPECT_NE(line.find("Annulation"), std::string::npos) << line;
+}
+
 // The program killed outright in the middle of a mirror that copies, replaces and deletes, its entries side
 // by side: -undo afterwards puts R2 back exactly, bytes, modes and times of files and directories alike.
 TEST_F(UnattendedRun, AKillInTheMiddleOfARunIsUndoneExactly) {
