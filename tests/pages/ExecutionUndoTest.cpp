@@ -42,16 +42,9 @@ using fopa::test::treeOf;
 using Names = std::vector<std::string>;
 using Op = FaultyFileOps::Op;
 
-// The whole tree as treeOf has it, with the modification time of each directory too: undo gives those back.
+// The whole tree with the modification time of each directory too: undo gives those back.
 Tree treeWithTimesOf(const std::string& root) {
-    Tree tree = treeOf(root);
-    for (auto& [relative, description] : tree) {
-        if (!description.starts_with("<dir")) continue;
-        const struct stat st = fopa::test::statOf(root + "/" + relative);
-        description +=
-            " mtime " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    }
-    return tree;
+    return treeOf(root, {.directoryTimes = true});
 }
 
 // A run as the window and the command line make it: the trashing operations, the journal outermost.
@@ -70,12 +63,24 @@ struct SafeRun {
     JournalingReport report;
 };
 
-// A mirror of R1 into R2 with something of every kind.
-struct Mirror {
+// A home of its own, the trees and the plan of a mirror, and what the tests ask of them.
+struct MirrorTrees {
     TestHome home;
     TempTree tree;
     Plan plan;
 
+    std::string p(const std::string& relative) const { return tree.path(relative); }
+    Names trash() const {
+        return fopa::test::exists(home.trashDir()) ? listNames(home.trashDir() + "/files") : Names{};
+    }
+    UndoResult undo(RecordingReport& report) {
+        NoPump pump;
+        return undoLastRun(home.journalDir(), platform::systemFileOps(), report, pump);
+    }
+};
+
+// A mirror of R1 into R2 with something of every kind.
+struct Mirror : MirrorTrees {
     Mirror() {
         tree.file("r1/new", "new file", 1500000000);
         tree.file("r1/newer", "newer content", 1500000100);
@@ -101,14 +106,6 @@ struct Mirror {
         plan.del(p("r2/extra"));
         plan.del(p("r2/gone/inside"));
         plan.rmdir(p("r2/gone"));
-    }
-    std::string p(const std::string& relative) const { return tree.path(relative); }
-    Names trash() const {
-        return fopa::test::exists(home.trashDir()) ? listNames(home.trashDir() + "/files") : Names{};
-    }
-    UndoResult undo(RecordingReport& report) {
-        NoPump pump;
-        return undoLastRun(home.journalDir(), platform::systemFileOps(), report, pump);
     }
 };
 
@@ -463,11 +460,7 @@ private:
 
 // A bigger mirror whose entries run side by side: in each directory copies to new names, copies over older
 // files, moves, moves by copying over a target, and deletions.
-struct WideMirror {
-    TestHome home;
-    TempTree tree;
-    Plan plan;
-
+struct WideMirror : MirrorTrees {
     WideMirror() {
         for (int d = 0; d < 4; ++d) {
             const std::string dir = "/d" + std::to_string(d) + "/";
@@ -497,14 +490,6 @@ struct WideMirror {
             plan.del(p("r2" + gone + "/inside"));
             plan.rmdir(p("r2" + gone));
         }
-    }
-    std::string p(const std::string& relative) const { return tree.path(relative); }
-    Names trash() const {
-        return fopa::test::exists(home.trashDir()) ? listNames(home.trashDir() + "/files") : Names{};
-    }
-    UndoResult undo(RecordingReport& report) {
-        NoPump pump;
-        return undoLastRun(home.journalDir(), platform::systemFileOps(), report, pump);
     }
 };
 
