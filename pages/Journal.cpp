@@ -7,9 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
-#include <random>
 #include <stop_token>
 #include <string_view>
 #include <thread>
@@ -17,6 +15,7 @@
 
 #include "platform/AppendFile.h"
 #include "platform/FileSystem.h"
+#include "platform/PrivateFiles.h"
 
 namespace fopa {
 
@@ -27,8 +26,10 @@ using platform::OsError;
 using Kind = JournalRecord::Kind;
 
 constexpr std::string_view kHeader = "folderpact-journal";
-// 1: records only; 2: intents before the actions, their endings, and the directories' times.
-constexpr std::string_view kVersion = "2";
+// 1: records only; 2: intents before the actions, their endings, and the directories' times; 3: the roots'
+// identities, which file each action left and which trash entry it made, and the undo's own intents.
+constexpr std::string_view kVersion = "3";
+constexpr std::string_view kSecondVersion = "2";
 constexpr std::string_view kFirstVersion = "1";
 constexpr std::string_view kPrefix = "run-";
 constexpr std::string_view kSuffix = ".journal";
@@ -131,14 +132,55 @@ std::optional<std::uint32_t> rootOf(const std::string& text) {
 
 // The fields of a record after its line's tag.
 std::vector<std::string> recordFields(const JournalRecord& record) {
-    return {
-        std::string(nameOf(record.kind)), escapeField(record.src),         escapeField(record.dst),
-        std::to_string(record.size),      std::to_string(record.mtimeNs),  octal(record.mode),
-        record.replaced ? "1" : "0",      escapeField(record.trashed.dir), escapeField(record.trashed.name),
-        rootText(record.srcRoot),         rootText(record.dstRoot)};
+    return {std::string(nameOf(record.kind)),
+            escapeField(record.src),
+            escapeField(record.dst),
+            std::to_string(record.size),
+            std::to_string(record.mtimeNs),
+            octal(record.mode),
+            record.replaced ? "1" : "0",
+            escapeField(record.trashed.dir),
+            escapeField(record.trashed.name),
+            rootText(record.srcRoot),
+            rootText(record.dstRoot),
+            record.identified ? "1" : "0",
+            std::to_string(record.id.device),
+            std::to_string(record.id.inode),
+            std::to_string(record.ctimeNs),
+            std::to_string(record.owner),
+            std::to_string(record.group),
+            std::to_string(record.trashed.id.device),
+            std::to_string(record.trashed.id.inode),
+            escapeField(record.trashed.info)};
 }
 
-constexpr std::size_t kRecordFields = 11;
+// Before the third format, records ended with their roots.
+constexpr std::size_t kShortRecordFields = 11;
+constexpr std::size_t kRecordFields = 20;
+
+// The fields a record has from the third format on.
+bool readIdentities(const std::vector<std::string>& fields, std::size_t first, JournalRecord& record) {
+    const auto field = [&](std::size_t i) -> const std::string& { return fields[first + i]; };
+    const auto device = numberOf<std::uint64_t>(field(12));
+    const auto inode = numberOf<std::uint64_t>(field(13));
+    const auto ctime = numberOf<std::int64_t>(field(14));
+    const auto owner = numberOf<std::uint32_t>(field(15));
+    const auto group = numberOf<std::uint32_t>(field(16));
+    const auto trashDevice = numberOf<std::uint64_t>(field(17));
+    const auto trashInode = numberOf<std::uint64_t>(field(18));
+    auto info = unescapeField(field(19));
+    if ((field(11) != "0" && field(11) != "1") || !device || !inode || !ctime || !owner || !group ||
+        !trashDevice || !trashInode || !info)
+        return false;
+    record.identified = field(11) == "1";
+    record.id = {*device, *inode};
+    record.ctimeNs = *ctime;
+    record.owner = *owner;
+    record.group = *group;
+    record.trashed.id = {*trashDevice, *trashInode};
+    record.trashed.info = std::move(*info);
+    return true;
+}
 
 std::vector<std::string> tagged(std::vector<std::string> head, const std::vector<std::string>& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
@@ -147,7 +189,8 @@ std::vector<std::string> tagged(std::vector<std::string> head, const std::vector
 
 // The record held by `count` fields from `first`.
 std::optional<JournalRecord> recordAt(const std::vector<std::string>& fields, std::size_t first) {
-    if (fields.size() != first + kRecordFields) return {};
+    const bool identities = fields.size() == first + kRecordFields;
+    if (!identities && fields.size() != first + kShortRecordFields) return {};
     const auto field = [&](std::size_t i) -> const std::string& { return fields[first + i]; };
     const auto kind = kindNamed(field(0));
     auto src = unescapeField(field(1));
@@ -170,14 +213,17 @@ std::optional<JournalRecord> recordAt(const std::vector<std::string>& fields, st
     record.mtimeNs = *mtime;
     record.mode = *mode;
     record.replaced = field(6) == "1";
-    record.trashed = {std::move(*trashDir), std::move(*trashName)};
+    record.trashed.dir = std::move(*trashDir);
+    record.trashed.name = std::move(*trashName);
     record.srcRoot = *srcRoot;
     record.dstRoot = *dstRoot;
+    if (identities && !readIdentities(fields, first, record)) return {};
     return record;
 }
 
 // A file's state in one field: "-" nothing there, "?" not looked at, else
-// "KIND,DEVICE,INODE,SIZE,MTIME,MODE" with KIND f (regular file), d (directory) or o (anything else).
+// "KIND,DEVICE,INODE,SIZE,MTIME,MODE,CTIME,OWNER,GROUP" with KIND f (regular file), d (directory) or o
+// (anything else); the last three from the third format on.
 std::string seenText(const SeenFile& seen) {
     if (!seen.known) return "?";
     if (!seen.state) return "-";
@@ -185,7 +231,8 @@ std::string seenText(const SeenFile& seen) {
     const char kind = state.isRegular ? 'f' : state.isDirectory ? 'd' : 'o';
     return std::string(1, kind) + "," + std::to_string(state.id.device) + "," +
            std::to_string(state.id.inode) + "," + std::to_string(state.size) + "," +
-           std::to_string(state.mtimeNs) + "," + octal(state.mode);
+           std::to_string(state.mtimeNs) + "," + octal(state.mode) + "," + std::to_string(state.ctimeNs) +
+           "," + std::to_string(state.owner) + "," + std::to_string(state.group);
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -201,7 +248,8 @@ std::optional<SeenFile> seenOf(const std::string& text) {
     if (text == "?") return SeenFile{false, {}};
     if (text == "-") return SeenFile{};
     const std::vector<std::string> parts = split(text, ',');
-    if (parts.size() != 6 || (parts[0] != "f" && parts[0] != "d" && parts[0] != "o")) return {};
+    if ((parts.size() != 6 && parts.size() != 9) || (parts[0] != "f" && parts[0] != "d" && parts[0] != "o"))
+        return {};
     const auto device = numberOf<std::uint64_t>(parts[1]);
     const auto inode = numberOf<std::uint64_t>(parts[2]);
     const auto size = numberOf<std::int64_t>(parts[3]);
@@ -215,6 +263,15 @@ std::optional<SeenFile> seenOf(const std::string& text) {
     state.mtimeNs = *mtime;
     state.mode = *mode;
     state.id = {*device, *inode};
+    if (parts.size() == 9) {
+        const auto ctime = numberOf<std::int64_t>(parts[6]);
+        const auto owner = numberOf<std::uint32_t>(parts[7]);
+        const auto group = numberOf<std::uint32_t>(parts[8]);
+        if (!ctime || !owner || !group) return {};
+        state.ctimeNs = *ctime;
+        state.owner = *owner;
+        state.group = *group;
+    }
     return SeenFile{true, state};
 }
 
@@ -266,6 +323,20 @@ std::optional<DirectoryTime> directoryOf(const std::vector<std::string>& fields)
     return DirectoryTime{std::move(*path), *root, {*device, *inode}, *mtime};
 }
 
+// "R TEXT DEVICE INODE"
+std::string rootLine(const RecordedRoot& root) {
+    return line({"R", escapeField(root.text), std::to_string(root.id.device), std::to_string(root.id.inode)});
+}
+
+std::optional<RecordedRoot> recordedRootOf(const std::vector<std::string>& fields) {
+    if (fields.size() != 4) return {};
+    auto text = unescapeField(fields[1]);
+    const auto device = numberOf<std::uint64_t>(fields[2]);
+    const auto inode = numberOf<std::uint64_t>(fields[3]);
+    if (!text || text->empty() || !device || !inode) return {};
+    return RecordedRoot{std::move(*text), {*device, *inode}};
+}
+
 // The action an ending line names: one begun by an intent and not yet ended.
 JournalAction* unendedAction(const std::string& number, JournalRun& run) {
     const auto index = numberOf<std::size_t>(number);
@@ -276,7 +347,8 @@ JournalAction* unendedAction(const std::string& number, JournalRun& run) {
 }
 
 // Applies one line to the run; false when it means nothing in a journal of this version.
-bool apply(const std::vector<std::string>& fields, bool withIntents, JournalRun& run) {
+bool apply(const std::vector<std::string>& fields, int version, JournalRun& run) {
+    const bool withIntents = version >= 2;
     const std::string& tag = fields[0];
     if (tag == "A") {
         auto record = recordAt(fields, 1);
@@ -289,6 +361,19 @@ bool apply(const std::vector<std::string>& fields, bool withIntents, JournalRun&
         const auto index = numberOf<std::size_t>(fields[1]);
         if (!index || *index >= run.actions.size()) return false;
         run.actions[*index].undone = true;
+        run.actions[*index].undoBegun = false;
+        return true;
+    }
+    if (tag == "u" && fields.size() == 2 && version >= 3) {
+        const auto index = numberOf<std::size_t>(fields[1]);
+        if (!index || *index >= run.actions.size()) return false;
+        run.actions[*index].undoBegun = !run.actions[*index].undone;
+        return true;
+    }
+    if (tag == "R" && version >= 3) {
+        auto root = recordedRootOf(fields);
+        if (!root) return false;
+        run.roots.push_back(std::move(*root));
         return true;
     }
     if (tag == "X" && fields.size() == 1) {
@@ -325,25 +410,37 @@ bool apply(const std::vector<std::string>& fields, bool withIntents, JournalRun&
     return false;
 }
 
-// "run-20260101-101010-123456789-4242.journal": UTC and nanoseconds, so that names sort as runs started
-// whatever the clock changes of local time; a random tail keeps two programs apart.
-std::string newJournalName() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-    const std::time_t seconds = static_cast<std::time_t>(ns / 1000000000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    std::string fraction = std::to_string(ns % 1000000000);
-    fraction.insert(0, 9 - fraction.size(), '0');
-    return std::string(kPrefix) + stamp + "-" + fraction + "-" +
-           std::to_string(std::random_device{}() % 1000000) + std::string(kSuffix);
+// "run-000000000042.journal": runs are numbered in sequence, one more than the highest number in the
+// directory, which only the run holding the directory's lock writes to. Earlier versions named journals by
+// the time of day ("run-20260101-101010-123456789-4242.journal"): those sort among themselves by name and
+// before every numbered one.
+constexpr std::size_t kSequenceDigits = 12;
+
+std::string journalName(std::uint64_t sequence) {
+    std::string digits = std::to_string(sequence);
+    if (digits.size() < kSequenceDigits) digits.insert(0, kSequenceDigits - digits.size(), '0');
+    return std::string(kPrefix) + digits + std::string(kSuffix);
 }
 
 bool isJournalName(std::string_view name) {
     return name.size() > kPrefix.size() + kSuffix.size() && name.substr(0, kPrefix.size()) == kPrefix &&
            name.substr(name.size() - kSuffix.size()) == kSuffix;
+}
+
+// The number of a numbered journal, nothing for a name of the earlier form.
+std::optional<std::uint64_t> sequenceOf(std::string_view name) {
+    const std::string_view middle =
+        name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    if (middle.size() != kSequenceDigits) return {};
+    return numberOf<std::uint64_t>(std::string(middle));
+}
+
+// Newer first: numbered journals by number, then the earlier form by name.
+bool newerThan(const std::string& a, const std::string& b) {
+    const auto sa = sequenceOf(a);
+    const auto sb = sequenceOf(b);
+    if (sa.has_value() != sb.has_value()) return sa.has_value();
+    return sa ? *sa > *sb : a > b;
 }
 
 std::vector<std::string> journalsNewestFirst(const std::string& directory) {
@@ -353,8 +450,14 @@ std::vector<std::string> journalsNewestFirst(const std::string& directory) {
     for (const platform::DirEntry& entry : dir.read().entries)
         if (!(entry.attr & platform::kAttrDirectory) && isJournalName(entry.name))
             names.push_back(entry.name);
-    std::sort(names.begin(), names.end(), std::greater<>());
+    std::sort(names.begin(), names.end(), newerThan);
     return names;
+}
+
+std::uint64_t nextSequence(const std::vector<std::string>& newestFirst) {
+    for (const std::string& name : newestFirst)
+        if (const auto sequence = sequenceOf(name)) return *sequence + 1;
+    return 1;
 }
 
 }  // namespace
@@ -427,6 +530,11 @@ std::string journalDirectory() {
     return platform::homeDir() + "/.local/state/folderpact";
 }
 
+OsError holdJournals(const std::string& directory, platform::FileLock& lock) {
+    if (const OsError error = platform::ensurePrivateDirectory(directory); error != kOk) return error;
+    return lock.tryAcquire(directory + platform::kSep + "lock");
+}
+
 // Hands the journal to the disk every little while, off the run's path: one flush per line would cost the
 // run more than its work (a few milliseconds each), and a process that dies loses nothing it wrote anyway.
 // What a power cut can take is the last interval's lines.
@@ -469,9 +577,14 @@ JournalWriter::~JournalWriter() = default;
 constexpr std::size_t kJournalsKept = 50;
 
 OsError JournalWriter::open() {
+    // A directory someone else could write to could hold a journal made to be undone: never written in.
+    if (const OsError error = platform::ensurePrivateDirectory(directory_); error != kOk) return error;
+    std::vector<std::string> names = journalsNewestFirst(directory_);
+    // Taken meanwhile only by a program that does not hold the lock (an earlier version): the next number.
     OsError error = EEXIST;
-    for (int attempt = 0; attempt < 5 && error == EEXIST; ++attempt) {
-        path_ = directory_ + platform::kSep + newJournalName();
+    for (std::uint64_t sequence = nextSequence(names), attempt = 0; attempt < 100 && error == EEXIST;
+         ++sequence, ++attempt) {
+        path_ = directory_ + platform::kSep + journalName(sequence);
         error = platform::AppendFile::createNew(path_, file_);
         if (error == kOk) error = file_.append(headerLine());
     }
@@ -480,8 +593,8 @@ OsError JournalWriter::open() {
         return error;
     }
     flusher_ = std::make_unique<Flusher>(file_);
-    const std::vector<std::string> names = journalsNewestFirst(directory_);
-    for (std::size_t i = kJournalsKept; i < names.size(); ++i)
+    // The new one is not in the list: the newest kJournalsKept - 1 of the others stay.
+    for (std::size_t i = kJournalsKept - 1; i < names.size(); ++i)
         platform::removeRegularFile(directory_ + platform::kSep + names[i]);
     return kOk;
 }
@@ -516,6 +629,14 @@ OsError JournalWriter::failed(std::size_t number) {
 
 OsError JournalWriter::directoryTime(const DirectoryTime& directory) {
     return write(directoryLine(directory));
+}
+
+OsError JournalWriter::root(const RecordedRoot& root) {
+    return write(rootLine(root));
+}
+
+std::string rootTextOf(const std::string& path, std::uint32_t root) {
+    return root == 0 ? "." : path.substr(0, root);
 }
 
 platform::Place placeOf(const std::string& path, std::uint32_t root) {
@@ -557,6 +678,13 @@ JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects)
         record.size = state->size;
         record.mtimeNs = state->mtimeNs;
         record.mode = record.kind == Kind::RemoveDir ? state->mode : 0;
+        record.identified = true;
+        record.id = state->id;
+        record.ctimeNs = state->ctimeNs;
+        if (record.kind == Kind::RemoveDir) {
+            record.owner = state->owner;
+            record.group = state->group;
+        }
     }
     return record;
 }
@@ -596,7 +724,20 @@ OsError JournalingReport::noteDirectoryOf(const std::string& path, std::uint32_t
     return journal_.directoryTime({std::move(directory), directoryRoot, state->id, state->mtimeNs});
 }
 
+// The root an entry works under, before its first action: the directory the run opened under that text.
+// Under the lock, as the directories' times.
+OsError JournalingReport::noteRootOf(const std::string& path, std::uint32_t root) {
+    if (root == kNoRoot || root > path.size()) return kOk;
+    std::string text = rootTextOf(path, root);
+    if (roots_.count(text)) return kOk;
+    const auto id = platform::runRootIdentity(text);
+    if (!id) return kOk;  // the entry will fail: nothing under it changes
+    roots_.insert(text);
+    return journal_.root({std::move(text), *id});
+}
+
 void JournalingReport::starting(const act& entry) {
+    ops_.beginAction(&entry);
     // What stands at the entry's own paths: no other entry running beside it touches them.
     JournalIntent intent;
     intent.trash = trash_;
@@ -604,7 +745,9 @@ void JournalingReport::starting(const act& entry) {
     if (!entry.dst.empty()) intent.dst = seenAt(placeOf(entry.dst, entry.dstRoot));
     const JournalRecord planned = plannedRecordOf(entry);
     const std::lock_guard lock(mutex_);
-    OsError error = noteDirectoryOf(entry.src, entry.srcRoot);
+    OsError error = noteRootOf(entry.src, entry.srcRoot);
+    if (error == kOk && !entry.dst.empty()) error = noteRootOf(entry.dst, entry.dstRoot);
+    if (error == kOk) error = noteDirectoryOf(entry.src, entry.srcRoot);
     if (error == kOk && !entry.dst.empty()) error = noteDirectoryOf(entry.dst, entry.dstRoot);
     std::size_t number = 0;
     if (error == kOk) error = journal_.begin(planned, intent, number);
@@ -616,8 +759,7 @@ void JournalingReport::starting(const act& entry) {
 
 bool JournalingReport::completed(const act& entry) {
     const bool goOn = inner_.completed(entry);
-    const JournalRecord record =
-        recordOf(entry, takeEffects_ ? takeEffects_(entry) : platform::ActionEffects{});
+    const JournalRecord record = recordOf(entry, ops_.takeEffects(&entry));
     OsError error = kOk;
     {
         const std::lock_guard lock(mutex_);
@@ -649,15 +791,15 @@ void JournalingReport::finish() {
     if (toldPending()) told(error);
 }
 
-std::optional<JournalRun> readJournal(const std::string& path) {
+std::optional<JournalRun> readJournal(const std::string& path, OsError* why) {
     std::string bytes;
-    const OsError error = platform::readWholeFile(path, [&](const unsigned char* data, std::size_t size) {
-        bytes.append(reinterpret_cast<const char*>(data), size);
-    });
-    if (error != kOk) return {};
+    if (const OsError error = platform::readPrivateFile(path, bytes); error != kOk) {
+        if (why) *why = error;
+        return {};
+    }
     JournalRun run;
     run.path = path;
-    bool withIntents = false;
+    int version = 0;
     std::size_t start = 0;
     int number = 0;
     int lastUnreadable = 0;
@@ -667,12 +809,12 @@ std::optional<JournalRun> readJournal(const std::string& path) {
         const auto fields = fieldsOf(std::string_view(bytes).substr(start, end - start));
         if (number == 1) {
             if (!fields || fields->size() != 2 || (*fields)[0] != kHeader) return {};
-            const std::string& version = (*fields)[1];
-            if (version != kVersion && version != kFirstVersion) return {};
-            withIntents = version == kVersion;
+            const std::string& named = (*fields)[1];
+            version = named == kVersion ? 3 : named == kSecondVersion ? 2 : named == kFirstVersion ? 1 : 0;
+            if (version == 0) return {};
             continue;
         }
-        if (!fields || !apply(*fields, withIntents, run)) {
+        if (!fields || !apply(*fields, version, run)) {
             if (lastUnreadable) run.unreadableLines.push_back(lastUnreadable);
             lastUnreadable = number;
             continue;
@@ -685,9 +827,15 @@ std::optional<JournalRun> readJournal(const std::string& path) {
     return run;
 }
 
-std::optional<JournalRun> latestRunNotUndone(const std::string& directory) {
+std::optional<JournalRun> latestRunNotUndone(const std::string& directory, std::string* untrusted) {
     for (const std::string& name : journalsNewestFirst(directory)) {
-        auto run = readJournal(directory + platform::kSep + name);
+        const std::string path = directory + platform::kSep + name;
+        OsError why = kOk;
+        auto run = readJournal(path, &why);
+        if (why == platform::kErrNotPrivate) {
+            if (untrusted) *untrusted = path;
+            return {};
+        }
         if (run && !run->undone && !run->actions.empty()) return run;
     }
     return {};
@@ -699,6 +847,10 @@ OsError markRecordUndone(const std::string& path, std::size_t index) {
 
 OsError markRunUndone(const std::string& path) {
     return UndoMarks(path).runUndone();
+}
+
+OsError UndoMarks::reversalBegun(std::size_t index) {
+    return append(line({"u", std::to_string(index)}));
 }
 
 OsError UndoMarks::recordUndone(std::size_t index) {

@@ -4,10 +4,11 @@
 // ended: undo looks at the tree to learn whether it happened. Before an action first changes a directory,
 // the directory's modification time is written too, so that undo can give it back.
 //
-// Each run gets its own file in the journal directory; names sort in the order the runs started. A line
-// holds its fields separated by tabs (tabs, line ends and backslashes inside a path are escaped) and ends
-// with a checksum of the rest: a line cut by a crash, or damaged, is recognised and left out, never misread.
-// Journals of the first format (records only) are read as well.
+// Each run gets its own file in the journal directory, numbered in sequence (the clock may step back; the
+// numbers do not). The directory and its journals are the user's alone: anything else there is not trusted. A
+// line holds its fields separated by tabs (tabs, line ends and backslashes inside a path are escaped) and
+// ends with a checksum of the rest: a line cut by a crash, or damaged, is recognised and left out, never
+// misread. Journals of the first format (records only) are read as well.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,10 @@
 #include "core/Func.h"
 #include "core/Ports.h"
 #include "platform/AppendFile.h"
+#include "platform/FileLock.h"
 #include "platform/Platform.h"
 #include "platform/Trash.h"
+#include "platform/TrashingFileOps.h"
 
 namespace fopa {
 
@@ -44,6 +47,14 @@ struct JournalRecord {
     // that undo, like execution, follows no link below them.
     std::uint32_t srcRoot = kNoRoot;
     std::uint32_t dstRoot = kNoRoot;
+    // Which file the run left (as size and time): a rename keeps it, a copy or a rewrite does not, and any
+    // change of its bytes or attributes moves its status-change time. Journals before the third format
+    // hold neither (identified false).
+    bool identified = false;
+    platform::FileId id;
+    std::int64_t ctimeNs = 0;
+    std::uint32_t owner = 0;  // a removed directory's owner and group
+    std::uint32_t group = 0;
 
     bool operator==(const JournalRecord&) const = default;
 };
@@ -77,7 +88,8 @@ struct JournalAction {
     JournalRecord record;                 // Done: what it did; otherwise its kind, paths and roots
     std::optional<JournalIntent> intent;  // none in journals of the first format
     Ending ending = Ending::Done;
-    bool undone = false;  // undone by an earlier, interrupted undo
+    bool undone = false;     // undone by an earlier, interrupted undo
+    bool undoBegun = false;  // an earlier undo began reversing it and was cut short before saying so
 
     bool operator==(const JournalAction&) const = default;
 };
@@ -92,8 +104,21 @@ struct DirectoryTime {
     bool operator==(const DirectoryTime&) const = default;
 };
 
+// A root the run worked under, as it was given and as the directory it named then.
+struct RecordedRoot {
+    std::string text;
+    platform::FileId id;
+
+    bool operator==(const RecordedRoot&) const = default;
+};
+
 // $XDG_STATE_HOME/folderpact, by default ~/.local/state/folderpact.
 std::string journalDirectory();
+
+// Takes the lock of the journal directory (made when missing, ours alone) for the whole of an execution or
+// an undo: one at a time, so that an undo never takes a journal a run is still writing or another undo is
+// reversing. kErrBusy at once when another holds it; kErrNotPrivate for a directory that is not ours alone.
+platform::OsError holdJournals(const std::string& directory, platform::FileLock& lock);
 
 // A run's journal being written. The file is created with the first line, so a run that did nothing leaves
 // no journal behind. Each line is one write, so a process that dies after it leaves the line in the file;
@@ -117,6 +142,8 @@ public:
     platform::OsError failed(std::size_t number);
     // A directory's time before the run first changes it.
     platform::OsError directoryTime(const DirectoryTime& directory);
+    // A root, before the first action under it.
+    platform::OsError root(const RecordedRoot& root);
 
     // The journal's file, empty until the first line.
     const std::string& path() const { return path_; }
@@ -136,16 +163,16 @@ private:
 
 // Passes every report on, writes the intent of each entry as it starts (with the times of the directories it
 // is the first to change) and, as each is completed, its record: the state of its result, and what the file
-// operations did (the trash entry, a replaced target, a removed directory's bits) as `takeEffects` gives it.
+// operations did (the trash entry, a replaced target, a removed directory's bits).
 // Entries started and not completed when the run ends are marked failed. A journal that cannot be written
 // is told once, as a failure line. It goes outermost, so that a counting report below it counts that line
 // too.
 class JournalingReport final : public ExecReport {
 public:
-    // What the file operations did for an entry (entries may run side by side: each asks for its own).
-    using Effects = std::function<platform::ActionEffects(const act&)>;
-    JournalingReport(ExecReport& inner, JournalWriter& journal, Effects takeEffects, bool trash)
-        : inner_(inner), journal_(journal), takeEffects_(std::move(takeEffects)), trash_(trash) {}
+    // `ops` are the run's file operations: each entry's operations are told apart from the others' by the
+    // entry itself, since entries running side by side may share a source or a target.
+    JournalingReport(ExecReport& inner, JournalWriter& journal, platform::TrashingFileOps& ops, bool trash)
+        : inner_(inner), journal_(journal), ops_(ops), trash_(trash) {}
     ~JournalingReport() override { finish(); }
     JournalingReport(const JournalingReport&) = delete;
     JournalingReport& operator=(const JournalingReport&) = delete;
@@ -169,16 +196,18 @@ private:
     bool told(platform::OsError error);
     bool toldPending();
     platform::OsError noteDirectoryOf(const std::string& path, std::uint32_t root);
+    platform::OsError noteRootOf(const std::string& path, std::uint32_t root);
 
     ExecReport& inner_;
     JournalWriter& journal_;
-    Effects takeEffects_;
+    platform::TrashingFileOps& ops_;
     bool trash_;
     bool failureTold_ = false;
-    std::mutex mutex_;                                     // guards the journal and the three below
+    std::mutex mutex_;                                     // guards the journal and the four below
     platform::OsError pending_ = platform::kOk;            // a failure of `starting`, not told yet
     std::unordered_map<const act*, std::size_t> started_;  // entry -> its action number, until completed
     std::unordered_set<std::string> directories_;          // the directories whose time is written
+    std::unordered_set<std::string> roots_;                // the roots written
 };
 
 // The record of a completed entry: its kind and paths, the state of its result read now, and the effects.
@@ -196,15 +225,21 @@ struct JournalRun {
     std::string path;
     std::vector<JournalAction> actions;         // in the order of the run
     std::vector<DirectoryTime> directoryTimes;  // in the order the run first changed them
+    std::vector<RecordedRoot> roots;            // none in journals before the third format
     bool undone = false;                        // an undo of the whole run has ended
     std::vector<int> unreadableLines;           // damaged lines before the last one (1-based)
 };
 
-// Reads a journal; nullopt when the file cannot be read or is not a journal.
-std::optional<JournalRun> readJournal(const std::string& path);
+// The text of the root of `path` (`root` of its bytes), as the file operations open it.
+std::string rootTextOf(const std::string& path, std::uint32_t root);
 
-// The newest journal of `directory` whose run was not undone.
-std::optional<JournalRun> latestRunNotUndone(const std::string& directory);
+// Reads a journal; nullopt when the file cannot be read, is not a journal, or is not ours alone (`why`,
+// when given, says which).
+std::optional<JournalRun> readJournal(const std::string& path, platform::OsError* why = nullptr);
+
+// The newest journal of `directory` whose run was not undone. A journal that is not ours alone stops the
+// search there: it may be the newest run, and is not skipped for an older one (`untrusted` names it).
+std::optional<JournalRun> latestRunNotUndone(const std::string& directory, std::string* untrusted = nullptr);
 
 // Appends to a journal that one of its actions (by index) was undone, or that the whole undo has ended.
 platform::OsError markRecordUndone(const std::string& path, std::size_t index);
@@ -214,6 +249,9 @@ platform::OsError markRunUndone(const std::string& path);
 class UndoMarks {
 public:
     explicit UndoMarks(std::string path) : path_(std::move(path)) {}
+    // Before a reversal acts, then once it is done: an undo cut short between the two is known to the
+    // next one, which looks at the tree to learn whether the reversal happened.
+    platform::OsError reversalBegun(std::size_t index);
     platform::OsError recordUndone(std::size_t index);
     platform::OsError runUndone();
 

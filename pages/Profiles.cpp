@@ -1,8 +1,10 @@
 #include "pages/Profiles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pages/Paths.h"
+#include "platform/FileLock.h"
 #include "platform/Ini.h"
 #include "platform/Platform.h"
 
@@ -166,6 +168,16 @@ void setTargets(const IniFile& file, std::string_view name, Controls& controls) 
         apply(targetRow(question.group), file, name, controls);
 }
 
+// Waits for the store's lock. A lock file that is there but cannot be used (a link, not a regular file, not
+// ours to open) is named; when none could be made, the store could not be written in that directory
+// either, and the message says so as the write would.
+std::string lockStore(const std::string& store, platform::FileLock& lock) {
+    const std::string lockFile = storeLockPath(store);
+    const platform::OsError error = lock.acquire(lockFile);
+    if (error == platform::kOk) return {};
+    return lock.fileMet() ? cannotLockMessage(lockFile, error) : cannotWriteMessage(store, error);
+}
+
 }  // namespace
 
 const std::array<Row, kRowCount>& rows() {
@@ -180,8 +192,16 @@ std::string defaultTargetDir(std::string_view group) {
     return inHomeDir("rep" + std::string(group));
 }
 
+std::string storeLockPath(const std::string& store) {
+    return store + ".lock";
+}
+
 std::string cannotWriteMessage(const std::string& store, int error) {
     return "Impossible d'écrire dans " + store + "\n" + platform::errorText(error);
+}
+
+std::string cannotLockMessage(const std::string& lockFile, int error) {
+    return "Impossible de verrouiller " + lockFile + "\n" + platform::errorText(error);
 }
 
 std::string invalidNameMessage(std::string_view name) {
@@ -204,19 +224,31 @@ std::string saveProfile(const std::string& store, std::string_view name, const C
     if (!platform::ini::validSectionName(name)) return invalidNameMessage(name);
     const bool withDirectories = controls.checked("cbExportRep");
     const bool withInterface = controls.checked("cbExportALL");
-    IniFile file = IniFile::load(store);
+    // The controls are read and checked before the lock is taken: it is held only for the file work.
+    std::vector<std::pair<std::string_view, std::string>> values;
     for (const Row& row : kRows) {
         if (!written(row, withDirectories, withInterface)) continue;
-        const std::string value = valueOf(row, controls);
+        std::string value = valueOf(row, controls);
         if (!platform::ini::validValue(value)) return invalidValueMessage(row.control);
-        if (const platform::OsError error = file.writeText(name, row.key, value))
-            return cannotWriteMessage(store, error);
+        values.emplace_back(row.key, std::move(value));
     }
+    platform::FileLock lock;
+    if (std::string failure = lockStore(store, lock); !failure.empty()) return failure;
+    // Read under the lock: what another process saved before it is kept.
+    IniFile file = IniFile::load(store);
+    for (const auto& [key, value] : values)
+        if (const platform::OsError error = file.writeText(name, key, value))
+            return cannotWriteMessage(store, error);
     if (const platform::OsError error = file.save(store)) return cannotWriteMessage(store, error);
     return {};
 }
 
 std::string deleteProfile(const std::string& store, std::string_view name) {
+    // A name the store does not hold changes nothing, and needs no lock: only the headers are read for it
+    // (erasing from them tells whether the section is there; they are never saved).
+    if (!IniFile::loadHeaders(store).erase(name)) return {};
+    platform::FileLock lock;
+    if (std::string failure = lockStore(store, lock); !failure.empty()) return failure;
     IniFile file = IniFile::load(store);
     if (!file.erase(name)) return {};
     if (const platform::OsError error = file.save(store)) return cannotWriteMessage(store, error);

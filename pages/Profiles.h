@@ -41,7 +41,9 @@ const std::array<TargetQuestion, 10>& targetQuestions();
 std::string defaultTargetDir(std::string_view group);
 
 // Each operation reads the store, works and writes it back whole; the empty text means success, anything
-// else is the message to show.
+// else is the message to show. A save or a delete holds the store's lock from its read to its write, so
+// that two processes changing one store at once keep both changes; a reader takes no lock, since a write
+// replaces the whole file by a rename and a reader sees either the old store or the new one.
 
 // The profile names, in file order.
 std::vector<std::string> storedNames(const std::string& store);
@@ -55,9 +57,13 @@ std::string deleteProfile(const std::string& store, std::string_view name);
 std::string loadProfile(const std::string& store, std::string_view name, Controls& controls,
                         Questions& questions);
 
+// The lock file beside the store, made at the first save and left in place.
+std::string storeLockPath(const std::string& store);
+
 // The messages, for the window and the tests.
 inline constexpr std::string_view kMissingProfile = "Profil Inexistant ou Invalide !";
 std::string cannotWriteMessage(const std::string& store, int error);
+std::string cannotLockMessage(const std::string& lockFile, int error);
 std::string invalidNameMessage(std::string_view name);
 std::string invalidValueMessage(std::string_view control);
 

@@ -458,11 +458,12 @@ void Session::executeAll() {
 void Session::executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run) {
     const int failuresBefore = failureLines_;
     stopped_ = false;
+    platform::FileLock journals;
+    if (!heldJournals(journals)) return;
     const bool trash = ports_.controls.checked("cbTrash");
     platform::TrashingFileOps ops(*ops_, trash);
     JournalWriter journal(journalDir_);
-    JournalingReport journaled(
-        *report_, journal, [&ops](const act& entry) { return ops.takeEffects(entry.src); }, trash);
+    JournalingReport journaled(*report_, journal, ops, trash);
     report_->startRun(state_.actions, list);
     report_->startList(list);
     {
@@ -480,7 +481,24 @@ void Session::showEnd(int failuresBefore) {
     ports_.report.setCurrentAction(endCaption({failureLines_ - failuresBefore, stopped_}));
 }
 
+// Another execution or undo holds the journals, or they are not the user's alone: nothing runs, and the
+// reason is told once (a failure line unattended, a message in the window).
+bool Session::heldJournals(platform::FileLock& lock) {
+    const platform::OsError error = holdJournals(journalDir_, lock);
+    if (error == platform::kOk) return true;
+    const std::string text = platform::errorText(error) + " -> Journal \"" + journalDir_ + "\"";
+    if (unattended_) {
+        logFailure(text);
+    } else {
+        ++failureLines_;  // a command line that shows the window still ends with a failure status
+        questions().message(text);
+    }
+    return false;
+}
+
 void Session::undoLastRun() {
+    platform::FileLock journals;
+    if (!heldJournals(journals)) return;
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Undo);
     ports_.screen.executionStarted(0);
     clearResults();

@@ -186,6 +186,7 @@ private:
     void updateSameDirectory();
     // Runs the executors `run` calls with the run's journal; the caption then says how the run ended.
     void executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run);
+    bool heldJournals(platform::FileLock& lock);
     void showEnd(int failuresBefore);
     bool stoppedBetweenSteps();
     bool planRunnable();

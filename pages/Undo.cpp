@@ -1,9 +1,11 @@
 #include "pages/Undo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "pages/Outcome.h"
 #include "pages/SideBySide.h"
 #include "pages/TabAction.h"
+#include "platform/PrivateFiles.h"
 #include "platform/Trash.h"
 
 namespace fopa {
@@ -31,6 +34,13 @@ inline constexpr OsError kErrDeletedForGood = -42;   // deleted with the trash s
 inline constexpr OsError kErrReplacedForGood = -43;  // replaced with the trash setting off
 inline constexpr OsError kErrTrashedChanged = -44;   // the file in the trash is not the one the run sent
 inline constexpr OsError kErrUnknownEffect = -45;  // an action under way at a crash left a state not its own
+inline constexpr OsError kErrRootNotTheRun = -46;  // a root names another directory than the run worked in
+inline constexpr OsError kErrSourceGone = -47;     // a copy's source is gone: the copy may be the last one
+
+// Refusals that no later undo can get past: the reversal is given up, and the run may still end undone.
+bool finalRefusal(OsError error) {
+    return error == kErrDeletedForGood || error == kErrReplacedForGood;
+}
 
 // A reason and the path it is about when that is not one the line names anyway.
 struct Refusal {
@@ -58,6 +68,12 @@ std::string reasonText(const Refusal& refusal) {
             break;
         case kErrUnknownEffect:
             text = "Opération interrompue : ce qu'elle a fait ne peut pas être établi";
+            break;
+        case kErrRootNotTheRun:
+            text = "Le répertoire racine n'est plus celui de l'exécution";
+            break;
+        case kErrSourceGone:
+            text = "La source de la copie n'existe plus : la copie est gardée";
             break;
         default:
             text = platform::errorText(refusal.error);
@@ -99,8 +115,39 @@ std::string undoLine(const JournalRecord& record) {
 
 // ---- Checks ----
 
-bool asTheRunLeftIt(const std::optional<platform::FileState>& state, const JournalRecord& record) {
-    return state && state->isRegular && state->size == record.size && state->mtimeNs == record.mtimeNs;
+// The status-change times the undo itself gave files it renamed back (a rename moves it): a file the undo
+// put back is still the run's file to a later reversal of the same run.
+class OwnChanges {
+public:
+    void note(const std::optional<platform::FileState>& state) {
+        if (!state) return;
+        const std::lock_guard lock(mutex_);
+        ctimes_[{state->id.device, state->id.inode}] = state->ctimeNs;
+    }
+    bool madeBy(const platform::FileState& state) {
+        const std::lock_guard lock(mutex_);
+        const auto it = ctimes_.find({state.id.device, state.id.inode});
+        return it != ctimes_.end() && it->second == state.ctimeNs;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::int64_t> ctimes_;  // by device and inode
+};
+
+// The very file the run left: with the identities of the third format, the same file unchanged since (a
+// rewrite that keeps size and time still moves the status-change time); before, its size and time.
+bool asTheRunLeftIt(const std::optional<platform::FileState>& state, const JournalRecord& record,
+                    OwnChanges& own) {
+    if (!state || !state->isRegular || state->size != record.size || state->mtimeNs != record.mtimeNs)
+        return false;
+    if (!record.identified) return true;
+    return state->id == record.id && (state->ctimeNs == record.ctimeNs || own.madeBy(*state));
+}
+
+bool holds(const platform::Place& path, const platform::FileId& id) {
+    const auto state = platform::fileState(path);
+    return state && state->id == id && id != platform::FileId{};
 }
 
 // The paths of a record beneath the roots they were planned under: undo follows no link below them either.
@@ -117,11 +164,11 @@ Refusal unreachable(const platform::Place& path, OsError why) {
 }
 
 // The file the run produced at `path` is still the one it wrote.
-Refusal checkResult(const platform::Place& path, const JournalRecord& record) {
+Refusal checkResult(const platform::Place& path, const JournalRecord& record, OwnChanges& own) {
     OsError why = ENOENT;
     const auto state = platform::fileState(path, &why);
     if (!state) return unreachable(path, why);
-    if (!asTheRunLeftIt(state, record)) return {kErrChanged, {}};
+    if (!asTheRunLeftIt(state, record, own)) return {kErrChanged, {}};
     return {};
 }
 
@@ -133,13 +180,14 @@ Refusal checkFree(const platform::Place& path) {
     return {};
 }
 
-// The trash still holds the file the run sent there. A deletion recorded the file's own state; a
-// replacement recorded only where it went.
-Refusal checkTrashed(const JournalRecord& record, bool compareState) {
+// The trash still holds the entry the run made there (the same file, its .trashinfo as written, in a trash
+// nobody else may write to). A deletion recorded the file's own state too; a replacement only the entry.
+Refusal checkTrashed(const JournalRecord& record, bool compareState, OwnChanges& own) {
     const std::string path = record.trashed.filePath();
+    if (const OsError error = platform::checkTrashEntry(record.trashed); error != kOk) return {error, path};
     const auto state = platform::fileState(path);
     if (!state) return {platform::kErrTrashEntryGone, path};
-    if (compareState && !asTheRunLeftIt(state, record)) return {kErrTrashedChanged, path};
+    if (compareState && !asTheRunLeftIt(state, record, own)) return {kErrTrashedChanged, path};
     return {};
 }
 
@@ -312,13 +360,24 @@ private:
 
 // ---- Reversals ----
 
+// What a reversal needs of its action besides the record: the source a copy was made from, and whether an
+// earlier undo began this reversal and was cut short (its work may be done, in part or whole).
+struct ReversalContext {
+    std::optional<platform::FileId> copiedFrom;
+    bool resumed = false;
+};
+
+// One reversal, on whichever thread runs it.
 class Reverser {
 public:
-    explicit Reverser(FileOps& ops) : ops_(ops) {}
+    Reverser(FileOps& ops, OwnChanges& own, const ReversalContext& context)
+        : ops_(ops), own_(own), context_(context) {}
 
     Refusal reverse(const JournalRecord& record) {
+        const ReversalContext& context = context_;
         switch (record.kind) {
             case Kind::MakeDir:
+                if (context.resumed && !platform::fileState(sourceOf(record))) return {};
                 return {ops_.RemoveDir(sourceOf(record)), {}};
             case Kind::RemoveDir:
                 return recreateDirectory(record);
@@ -334,41 +393,99 @@ public:
     }
 
 private:
+    // Made again with the bits, owner and group it had; its time comes once its contents are back.
     Refusal recreateDirectory(const JournalRecord& record) {
-        if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
-        return {platform::createDirectoryAs(sourceOf(record), record.mode, 0), {}};
+        const auto there = platform::fileState(sourceOf(record));
+        const bool madeEarlier = context_.resumed && there && there->isDirectory;
+        if (!madeEarlier) {
+            if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
+            if (const OsError error = platform::createDirectoryAs(sourceOf(record), record.mode, 0);
+                error != kOk)
+                return {error, {}};
+        }
+        // The owner first: a change of owner may clear set-id bits, which the bits then give back.
+        if (record.identified)
+            if (const OsError error =
+                    platform::setOwnerAndGroup(sourceOf(record), record.owner, record.group);
+                error != kOk)
+                return {error, {}};
+        return {platform::setPermissionBits(sourceOf(record), record.mode), {}};
     }
 
-    // The copy goes; what it replaced comes back from the trash in the same rename.
+    // The copy goes to the trash; what it replaced comes back from the trash in the same rename, the copy
+    // taking its place there.
     Refusal removeCopy(const JournalRecord& record) {
-        if (Refusal changed = checkResult(targetOf(record), record); changed.error != kOk) return changed;
-        if (!record.replaced) return {platform::removeRegularFile(targetOf(record)), {}};
+        if (context_.resumed && copyRemovedEarlier(record)) return {};
+        if (Refusal changed = checkResult(targetOf(record), record, own_); changed.error != kOk)
+            return changed;
+        if (!record.replaced) {
+            // With its source gone the copy may be the only one left of the file: kept where it is.
+            if (!sourceKept(record)) return {kErrSourceGone, record.src};
+            platform::TrashEntry entry;
+            return {platform::moveToTrash(targetOf(record), entry), {}};
+        }
         // Removing the copy would leave nothing where the old file was: it stays, and the line says why.
         if (record.trashed.empty()) return {kErrReplacedForGood, {}};
-        if (Refusal gone = checkTrashed(record, false); gone.error != kOk) return gone;
-        return {platform::restoreFromTrashOver(record.trashed, targetOf(record)), record.trashed.filePath()};
+        if (Refusal gone = checkTrashed(record, false, own_); gone.error != kOk) return gone;
+        const OsError error = platform::restoreFromTrashOver(record.trashed, targetOf(record));
+        if (error == kOk) own_.note(platform::fileState(targetOf(record)));
+        return {error, record.trashed.filePath()};
+    }
+
+    // An earlier undo cut short may have done it: the copy is in the trash (or the old file back in its
+    // place).
+    bool copyRemovedEarlier(const JournalRecord& record) const {
+        if (record.replaced) return holds(targetOf(record), record.trashed.id);
+        if (!record.identified || platform::fileState(targetOf(record))) return false;
+        return platform::findInTrash(targetOf(record), record.id).has_value();
+    }
+
+    bool sourceKept(const JournalRecord& record) const {
+        const auto state = platform::fileState(sourceOf(record));
+        if (!state || !state->isRegular) return false;
+        return !context_.copiedFrom || state->id == *context_.copiedFrom;
     }
 
     Refusal bringBackDeleted(const JournalRecord& record) {
         if (record.trashed.empty()) return {kErrDeletedForGood, {}};
-        if (Refusal gone = checkTrashed(record, true); gone.error != kOk) return gone;
+        if (context_.resumed && holds(sourceOf(record), record.trashed.id)) return {};
+        if (Refusal gone = checkTrashed(record, true, own_); gone.error != kOk) return gone;
         if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
         const OsError error = platform::restoreFromTrash(record.trashed, sourceOf(record));
+        if (error == kOk) own_.note(platform::fileState(sourceOf(record)));
         return {error, error == kOk ? std::string() : record.trashed.filePath()};
     }
 
     Refusal moveBack(const JournalRecord& record) {
-        if (Refusal changed = checkResult(targetOf(record), record); changed.error != kOk) return changed;
-        if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
-        if (record.replaced && !record.trashed.empty())
-            if (Refusal gone = checkTrashed(record, false); gone.error != kOk) return gone;
-        OsError error = ops_.MoveFile(targetOf(record), sourceOf(record));
-        if (error == EXDEV) error = moveBackByCopying(record);
-        if (error != kOk) return {error, {}};
+        if (!(context_.resumed && movedBackEarlier(record))) {
+            if (Refusal changed = checkResult(targetOf(record), record, own_); changed.error != kOk)
+                return changed;
+            if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
+            if (record.replaced && !record.trashed.empty())
+                if (Refusal gone = checkTrashed(record, false, own_); gone.error != kOk) return gone;
+            OsError error = ops_.MoveFile(targetOf(record), sourceOf(record));
+            if (error == EXDEV) error = moveBackByCopying(record);
+            if (error != kOk) return {error, {}};
+            own_.note(platform::fileState(sourceOf(record)));
+        }
         if (!record.replaced) return {};
         // The file is back at its source; the target it had replaced comes back from the trash.
         if (record.trashed.empty()) return {kErrReplacedForGood, record.dst};
-        return {platform::restoreFromTrash(record.trashed, targetOf(record)), record.trashed.filePath()};
+        if (context_.resumed && holds(targetOf(record), record.trashed.id)) return {};
+        const OsError error = platform::restoreFromTrash(record.trashed, targetOf(record));
+        if (error == kOk) own_.note(platform::fileState(targetOf(record)));
+        return {error, record.trashed.filePath()};
+    }
+
+    // The moved file is back at its source (the same file after a rename, a copy of it across devices) and
+    // no longer at the target.
+    bool movedBackEarlier(const JournalRecord& record) const {
+        const auto back = platform::fileState(sourceOf(record));
+        if (!back || !back->isRegular) return false;
+        const auto target = platform::fileState(targetOf(record));
+        if (target && record.identified && target->id == record.id) return false;
+        if (record.identified && back->id == record.id) return true;
+        return back->size == record.size && back->mtimeNs == record.mtimeNs && !target;
     }
 
     // Across devices, as the run moved it: the moved file goes only once its copy has the source's name
@@ -387,6 +504,8 @@ private:
     }
 
     FileOps& ops_;
+    OwnChanges& own_;
+    const ReversalContext& context_;
 };
 
 // What reversing one action gave, before any line is written: reversals may run side by side, their lines
@@ -407,7 +526,6 @@ public:
     UndoRun(JournalRun run, FileOps& ops, ExecReport& report, Pump& pump, unsigned workers)
         : run_(std::move(run)),
           ops_(ops),
-          reverser_(ops),
           report_(report),
           pump_(pump),
           marks_(run_.path),
@@ -418,6 +536,9 @@ public:
     UndoResult run() {
         result_.found = true;
         result_.journal = run_.path;
+        // Each root is opened once for the whole undo, and every reversal then works in that directory.
+        const RunScope scope(ops_);
+        if (!rootsAreTheRun()) return stopped();
         for (const int number : run_.unreadableLines)
             if (!failed("Ligne illisible dans le journal (ligne " + std::to_string(number) +
                         ") -> Annulation \"" + run_.path + "\""))
@@ -426,13 +547,31 @@ public:
         for (std::size_t i = run_.actions.size(); i-- > 0;)
             if (!run_.actions[i].undone) order.push_back(i);
         const bool sideBySide = workers_ > 1 && ops_.ThreadSafe() && order.size() > 1;
-        if (!(sideBySide ? runSideBySide(order) : runInTurn(order))) return stopped();
-        restoreDirectoryTimes();
+        const bool ended = sideBySide ? runSideBySide(order) : runInTurn(order);
+        // Whether or not the undo went to its end, the directories it put files back in get their times.
+        restoreDirectoryTimes(ended);
+        if (!ended) return stopped();
+        // A reversal refused for a reason that may pass keeps the run the next one to undo.
+        if (toTryAgain_) return result_;
         if (const OsError error = marks_.runUndone(); error != kOk) journalFailure(error);
         return result_;
     }
 
 private:
+    // A root the run recorded must name the same directory now: one swapped for another (or for a link to
+    // one) since the run stops the whole undo before it touches anything.
+    bool rootsAreTheRun() {
+        for (const RecordedRoot& root : run_.roots) {
+            OsError why = kOk;
+            const auto id = platform::runRootIdentity(root.text, &why);
+            if (id && *id == root.id) continue;
+            const Refusal refusal{id ? kErrRootNotTheRun : why, root.text};
+            failed(reasonText(refusal) + " -> Annulation \"" + run_.path + "\"", false);
+            return false;
+        }
+        return true;
+    }
+
     // ---- One after the other ----
 
     bool runInTurn(const std::vector<std::size_t>& order) {
@@ -466,18 +605,35 @@ private:
         if (interrupted(action)) done.leftCopy = removeLeftCopy(action);
         done.finding = findingOf(action);
         switch (done.finding.what) {
-            case Finding::What::Record:
-                done.refusal = reverser_.reverse(done.finding.record);
+            case Finding::What::Record: {
+                // Said before acting: an undo cut short from here on is known to the next one.
+                if (!action.undoBegun)
+                    if (const OsError error = marks_.reversalBegun(index); error != kOk) {
+                        done.refusal = {error, run_.path};
+                        break;
+                    }
+                const ReversalContext context{copiedFrom(action), action.undoBegun};
+                done.refusal = Reverser(ops_, own_, context).reverse(done.finding.record);
                 break;
+            }
             case Finding::What::Nothing:
                 if (!done.finding.secondName.empty()) platform::dropTrashLink(done.finding.secondName);
                 break;
             case Finding::What::Unknown:
                 break;
         }
-        // A refused reversal stays to be tried again by the next undo.
-        if (done.refusal.error == kOk) done.mark = marks_.recordUndone(index);
+        // A refused reversal stays to be tried again by the next undo, unless nothing could ever undo it.
+        if (done.refusal.error == kOk || finalRefusal(done.refusal.error))
+            done.mark = marks_.recordUndone(index);
+        else
+            toTryAgain_ = true;
         return done;
+    }
+
+    // The file a copy was made from, as the run saw it just before.
+    static std::optional<platform::FileId> copiedFrom(const JournalAction& action) {
+        if (!action.intent || !action.intent->src.present()) return std::nullopt;
+        return action.intent->src.state->id;
     }
 
     // The lines of one reversal; false when a failure was answered No. Without `ask` (the undo is ending
@@ -601,7 +757,13 @@ private:
     // Once everything is back, each directory the run changed gets its time back, if it is still the
     // directory the run changed (or the one this undo made again in its place). A directory made again has
     // the time it had before the run first changed it, or else the one it had when it was removed.
-    void restoreDirectoryTimes() {
+    void restoreDirectoryTimes(bool ask) {
+        // Those an earlier undo made again, cut short before it could give them their times.
+        for (const JournalAction& action : run_.actions)
+            if (action.undone && action.record.kind == Kind::RemoveDir)
+                if (const auto state = platform::fileState(sourceOf(action.record));
+                    state && state->isDirectory)
+                    recreated_.emplace(action.record.src, action.record);
         for (const DirectoryTime& directory : run_.directoryTimes) {
             const platform::Place place = placeOf(directory.path, directory.root);
             if (const auto made = recreated_.find(directory.path); made != recreated_.end()) {
@@ -611,13 +773,13 @@ private:
             const auto state = platform::fileState(place);
             if (!state || !state->isDirectory || state->id != directory.id) continue;
             if (const OsError error = platform::setModificationTime(place, directory.mtimeNs); error != kOk)
-                failed(platform::errorText(error) + " -> Annulation \"" + directory.path + "\"");
+                failed(platform::errorText(error) + " -> Annulation \"" + directory.path + "\"", ask);
         }
         for (const auto& [path, record] : recreated_) {
             if (record.mtimeNs <= 0) continue;
             if (const OsError error = platform::setModificationTime(sourceOf(record), record.mtimeNs);
                 error != kOk)
-                failed(platform::errorText(error) + " -> " + undoLine(record));
+                failed(platform::errorText(error) + " -> " + undoLine(record), ask);
         }
     }
 
@@ -641,7 +803,8 @@ private:
 
     JournalRun run_;
     FileOps& ops_;
-    Reverser reverser_;
+    OwnChanges own_;
+    std::atomic<bool> toTryAgain_{false};  // a reversal was refused that a later undo may do
     ExecReport& report_;
     Pump& pump_;
     UndoMarks marks_;
@@ -656,7 +819,17 @@ private:
 
 UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump,
                        unsigned workers) {
-    auto run = latestRunNotUndone(journalDir);
+    std::string untrusted;
+    // A directory others may write to may hold journals that are not the runs': none is read.
+    if (platform::fileState(journalDir) && platform::ensurePrivateDirectory(journalDir) != kOk)
+        untrusted = journalDir;
+    auto run = untrusted.empty() ? latestRunNotUndone(journalDir, &untrusted) : std::nullopt;
+    if (!untrusted.empty()) {
+        // Someone else could have written it: nothing it says is done.
+        report.logFailure(platform::errorText(platform::kErrNotPrivate) + " -> Journal \"" + untrusted +
+                          "\"");
+        return {.found = true, .stopped = true, .undone = 0, .failures = 1, .journal = untrusted};
+    }
     if (!run) {
         report.setCurrentAction(kNothingToUndoCaption);
         return {};

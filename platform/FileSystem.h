@@ -116,6 +116,16 @@ std::string linkBelowRoot(const Place& place);
 void pinScannedRoot(int side, const std::string& text, std::optional<FileId> id);
 // Whether the root `text` names another directory than its scan walked now (false when it was not scanned).
 bool rootChangedSinceScan(const std::string& text);
+// The identity of the directory the open run acts in under the root `text` (opened once a run, as every
+// action of the run then finds it); nothing, with `why` set, when it cannot be opened. A journal keeps it so
+// that an undo acts only in the very directories its run worked in.
+std::optional<FileId> runRootIdentity(const std::string& text, OsError* why = nullptr);
+
+// Gives a file or directory (no link followed) this owner and group; nothing is asked of the system when it
+// has them already, so that a user other than root can give back what was theirs.
+OsError setOwnerAndGroup(const Place& place, std::uint32_t owner, std::uint32_t group);
+// Gives a file or directory (no link followed) exactly these permission bits, whatever the umask.
+OsError setPermissionBits(const Place& place, std::uint32_t mode);
 
 // Whether a copy may replace an existing target.
 enum class Replace { No, Yes };

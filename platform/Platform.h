@@ -19,10 +19,13 @@ inline constexpr OsError kErrSameFile = -1;       // a copy or move whose source
 inline constexpr OsError kErrNotRegular = -2;     // a copy source or target that is not a regular file
 inline constexpr OsError kErrTargetWritten = -3;  // a target written earlier in this run from another source
 inline constexpr OsError kErrLinkMet = -4;  // a symbolic link below the root an action was planned under
-inline constexpr OsError kErrSourceChanged = -5;    // the source was written to while it was being copied
-inline constexpr OsError kErrRootChanged = -6;      // a root is no longer the directory its scan walked
-inline constexpr OsError kErrNoTrash = -20;         // the volume has no trash this user may use
-inline constexpr OsError kErrTrashEntryGone = -21;  // a file a run sent to the trash is no longer there
+inline constexpr OsError kErrSourceChanged = -5;       // the source was written to while it was being copied
+inline constexpr OsError kErrRootChanged = -6;         // a root is no longer the directory its scan walked
+inline constexpr OsError kErrNotPrivate = -7;          // a file or directory we read back is not ours alone
+inline constexpr OsError kErrBusy = -8;                // another execution or undo holds the journals
+inline constexpr OsError kErrNoTrash = -20;            // the volume has no trash this user may use
+inline constexpr OsError kErrTrashEntryGone = -21;     // a file a run sent to the trash is no longer there
+inline constexpr OsError kErrTrashEntryChanged = -22;  // a trash entry was swapped or rewritten since
 
 // The system's message for an error, in French where the system has a French catalogue of its messages
 // (else in the user's locale), with trailing blanks, control characters and periods removed.

@@ -16,9 +16,13 @@
 namespace platform {
 
 // A file in a trash: `dir` is the trash directory (holding files/ and info/), `name` its name in files/.
+// `id` and `info` are what the trashing left there (the file, and the bytes of its .trashinfo), so that a
+// restore can tell the entry was not swapped for another since; entries from older journals have neither.
 struct TrashEntry {
     std::string dir;
     std::string name;
+    FileId id{};         // the file's device and inode, as FileState::id gives them; zero when not known
+    std::string info{};  // the .trashinfo exactly as written; empty when not known
 
     std::string filePath() const { return dir + "/files/" + name; }
     std::string infoPath() const { return dir + "/info/" + name + ".trashinfo"; }
@@ -28,13 +32,17 @@ struct TrashEntry {
 
 // The trash directory of the volume that holds `path` (a file or directory that exists): the home trash
 // ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash) when it lies on the same mount, else
-// $topdir/.Trash/$uid when $topdir/.Trash is a sticky directory that is not a link, else $topdir/.Trash-$uid.
-// The directories are created as needed (0700). kErrNoTrash, or the error that stopped the creation.
+// $topdir/.Trash/$uid, else $topdir/.Trash-$uid. The shared $topdir/.Trash is trusted only as a sticky
+// directory owned by root that is not a link, and its $uid directory only as ours and closed to everyone
+// else; failing that, .Trash-$uid is used. The home trash, .Trash-$uid and their files/ and info/ must be
+// directories of ours, not links, that no one else may write to: kErrNotPrivate rather than use one that is
+// not. The directories are created as needed (0700). kErrNoTrash, or the error that stopped the creation.
 OsError trashDirectoryFor(const std::string& path, std::string& trashDir);
 
 // Moves the file at `place` (no link followed at its last component, nor below its root) to the trash of its
 // volume. The .trashinfo is written first, exclusively, which reserves the name; then the file is renamed
-// into files/. On failure nothing is left in the trash and the file stays where it was.
+// into files/. On failure nothing is left in the trash and the file stays where it was. On success `entry`
+// names the file, with its id and .trashinfo.
 OsError moveToTrash(const Place& place, TrashEntry& entry);
 
 // The first half of a replacement that never leaves the name empty: the file at `place` gets a second name in
@@ -46,12 +54,22 @@ OsError linkIntoTrash(const Place& place, TrashEntry& entry);
 // Takes back an entry of linkIntoTrash whose file is still at its place: removes the link and the .trashinfo.
 void dropTrashLink(const TrashEntry& entry);
 
+// Whether the entry can be restored as the run left it: its trash directory, files/ and info/ are still
+// private (kErrNotPrivate otherwise), its file is in files/ (kErrTrashEntryGone otherwise) and, as far as
+// the entry knows them, is the same file with the same .trashinfo bytes (kErrTrashEntryChanged otherwise).
+OsError checkTrashEntry(const TrashEntry& entry);
+
 // Renames the entry's file back to `path`, which must be free (EEXIST otherwise: nothing is overwritten),
-// then removes its .trashinfo. kErrTrashEntryGone when the file is no longer in the trash.
+// then removes its .trashinfo. Refused with checkTrashEntry's error, touching nothing, when the entry is not
+// as the run left it.
 OsError restoreFromTrash(const TrashEntry& entry, const Place& path);
 // The same, over the file at `path`, which the caller has checked is the one it means to take back (a copy
-// that replaced the entry's file): the two names swap in one rename, so the place is never empty.
-OsError restoreFromTrashOver(const TrashEntry& entry, const Place& path);
+// that replaced the entry's file): the two names swap in one rename, so the place is never empty. Nothing
+// is deleted: the file that stood at `path` stays in the trash under the entry's name, its .trashinfo
+// rewritten to say it came from `path`, and `displaced` (when given) receives that entry. Where the file
+// system cannot swap, that file is moved to the trash first and the entry restored into its place (or, if
+// that fails, the file is put back).
+OsError restoreFromTrashOver(const TrashEntry& entry, const Place& path, TrashEntry* displaced = nullptr);
 
 // The Path= value of a .trashinfo: every byte but letters, digits, '/' and "-._~" as %XX.
 std::string percentEncodePath(std::string_view path);
@@ -66,6 +84,9 @@ struct FileState {
     std::int64_t mtimeNs = 0;  // modification time, nanoseconds since the epoch
     std::uint32_t mode = 0;    // permission bits
     FileId id;                 // which file it is: a rename keeps it, a copy does not
+    std::int64_t ctimeNs = 0;  // status change time, nanoseconds since the epoch: any write or chmod moves it
+    std::uint32_t owner = 0;   // user id
+    std::uint32_t group = 0;   // group id
 
     bool operator==(const FileState&) const = default;
 };
@@ -80,7 +101,8 @@ struct ActionEffects {
 
 // The entry of the trash of `original`'s volume that holds the file `id` (another name of the same file, as a
 // deletion or replacement of `original` left it there), looked for among the names such a trashing gives;
-// nothing when there is none. `original` itself need not exist any more, its directory must.
+// nothing when there is none. `original` itself need not exist any more, its directory must. The entry
+// carries `id` and the .trashinfo as it reads now.
 std::optional<TrashEntry> findInTrash(const Place& original, const FileId& id);
 
 // Removes from the directory of `target` the temporary files of copies (isOurTemporaryName) that a process

@@ -16,30 +16,29 @@ bool isFileOrLink(const std::optional<FileState>& state) {
     return state && !state->isDirectory;
 }
 
+// The action the calling thread works for (operations outside any action share the null one).
+thread_local const void* currentAction = nullptr;
+
 }  // namespace
 
-ActionEffects TrashingFileOps::takeEffects() {
-    std::string source;
-    {
-        const std::lock_guard lock(mutex_);
-        source = last_;
-    }
-    return takeEffects(source);
+void TrashingFileOps::beginAction(const void* action) {
+    currentAction = action;
+    const std::lock_guard lock(mutex_);
+    effects_.erase(action);
 }
 
-ActionEffects TrashingFileOps::takeEffects(const std::string& source) {
+ActionEffects TrashingFileOps::takeEffects(const void* action) {
     const std::lock_guard lock(mutex_);
-    const auto it = effects_.find(source);
+    const auto it = effects_.find(action);
     if (it == effects_.end()) return {};
     ActionEffects effects = std::move(it->second);
     effects_.erase(it);
     return effects;
 }
 
-void TrashingFileOps::record(const std::string& source, const ActionEffects& effects) {
+void TrashingFileOps::record(const ActionEffects& effects) {
     const std::lock_guard lock(mutex_);
-    effects_[source] = effects;
-    last_ = source;
+    effects_[currentAction] = effects;
 }
 
 std::optional<TrashingFileOps::Staging> TrashingFileOps::stagingOf(const StagedCopy& staged) {
@@ -52,41 +51,41 @@ std::optional<TrashingFileOps::Staging> TrashingFileOps::stagingOf(const StagedC
 }
 
 OsError TrashingFileOps::CreateDir(const Place& path) {
-    record(path.path, {});
+    record({});
     return inner_.CreateDir(path);
 }
 
 OsError TrashingFileOps::RemoveDir(const Place& path) {
     ActionEffects effects;
     effects.removed = fileState(path.path);
-    record(path.path, effects);
+    record(effects);
     return inner_.RemoveDir(path);
 }
 
 OsError TrashingFileOps::DeleteFile(const Place& path) {
     ActionEffects effects;
     effects.removed = fileState(path.path);
-    record(path.path, effects);
+    record(effects);
     if (!trash_) return inner_.DeleteFile(path);
     // The trash keeps deletion's rules: a read-only file is protected by its attribute.
     if (effects.removed && effects.removed->isRegular && inner_.FileIsReadOnly(path)) return EACCES;
     const OsError error = moveToTrash(path, effects.trashed);
-    record(path.path, effects);
+    record(effects);
     return error;
 }
 
 OsError TrashingFileOps::MoveFile(const Place& source, const Place& target) {
-    record(source.path, {});
+    record({});
     return inner_.MoveFile(source, target);
 }
 
 OsError TrashingFileOps::StageCopy(const Place& source, const Place& target, Replace replace,
                                    const CopyProgress& progress, std::unique_ptr<StagedCopy>& staged) {
-    record(source.path, {});
+    record({});
     const OsError error = inner_.StageCopy(source, target, replace, progress, staged);
     if (error == kOk) {
         const std::lock_guard lock(mutex_);
-        staged_[staged.get()] = Staging{source.path, target.path, target.root};
+        staged_[staged.get()] = Staging{currentAction, target.path, target.root};
     }
     return error;
 }
@@ -101,7 +100,7 @@ OsError TrashingFileOps::PlaceStaged(StagedCopy& staged) {
         trash_ && existed ? placeOverTrashedTarget(staged, place, trashed) : inner_.PlaceStaged(staged);
     if (error == kOk) {
         const std::lock_guard lock(mutex_);
-        ActionEffects& effects = effects_[staging->source];
+        ActionEffects& effects = effects_[staging->action];
         effects.replaced = existed;
         if (!trashed.empty()) effects.trashed = trashed;
     }

@@ -20,11 +20,12 @@ public:
     // were.
     TrashingFileOps(FileOps& inner, bool trash) : inner_(inner), trash_(trash) {}
 
-    // What the operations of the last action did; starts afresh.
-    ActionEffects takeEffects();
-    // What the operations of the action on `source` did (actions may run side by side: each is known by
-    // its source, which no two running actions share); starts afresh for it.
-    ActionEffects takeEffects(const std::string& source);
+    // The operations the calling thread makes from now on belong to `action` (any address that tells the
+    // run's actions apart, such as its plan entry): actions run side by side, and two of them may share a
+    // source or a target, so only the action itself tells whose effects are whose.
+    void beginAction(const void* action);
+    // What the operations of `action` did; forgotten afterwards.
+    ActionEffects takeEffects(const void* action);
 
     bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
     Directory OpenDirectory(const std::string& path) override { return inner_.OpenDirectory(path); }
@@ -62,21 +63,20 @@ public:
 private:
     // A staged copy, until PlaceStaged puts it in place.
     struct Staging {
-        std::string source;
+        const void* action = nullptr;
         std::string target;
         std::size_t targetRoot = Place::kParentIsRoot;
     };
 
     OsError placeOverTrashedTarget(StagedCopy& staged, const Place& target, TrashEntry& entry);
-    // The effects of the action on `source` start afresh with `effects`.
-    void record(const std::string& source, const ActionEffects& effects);
+    // The effects of the calling thread's action become `effects`.
+    void record(const ActionEffects& effects);
     std::optional<Staging> stagingOf(const StagedCopy& staged);
 
     FileOps& inner_;
     bool trash_;
-    std::mutex mutex_;                                        // guards the three below
-    std::unordered_map<std::string, ActionEffects> effects_;  // by the source of each action
-    std::string last_;                                        // the source of the last action begun
+    std::mutex mutex_;                                        // guards the two below
+    std::unordered_map<const void*, ActionEffects> effects_;  // by action
     std::unordered_map<const StagedCopy*, Staging> staged_;
 };
 

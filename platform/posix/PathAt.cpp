@@ -252,6 +252,32 @@ bool rootChangedSinceScan(const std::string& text) {
     return fd && posix::pinnedRoots().differs(text, fd.get());
 }
 
+std::optional<FileId> runRootIdentity(const std::string& text, OsError* why) {
+    OsError error = kOk;
+    const std::shared_ptr<const posix::Fd> root = posix::runRoots().open(text, error);
+    std::optional<FileId> id = root ? posix::identityOf(root->get()) : std::nullopt;
+    if (!id && why) *why = error == kOk ? EIO : error;
+    return id;
+}
+
+OsError setOwnerAndGroup(const Place& place, std::uint32_t owner, std::uint32_t group) {
+    const posix::PathAt at(place);
+    if (at.error() != kOk) return at.error();
+    struct stat st;
+    if (fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (st.st_uid == owner && st.st_gid == group) return kOk;
+    return fchownat(at.dir(), at.leaf(), owner, group, AT_SYMLINK_NOFOLLOW) == 0 ? kOk : errno;
+}
+
+OsError setPermissionBits(const Place& place, std::uint32_t mode) {
+    const posix::PathAt at(place);
+    if (at.error() != kOk) return at.error();
+    struct stat st;
+    if (fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return kErrLinkMet;  // fchmodat cannot be kept off a link's target otherwise
+    return fchmodat(at.dir(), at.leaf(), mode & 07777, 0) == 0 ? kOk : errno;
+}
+
 }  // namespace platform
 
 namespace platform::posix {

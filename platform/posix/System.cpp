@@ -68,12 +68,18 @@ std::string errorText(OsError error) {
         text = "Lien symbolique non suivi";
     else if (error == kErrRootChanged)
         text = "Le répertoire racine a changé depuis l'analyse";
+    else if (error == kErrNotPrivate)
+        text = "N'appartient pas à l'utilisateur ou est accessible à d'autres utilisateurs";
+    else if (error == kErrBusy)
+        text = "Une autre exécution ou annulation est en cours";
     else if (error == kErrSourceChanged)
         text = "La source a changé pendant la copie";
     else if (error == kErrNoTrash)
         text = "Aucune corbeille utilisable sur ce volume";
     else if (error == kErrTrashEntryGone)
         text = "Le fichier n'est plus dans la corbeille";
+    else if (error == kErrTrashEntryChanged)
+        text = "L'entrée de la corbeille a changé depuis l'exécution";
     else
         text = systemText(error);
     trimTrailingBlanksAndPeriods(text);

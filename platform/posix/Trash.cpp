@@ -76,6 +76,21 @@ bool isRealDirectory(const std::optional<Entry>& entry) {
     return entry && S_ISDIR(entry->mode);
 }
 
+// The permission bits a directory of our trash must not have. Where another user may write, they could swap
+// an entry for a file of theirs before it is restored; the shared trash's $uid directory is closed entirely.
+constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
+constexpr mode_t kOpenToOthers = S_IRWXG | S_IRWXO;
+
+bool isPrivateDirectory(const std::optional<Entry>& entry, mode_t forbidden) {
+    return isRealDirectory(entry) && entry->owner == geteuid() && (entry->mode & forbidden) == 0;
+}
+
+FileId idAt(int dir, const char* name) {
+    struct stat st;
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 std::string pathOfDescriptor(int fd) {
     std::string buffer(4096, '\0');
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
@@ -87,15 +102,17 @@ std::string pathOfDescriptor(int fd) {
     }
 }
 
-// A sub-directory of `dir` that is ours to use: created 0700 when missing, then opened without following a
-// link and accepted only as a directory owned by us (nobody else may plant files in our trash).
-Fd ownDirectory(int dir, const char* name) {
-    if (mkdirat(dir, name, 0700) != 0 && errno != EEXIST) return Fd();
-    Fd child(openat(dir, name, kDirFlags | O_NOFOLLOW));
-    if (!child) return Fd();
-    const auto entry = entryOf(child.get());
-    if (!isRealDirectory(entry) || entry->owner != geteuid()) return Fd();
-    return child;
+// A sub-directory of `dir` that is ours alone: created 0700 when missing, then opened without following a
+// link and accepted only as a directory we own without the `forbidden` bits. kErrNoTrash when it cannot be
+// made or opened, kErrNotPrivate when what is there is something else.
+OsError ownDirectory(int dir, const char* name, mode_t forbidden, Fd& child) {
+    child.reset();
+    if (mkdirat(dir, name, 0700) != 0 && errno != EEXIST) return kErrNoTrash;
+    Fd opened(openat(dir, name, kDirFlags | O_NOFOLLOW));
+    if (!opened) return errno == ELOOP || errno == ENOTDIR ? kErrNotPrivate : kErrNoTrash;
+    if (!isPrivateDirectory(entryOf(opened.get()), forbidden)) return kErrNotPrivate;
+    child = std::move(opened);
+    return kOk;
 }
 
 // files/ and info/ of a trash directory.
@@ -106,12 +123,11 @@ struct TrashDirs {
     mutable std::atomic<std::chrono::steady_clock::time_point> checked{std::chrono::steady_clock::now()};
 };
 
-bool openTrashDirs(Fd trash, std::string path, TrashDirs& dirs) {
-    if (!trash) return false;
-    dirs.files = ownDirectory(trash.get(), "files");
-    dirs.info = ownDirectory(trash.get(), "info");
+OsError openTrashDirs(const Fd& trash, std::string path, TrashDirs& dirs) {
     dirs.path = std::move(path);
-    return dirs.files && dirs.info;
+    if (const OsError error = ownDirectory(trash.get(), "files", kWritableByOthers, dirs.files); error != kOk)
+        return error;
+    return ownDirectory(trash.get(), "info", kWritableByOthers, dirs.info);
 }
 
 std::string homeTrashPath() {
@@ -138,13 +154,22 @@ Fd makeDirectories(const std::string& path) {
     return Fd(posix::openDirectoryPath(path));
 }
 
-bool homeTrash(const Volume& volume, TrashDirs& dirs) {
+// kErrNoTrash when the home trash is on another volume or cannot be made: the volume's own trash is then
+// looked for. kErrNotPrivate when it is there but not ours alone: nothing goes anywhere else instead.
+OsError homeTrash(const Volume& volume, TrashDirs& dirs) {
     const std::string path = homeTrashPath();
-    const Fd existing = deepestExisting(path);
-    if (!existing) return false;
+    const std::string parent = path.substr(0, path.rfind('/'));
+    // The volume is the one of the directory that holds Trash: Trash itself, if a link, is judged below.
+    const Fd existing = deepestExisting(parent);
+    if (!existing) return kErrNoTrash;
     const auto where = entryOf(existing.get());
-    if (!where || !where->volume.sameAs(volume)) return false;
-    return openTrashDirs(makeDirectories(path), path, dirs);
+    if (!where || !where->volume.sameAs(volume)) return kErrNoTrash;
+    const Fd parentDir = makeDirectories(parent);
+    if (!parentDir) return kErrNoTrash;
+    Fd trash;
+    if (const OsError error = ownDirectory(parentDir.get(), "Trash", kWritableByOthers, trash); error != kOk)
+        return error;
+    return openTrashDirs(trash, path, dirs);
 }
 
 // The top directory of the mount that holds `dir`: the last directory reached by ".." on the same volume.
@@ -160,40 +185,55 @@ Fd topDirectory(int dir, const Volume& volume) {
     }
 }
 
-bool volumeTrash(int parentDir, const Volume& volume, TrashDirs& dirs) {
+// $topdir/.Trash, shared by all users: anyone may create a name there and the sticky bit keeps them from
+// removing or renaming ours, but only while its owner is root, who alone could otherwise take the bit away
+// or swap our $uid directory. Our $uid directory in it is used only as ours and closed to everyone else.
+bool sharedTrash(int top, const std::string& topPath, const std::string& uid, TrashDirs& dirs) {
+    const Fd shared(openat(top, ".Trash", kDirFlags | O_NOFOLLOW));
+    if (!shared) return false;
+    const auto entry = entryOf(shared.get());
+    if (!isRealDirectory(entry) || !(entry->mode & S_ISVTX) || entry->owner != 0) return false;
+    Fd mine;
+    return ownDirectory(shared.get(), uid.c_str(), kOpenToOthers, mine) == kOk &&
+           openTrashDirs(mine, topPath + "/.Trash/" + uid, dirs) == kOk;
+}
+
+OsError volumeTrash(int parentDir, const Volume& volume, TrashDirs& dirs) {
     const Fd top = topDirectory(parentDir, volume);
-    if (!top) return false;
+    if (!top) return kErrNoTrash;
     std::string topPath = pathOfDescriptor(top.get());
-    if (topPath.empty() || topPath[0] != '/') return false;
+    if (topPath.empty() || topPath[0] != '/') return kErrNoTrash;
     if (topPath == "/") topPath.clear();
     const std::string uid = std::to_string(geteuid());
-    // $topdir/.Trash, shared by all users, is usable only as a sticky directory that is not a link: anyone
-    // may create a name there, the sticky bit keeps them from removing ours.
-    const auto shared = entryAt(top.get(), ".Trash", AT_SYMLINK_NOFOLLOW);
-    if (isRealDirectory(shared) && (shared->mode & S_ISVTX)) {
-        const Fd sharedDir(openat(top.get(), ".Trash", kDirFlags | O_NOFOLLOW));
-        if (sharedDir &&
-            openTrashDirs(ownDirectory(sharedDir.get(), uid.c_str()), topPath + "/.Trash/" + uid, dirs))
-            return true;
-    }
+    if (sharedTrash(top.get(), topPath, uid, dirs)) return kOk;
     const std::string own = ".Trash-" + uid;
-    return openTrashDirs(ownDirectory(top.get(), own.c_str()), topPath + "/" + own, dirs);
+    Fd trash;
+    if (const OsError error = ownDirectory(top.get(), own.c_str(), kWritableByOthers, trash); error != kOk)
+        return error;
+    return openTrashDirs(trash, topPath + "/" + own, dirs);
 }
 
 // The trash of each volume, found and checked once and then held open: a run that sends thousands of files
 // to the trash pays the look-up once. Keyed by the home trash's path too, which the environment may change.
 class TrashCache {
 public:
-    std::shared_ptr<const TrashDirs> find(int parentDir, const Volume& volume) {
+    OsError find(int parentDir, const Volume& volume, std::shared_ptr<const TrashDirs>& found) {
+        found.reset();
         const Key key{homeTrashPath(), volume.device, volume.hasMount ? volume.mount : 0};
         {
             const std::lock_guard lock(mutex_);
-            if (const auto it = found_.find(key); it != found_.end()) return it->second;
+            if (const auto it = found_.find(key); it != found_.end()) {
+                found = it->second;
+                return kOk;
+            }
         }
         auto dirs = std::make_shared<TrashDirs>();
-        if (!homeTrash(volume, *dirs) && !volumeTrash(parentDir, volume, *dirs)) return nullptr;
+        OsError error = homeTrash(volume, *dirs);
+        if (error == kErrNoTrash) error = volumeTrash(parentDir, volume, *dirs);
+        if (error != kOk) return error;
         const std::lock_guard lock(mutex_);
-        return found_.emplace(key, std::move(dirs)).first->second;
+        found = found_.emplace(key, std::move(dirs)).first->second;
+        return kOk;
     }
     // A trash removed or replaced since it was found (emptied by removing its directories): found again.
     void forget(const std::shared_ptr<const TrashDirs>& dirs) {
@@ -216,11 +256,12 @@ TrashCache& trashCache() {
     return cache;
 }
 
-// Whether the held directories still are the trash's, by their paths: a directory removed or replaced is not.
+// Whether the held directories still are the trash's, by their paths, and still ours alone: a directory
+// removed or replaced is not, nor one opened to others since (the trash is then looked for, and refused).
 bool stillNamed(int held, const std::string& path) {
     struct stat open, named;
     return fstat(held, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+           open.st_ino == named.st_ino && open.st_uid == geteuid() && (open.st_mode & kWritableByOthers) == 0;
 }
 
 bool stillInPlace(const TrashDirs& dirs) {
@@ -232,14 +273,12 @@ bool stillInPlace(const TrashDirs& dirs) {
 // its directories is found again at the next check, and at once when a file cannot be placed in it.
 OsError findTrash(int parentDir, const Volume& volume, std::shared_ptr<const TrashDirs>& dirs,
                   bool checkNow = false) {
-    dirs = trashCache().find(parentDir, volume);
-    if (!dirs) return kErrNoTrash;
+    if (const OsError error = trashCache().find(parentDir, volume, dirs); error != kOk) return error;
     const auto now = std::chrono::steady_clock::now();
     if (checkNow || now - dirs->checked.load() > std::chrono::seconds(1)) {
         if (!stillInPlace(*dirs)) {
             trashCache().forget(dirs);
-            dirs = trashCache().find(parentDir, volume);
-            if (!dirs) return kErrNoTrash;
+            if (const OsError error = trashCache().find(parentDir, volume, dirs); error != kOk) return error;
         }
         dirs->checked.store(now);
     }
@@ -352,7 +391,7 @@ OsError placeUnderFreeName(const PathAt& at, const TrashDirs& dirs, Placing plac
                                : linkat(at.dir(), at.leaf(), dirs.files.get(), name.c_str(), 0) == 0 ? kOk
                                                                                                      : errno;
         if (placed == kOk) {
-            entry = {dirs.path, name};
+            entry = {dirs.path, name, idAt(dirs.files.get(), name.c_str()), info};
             return kOk;
         }
         removeInfo(dirs.info.get(), name);
@@ -419,41 +458,128 @@ void dropTrashLink(const TrashEntry& entry) {
 
 namespace {
 
-// The two names swap in one step, then the copy, now in the trash, goes: a rename over the copy would make
-// the file system flush it first, for nothing.
-OsError swapBack(const PathAt& trashed, const PathAt& place) {
-    if (renameat2(trashed.dir(), trashed.leaf(), place.dir(), place.leaf(), RENAME_EXCHANGE) == 0) {
-        unlinkat(trashed.dir(), trashed.leaf(), 0);
-        return kOk;
+constexpr std::size_t kInfoLimit = 64 * 1024;  // far above any .trashinfo: a bigger file is not one of ours
+
+// The .trashinfo of `name`, its first `limit` bytes, read without following a link; nothing when it is not
+// there or not a regular file (`error` then says why).
+std::optional<std::string> readInfo(int infoDir, const std::string& name, std::size_t limit, OsError& error) {
+    const std::string infoName = name + ".trashinfo";
+    Fd file(openat(infoDir, infoName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!file || fstat(file.get(), &st) != 0) {
+        error = errno;
+        return {};
     }
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    return renameat(trashed.dir(), trashed.leaf(), place.dir(), place.leaf()) == 0 ? kOk : errno;
+    if (!S_ISREG(st.st_mode)) {
+        error = kErrNotRegular;
+        return {};
+    }
+    std::string content(limit, '\0');
+    std::size_t done = 0;
+    while (done < limit) {
+        const ssize_t n =
+            posix::retryOnInterrupt([&] { return read(file.get(), content.data() + done, limit - done); });
+        if (n < 0) {
+            error = errno;
+            return {};
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    content.resize(done);
+    error = kOk;
+    return content;
 }
 
-OsError restore(const TrashEntry& entry, const Place& path, bool over) {
-    const PathAt file(entry.filePath(), PathAt::Parent::Always);
-    if (file.error() != kOk) return file.error() == ENOENT ? kErrTrashEntryGone : file.error();
-    if (!entryAt(file.dir(), file.leaf(), AT_SYMLINK_NOFOLLOW))
+std::string infoOrNothing(int infoDir, const std::string& name) {
+    OsError ignored = kOk;
+    return readInfo(infoDir, name, kInfoLimit, ignored).value_or(std::string());
+}
+
+// Writes a .trashinfo over the one of `name` in one rename, so that it is never seen half written.
+OsError replaceInfo(int infoDir, const std::string& name, const std::string& content) {
+    posix::TemporaryFile temporary(infoDir);
+    if (const OsError error = temporary.create(0600); error != kOk) return error;
+    if (const OsError error = posix::writeAll(temporary.fd(), content.data(), content.size()); error != kOk)
+        return error;
+    if (const OsError error = temporary.close(); error != kOk) return error;
+    return temporary.renameOver((name + ".trashinfo").c_str());
+}
+
+// The directories of an entry, opened by checkEntry.
+struct OpenEntry {
+    Fd trash;
+    Fd files;
+    Fd info;  // empty when info/ is missing and the entry does not know its .trashinfo
+};
+
+// A directory of the entry's trash, opened without following a link and accepted only as ours alone.
+OsError openPrivate(int dir, const char* name, Fd& opened) {
+    opened = Fd(openat(dir, name, kDirFlags | O_NOFOLLOW));
+    if (!opened) {
+        if (errno == ENOENT) return kErrTrashEntryGone;
+        return errno == ELOOP || errno == ENOTDIR ? kErrNotPrivate : errno;
+    }
+    return isPrivateDirectory(entryOf(opened.get()), kWritableByOthers) ? kOk : kErrNotPrivate;
+}
+
+OsError checkEntry(const TrashEntry& entry, OpenEntry& open) {
+    const PathAt at(entry.dir, PathAt::Parent::Always);
+    if (at.error() != kOk) return at.error() == ENOENT ? kErrTrashEntryGone : at.error();
+    if (const OsError error = openPrivate(at.dir(), at.leaf(), open.trash); error != kOk) return error;
+    if (const OsError error = openPrivate(open.trash.get(), "files", open.files); error != kOk) return error;
+    const OsError infoDir = openPrivate(open.trash.get(), "info", open.info);
+    if (infoDir == kErrTrashEntryGone) {
+        // A trash whose info/ went: the file is still there to restore, unless its .trashinfo was expected.
+        open.info.reset();
+        if (!entry.info.empty()) return kErrTrashEntryChanged;
+    } else if (infoDir != kOk) {
+        return infoDir;
+    }
+
+    struct stat st;
+    if (fstatat(open.files.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? kErrTrashEntryGone : errno;
-    const PathAt to(path, PathAt::Parent::Always);
-    if (to.error() != kOk) return to.error();
-    const OsError error =
-        over ? swapBack(file, to) : renameNoReplace(file.dir(), file.leaf(), to.dir(), to.leaf());
-    if (error != kOk) return error;
-    const PathAt info(entry.infoPath(), PathAt::Parent::Always);
-    if (info.error() == kOk) unlinkat(info.dir(), info.leaf(), 0);
+    const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (entry.id != FileId{} && id != entry.id) return kErrTrashEntryChanged;
+    if (entry.info.empty() || !open.info) return kOk;
+    // One byte more than expected: a longer file is told apart without reading it all.
+    OsError why = kOk;
+    const auto info = readInfo(open.info.get(), entry.name, entry.info.size() + 1, why);
+    if (!info) return why == ENOENT || why == ELOOP || why == kErrNotRegular ? kErrTrashEntryChanged : why;
+    return *info == entry.info ? kOk : kErrTrashEntryChanged;
+}
+
+// After the swap the file that stood at `path` holds the entry's name in files/: it stays there as an
+// entry of its own, its .trashinfo now telling where it came from and when.
+TrashEntry keepDisplaced(OpenEntry& open, const TrashEntry& entry, const std::string& path) {
+    TrashEntry displaced{entry.dir, entry.name, idAt(open.files.get(), entry.name.c_str()), {}};
+    if (!open.info) ownDirectory(open.trash.get(), "info", kWritableByOthers, open.info);
+    if (!open.info) return displaced;
+    const std::string info = trashInfo(path);
+    // The swap is done and stays done: if the new .trashinfo cannot be written, the entry keeps the old one.
+    displaced.info = replaceInfo(open.info.get(), entry.name, info) == kOk
+                         ? info
+                         : infoOrNothing(open.info.get(), entry.name);
+    return displaced;
+}
+
+// Where the file system cannot swap two names: the file at `path` goes to the trash, then the entry comes
+// back into the place it freed; should that fail, the file is put back, so the place is not left empty.
+OsError restoreInTwoSteps(const TrashEntry& entry, const Place& path, TrashEntry* displaced) {
+    TrashEntry moved;
+    if (const OsError error = moveToTrash(path, moved); error != kOk) return error;
+    if (const OsError error = restoreFromTrash(entry, path); error != kOk) {
+        restoreFromTrash(moved, path);
+        return error;
+    }
+    if (displaced) *displaced = std::move(moved);
     return kOk;
 }
 
-}  // namespace
-
-namespace {
-
 bool holdsFile(int dir, const std::string& name, const FileId& id) {
-    struct stat st;
-    return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           static_cast<std::uint64_t>(st.st_dev) == id.device &&
-           static_cast<std::uint64_t>(st.st_ino) == id.inode;
+    const FileId found = idAt(dir, name.c_str());
+    return found != FileId{} && found == id;
 }
 
 // The first name of files/ that candidateName could have given for `base` and that holds the file.
@@ -479,6 +605,37 @@ std::optional<std::string> listedCandidate(int files, const std::string& base, c
 
 }  // namespace
 
+OsError checkTrashEntry(const TrashEntry& entry) {
+    OpenEntry open;
+    return checkEntry(entry, open);
+}
+
+OsError restoreFromTrash(const TrashEntry& entry, const Place& path) {
+    OpenEntry open;
+    if (const OsError error = checkEntry(entry, open); error != kOk) return error;
+    const PathAt to(path, PathAt::Parent::Always);
+    if (to.error() != kOk) return to.error();
+    if (const OsError error = renameNoReplace(open.files.get(), entry.name.c_str(), to.dir(), to.leaf());
+        error != kOk)
+        return error;
+    if (open.info) removeInfo(open.info.get(), entry.name);
+    return kOk;
+}
+
+OsError restoreFromTrashOver(const TrashEntry& entry, const Place& path, TrashEntry* displaced) {
+    OpenEntry open;
+    if (const OsError error = checkEntry(entry, open); error != kOk) return error;
+    const PathAt to(path, PathAt::Parent::Always);
+    if (to.error() != kOk) return to.error();
+    if (renameat2(open.files.get(), entry.name.c_str(), to.dir(), to.leaf(), RENAME_EXCHANGE) == 0) {
+        TrashEntry kept = keepDisplaced(open, entry, path.path);
+        if (displaced) *displaced = std::move(kept);
+        return kOk;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    return restoreInTwoSteps(entry, path, displaced);
+}
+
 std::optional<TrashEntry> findInTrash(const Place& original, const FileId& id) {
     const PathAt at(original, PathAt::Parent::Always);
     if (at.error() != kOk) return {};
@@ -490,11 +647,12 @@ std::optional<TrashEntry> findInTrash(const Place& original, const FileId& id) {
     // The counted names first: most files are found without reading the whole trash.
     for (int n = 1; n <= kCounted; ++n) {
         const std::string name = candidateName(base, n);
-        if (holdsFile(dirs->files.get(), name, id)) return TrashEntry{dirs->path, name};
+        if (holdsFile(dirs->files.get(), name, id))
+            return TrashEntry{dirs->path, name, id, infoOrNothing(dirs->info.get(), name)};
     }
     const auto name = listedCandidate(dirs->files.get(), base, id);
     if (!name) return {};
-    return TrashEntry{dirs->path, *name};
+    return TrashEntry{dirs->path, *name, id, infoOrNothing(dirs->info.get(), *name)};
 }
 
 OsError removeLeftTemporaries(const Place& target, std::int64_t maxSize, std::string& failed) {
@@ -522,14 +680,6 @@ OsError removeLeftTemporaries(const Place& target, std::int64_t maxSize, std::st
     }
     closedir(stream);
     return error;
-}
-
-OsError restoreFromTrash(const TrashEntry& entry, const Place& path) {
-    return restore(entry, path, false);
-}
-
-OsError restoreFromTrashOver(const TrashEntry& entry, const Place& path) {
-    return restore(entry, path, true);
 }
 
 std::string percentEncodePath(std::string_view path) {
@@ -586,6 +736,9 @@ std::optional<FileState> fileState(const Place& path, OsError* why) {
     state.mtimeNs = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
     state.mode = st.st_mode & 07777;
     state.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    state.ctimeNs = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    state.owner = st.st_uid;
+    state.group = st.st_gid;
     return state;
 }
 

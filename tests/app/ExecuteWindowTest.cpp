@@ -347,7 +347,8 @@ TEST_F(ExecutionUndo, TheTrashKeepsWhatAMirrorDeletesAndReplacesAndUndoPutsItBac
     EXPECT_EQ(lines("memoResOK").size(), 2);
     EXPECT_EQ(readFile(tree.path("r2/a.txt")), "old");
     EXPECT_EQ(readFile(tree.path("r2/extra.txt")), "extra");
-    EXPECT_FALSE(exists(trashFile("a.txt")));
+    // The copy the undo took away waits in the trash in place of the old file: nothing is unlinked.
+    EXPECT_EQ(readFile(trashFile("a.txt")), "new");
     EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Fini :o)");
     click("btUndo");  // nothing left to undo
     EXPECT_EQ(textOf(control(tf, "lbActionEnCours")), "Aucune exécution à annuler");

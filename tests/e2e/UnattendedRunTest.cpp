@@ -1,7 +1,9 @@
 // The built program run unattended from its own directory (with the profile store beside it) over real
 // trees: what the trees, logs and scripts hold afterwards, and the exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "tests/e2e/Program.h"
@@ -282,12 +285,13 @@ TEST_F(UnattendedRun, TheSummaryOfAnUndoSaysWhatItUndidAndWhatFailed) {
     EXPECT_EQ(summary[1], "Annulation : 1 action(s) annulée(s), 1 en échec");
     EXPECT_EQ(readFile(tree_.path("r2/only1.txt")), "written after the run");
 
-    // Undo then a new run: both are told, in that order.
+    // Undo then a new run: both are told, in that order. The refused reversal keeps the run the next to
+    // undo: it is tried again, and refused again while the file stays as it is.
     const Ran both = runProgram(program_, {"-undo", "-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p",
                                            "Mirror", "-x", "-f", "-q"});
     summary = lines(both.out);
     ASSERT_EQ(summary.size(), 8u) << both.out;
-    EXPECT_EQ(summary[1], "Annulation : aucune exécution à annuler");
+    EXPECT_EQ(summary[1], "Annulation : 0 action(s) annulée(s), 1 en échec");
     EXPECT_TRUE(summary[2].starts_with("Liste 1 : ")) << summary[2];
 }
 
@@ -341,6 +345,85 @@ TEST_F(UnattendedRun, AKillInTheMiddleOfARunIsUndoneExactly) {
     const Ran undone = runProgram(program_, {"-undo", "-logbad", tree_.path("undo-bad.log"), "-q"});
     EXPECT_EQ(undone.status, 0) << readFile(tree_.path("undo-bad.log"));
     EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), before);
+}
+
+// Every file's bytes under a directory, as a multiset: what must never be lost.
+std::multiset<std::string> contentsUnder(const std::string& root) {
+    std::multiset<std::string> contents;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error))
+        if (entry.is_regular_file() && !entry.is_symlink()) contents.insert(readFile(entry.path().string()));
+    return contents;
+}
+
+// One execution or undo at a time: while another holds the journals, a run or an undo stops before acting
+// with one line; two undos started together on thousands of replacements leave every old version in the
+// tree or in the trash, and the tree as it was.
+TEST_F(UnattendedRun, OneExecutionOrUndoAtATime) {
+    store(mirrorProfile("Mirror", ""));
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "many/f" + std::to_string(i);
+        tree_.file("r1/" + name, "new " + std::to_string(i), localTime(2021, 1, 1));
+        tree_.file("r2/" + name, "old " + std::to_string(i), localTime(2019, 1, 1));
+    }
+    const std::vector<std::string> environment =
+        environmentFor(FrontEnd::Console, {"XDG_DATA_HOME=" + tree_.dir("data")});
+    const Tree before = treeOf(tree_.path("r2"), kEverything);
+    const std::multiset<std::string> versions = contentsUnder(tree_.path("r2"));
+    const std::vector<std::string> mirror = mirrorArguments(tree_.path("r1"), tree_.path("r2"), "Mirror");
+    ASSERT_EQ(test::runProgram(program_, mirror, environment).status, 0);
+    const Tree mirrored = treeOf(tree_.path("r2"), kEverything);
+
+    {
+        // Another instance holds the lock.
+        const int held = open(tree_.path("state/folderpact/lock").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        const std::string busy = "Une autre exécution ou annulation est en cours -> Journal \"" +
+                                 tree_.path("state/folderpact") + "\"";
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"-undo", "-logbad", tree_.path("refused.log"), "-q"}, mirror}) {
+            std::filesystem::remove(tree_.path("refused.log"));
+            std::filesystem::remove(tree_.path("bad.log"));
+            const Ran refused = test::runProgram(program_, arguments, environment);
+            EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+            const std::string log = arguments[0] == "-undo" ? "refused.log" : "bad.log";
+            EXPECT_EQ(readFile(tree_.path(log)), busy + "\r\n");
+            EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), mirrored);
+        }
+        close(held);
+    }
+
+    std::vector<pid_t> undos;
+    for (int i = 0; i < 2; ++i)
+        undos.push_back(startProgram(program_, {"-undo", "-f", "-q"}, environment));
+    std::vector<int> statuses;
+    for (const pid_t undo : undos) {
+        int status = 0;
+        ASSERT_EQ(waitpid(undo, &status, 0), undo);
+        statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    std::sort(statuses.begin(), statuses.end());
+    // The second refused, or found nothing left once the first had ended.
+    EXPECT_EQ(statuses[0], 0);
+    EXPECT_LE(statuses[1], 1);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), before);
+    std::multiset<std::string> kept = contentsUnder(tree_.path("r2"));
+    kept.merge(contentsUnder(tree_.path("data/Trash/files")));
+    EXPECT_TRUE(std::includes(kept.begin(), kept.end(), versions.begin(), versions.end()));
+}
+
+// A journal directory others may write to is not trusted: nothing runs.
+TEST_F(UnattendedRun, AJournalDirectoryOpenToOthersRefusesTheRun) {
+    store(mirrorProfile("Mirror", ""));
+    tree_.dir("state/folderpact");
+    chmod(tree_.path("state/folderpact").c_str(), 0777);
+    const Tree r2 = treeOf(tree_.path("r2"), kEverything);
+    EXPECT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 1);
+    EXPECT_EQ(readFile(tree_.path("bad.log")),
+              "N'appartient pas à l'utilisateur ou est accessible à d'autres utilisateurs -> Journal \"" +
+                  tree_.path("state/folderpact") + "\"\r\n");
+    EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), r2);
 }
 
 TEST_F(UnattendedRun, WithoutDisplayOrOptionsTheProgramEndsAtOnce) {

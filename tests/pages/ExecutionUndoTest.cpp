@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/TrashingFileOps.h"
 #include "platform/posix/CopyFile.h"
 #include "tests/pages/TabActionSupport.h"
+#include "tests/pages/UndoSupport.h"
 #include "tests/support/FaultyFileOps.h"
 #include "tests/support/TrashSupport.h"
 
@@ -34,34 +36,15 @@ using fopa::test::Plan;
 using fopa::test::PrivateVolume;
 using fopa::test::readFile;
 using fopa::test::RecordingReport;
+using fopa::test::SafeRun;
 using fopa::test::StoppingPump;
 using fopa::test::TempTree;
 using fopa::test::TestHome;
 using fopa::test::Tree;
 using fopa::test::treeOf;
+using fopa::test::treeWithTimesOf;
 using Names = std::vector<std::string>;
 using Op = FaultyFileOps::Op;
-
-// The whole tree with the modification time of each directory too: undo gives those back.
-Tree treeWithTimesOf(const std::string& root) {
-    return treeOf(root, {.directoryTimes = true});
-}
-
-// A run as the window and the command line make it: the trashing operations, the journal outermost.
-struct SafeRun {
-    SafeRun(platform::FileOps& inner, bool trash, const std::string& journalDir)
-        : ops(inner, trash),
-          journal(journalDir),
-          report(
-              recorded, journal, [this](const act& entry) { return ops.takeEffects(entry.src); }, trash) {}
-
-    bool runAll(const ActionLists& lists, Pump& pump) { return fopa::runAll(lists, ops, report, pump); }
-
-    platform::TrashingFileOps ops;
-    JournalWriter journal;
-    RecordingReport recorded;
-    JournalingReport report;
-};
 
 // A home of its own, the trees and the plan of a mirror, and what the tests ask of them.
 struct MirrorTrees {
@@ -72,6 +55,19 @@ struct MirrorTrees {
     std::string p(const std::string& relative) const { return tree.path(relative); }
     Names trash() const {
         return fopa::test::exists(home.trashDir()) ? listNames(home.trashDir() + "/files") : Names{};
+    }
+    // What the trash holds that the run sent there. Undo never unlinks: the copies it took away wait in the
+    // trash too, each with its .trashinfo, and each holds the bytes of a file that is in the trees again.
+    Names trashOfTheRun() const {
+        std::set<std::string> copied;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(tree.root()))
+            if (file.is_regular_file()) copied.insert(readFile(file.path().string()));
+        Names left;
+        for (const std::string& name : trash()) {
+            EXPECT_TRUE(fopa::test::exists(home.trashDir() + "/info/" + name + ".trashinfo")) << name;
+            if (!copied.count(readFile(home.trashDir() + "/files/" + name))) left.push_back(name);
+        }
+        return left;
     }
     UndoResult undo(RecordingReport& report) {
         NoPump pump;
@@ -135,7 +131,7 @@ TEST(ExecutionUndoTest, AMirrorWithTheTrashIsUndoneExactly) {
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(result.undone, 10);
     EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
-    EXPECT_EQ(m.trash(), Names{});
+    EXPECT_EQ(m.trashOfTheRun(), Names{});
 }
 
 TEST(ExecutionUndoTest, WithTheTrashOffDeletionsAreFinalAndUndoSaysSo) {
@@ -178,7 +174,7 @@ TEST(ExecutionUndoTest, AVolumeWithoutAUsableTrashFailsTheActionAndKeepsTheFile)
     SafeRun run(platform::systemFileOps(), true, home.journalDir());
     NoPump pump;
     run.runAll(plan.lists, pump);
-    const std::string reason = platform::errorText(platform::kErrNoTrash);
+    const std::string reason = platform::errorText(platform::kErrNotPrivate);
     EXPECT_EQ(run.recorded.bad, (Names{reason + " -> Copie \"" + source.path("f") + "\" \"" + top + "/old\"",
                                        reason + " -> Suppression \"" + top + "/del\""}));
     EXPECT_EQ(readFile(top + "/old"), "old");
@@ -309,7 +305,7 @@ TEST(ExecutionUndoTest, ARunCutShortIsUndoneFromItsJournal) {
         m.undo(undone);
         EXPECT_EQ(undone.bad, Names{});
         EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
-        EXPECT_EQ(m.trash(), leftInTrash);
+        EXPECT_EQ(m.trashOfTheRun(), leftInTrash);
         for (const std::string& name : leftInTrash)
             EXPECT_EQ(fopa::test::readFile(m.home.trashDir() + "/files/" + name),
                       readFile(m.p("r2/" + name)));
@@ -338,8 +334,7 @@ int crashedMirror(Mirror& m, Seam seam, bool acrossDevices, Op op, int nth, bool
         if (seam == Seam::AroundTheTrash) outer.crashAt(op, nth, after);
         JournalWriter journal(m.home.journalDir());
         RecordingReport recorded;
-        JournalingReport report(
-            recorded, journal, [&](const act& entry) { return trashing.takeEffects(entry.src); }, true);
+        JournalingReport report(recorded, journal, trashing, true);
         NoPump pump;
         fopa::runAll(m.plan.lists, outer, report, pump);
         std::_Exit(0);
@@ -378,10 +373,7 @@ void crashTable() {
                         EXPECT_TRUE(result.found);
                         EXPECT_EQ(undone.bad, Names{});
                         EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
-                        EXPECT_EQ(m.trash(), Names{});
-                        if (fopa::test::exists(m.home.trashDir() + "/info")) {
-                            EXPECT_EQ(listNames(m.home.trashDir() + "/info"), Names{});
-                        }
+                        EXPECT_EQ(m.trashOfTheRun(), Names{});
                     }
                 }
             }
@@ -501,8 +493,7 @@ int crashedWideMirror(WideMirror& m, Seam seam, int nth, bool after) {
         CrashingOps outer(trashing, seam == Seam::AroundTheTrash ? nth : 0, after);
         JournalWriter journal(m.home.journalDir());
         RecordingReport recorded;
-        JournalingReport report(
-            recorded, journal, [&](const act& entry) { return trashing.takeEffects(entry.src); }, true);
+        JournalingReport report(recorded, journal, trashing, true);
         NoPump pump;
         fopa::runAll(m.plan.lists, outer, report, pump, 8);
         std::_Exit(0);
@@ -535,7 +526,7 @@ TEST(ExecutionUndoTest, ACrashWhileEntriesRunSideBySideIsUndoneExactly) {
                 m.undo(undone);
                 EXPECT_EQ(undone.bad, Names{});
                 EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
-                EXPECT_EQ(m.trash(), Names{});
+                EXPECT_EQ(m.trashOfTheRun(), Names{});
             }
         }
     }
@@ -560,7 +551,7 @@ TEST(ExecutionUndoTest, AnUndoSideBySideDoesWhatOneAfterTheOtherDoes) {
         EXPECT_EQ(result.undone, static_cast<int>(run.recorded.ok.size()));
         EXPECT_EQ(undone.bad, Names{});
         EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
-        EXPECT_EQ(m.trash(), Names{});
+        EXPECT_EQ(m.trashOfTheRun(), Names{});
         for (std::string& line : undone.ok)
             for (std::size_t at; (at = line.find(m.tree.root())) != std::string::npos;)
                 line.replace(at, m.tree.root().size(), "ROOT");

@@ -3,10 +3,12 @@
 #include "pages/Journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,10 @@ using fopa::test::TempTree;
 using fopa::test::TestHome;
 using Kind = JournalRecord::Kind;
 
+// As the program writes its journals: the user's alone.
 void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    chmod(path.c_str(), 0600);
 }
 
 // The records of a run's actions, and which were undone.
@@ -66,8 +70,13 @@ std::vector<JournalRecord> sampleRecords() {
     copy.mtimeNs = 1700000000123456789;
     copy.replaced = true;
     copy.trashed = {"/home/u/.local/share/Trash", "name\twith tab.2.txt"};
+    copy.trashed.id = {66306, 9007199254740993};
+    copy.trashed.info = "[Trash Info]\nPath=/r2/x%09y\nDeletionDate=2026-12-30T10:00:00\n";
     copy.srcRoot = 3;
     copy.dstRoot = 0;
+    copy.identified = true;
+    copy.id = {66306, 42};
+    copy.ctimeNs = 1700000000987654321;
     records.push_back(copy);
     JournalRecord del;
     del.kind = Kind::Delete;
@@ -85,6 +94,9 @@ std::vector<JournalRecord> sampleRecords() {
     rmdir.kind = Kind::RemoveDir;
     rmdir.src = "/r2/old";
     rmdir.mode = 02750;
+    rmdir.identified = true;
+    rmdir.owner = 1000;
+    rmdir.group = 4294967294;
     records.push_back(rmdir);
     JournalRecord plainMove;
     plainMove.kind = Kind::Move;
@@ -198,6 +210,57 @@ TEST(JournalTest, TheNewestRunNotUndoneIsFoundAndMarksAreKept) {
     ASSERT_EQ(markRunUndone(paths[0]), platform::kOk);
     EXPECT_FALSE(latestRunNotUndone(dir));
     EXPECT_FALSE(latestRunNotUndone(tree.path("missing")));
+}
+
+// Runs are numbered, not dated: a journal an earlier version named by a clock set ahead (or a clock stepped
+// back since) never passes for the newest run.
+TEST(JournalTest, RunsAreNumberedInSequenceWhateverTheClockSays) {
+    TempTree tree;
+    const std::string dir = tree.path("j");
+    JournalRecord record;
+    record.kind = Kind::MakeDir;
+    record.src = "/dated";
+    const std::string dated = writeJournal(dir, {record});
+    const std::string future = dir + "/run-20991231-235959-000000000-1.journal";
+    ASSERT_EQ(rename(dated.c_str(), future.c_str()), 0);
+    record.src = "/first";
+    const std::string first = writeJournal(dir, {record});
+    record.src = "/second";
+    const std::string second = writeJournal(dir, {record});
+    EXPECT_EQ(first, dir + "/run-000000000001.journal");
+    EXPECT_EQ(second, dir + "/run-000000000002.journal");
+    EXPECT_EQ(latestRunNotUndone(dir)->path, second);
+    ASSERT_EQ(markRunUndone(second), platform::kOk);
+    ASSERT_EQ(markRunUndone(first), platform::kOk);
+    EXPECT_EQ(latestRunNotUndone(dir)->path, future);
+}
+
+// A journal someone else could have written is never read, and stops the search: the run it stands for
+// may be the newest, and an older one is not undone in its place.
+TEST(JournalTest, AJournalNotOursAloneIsRefusedNotSkipped) {
+    TempTree tree;
+    const std::string dir = tree.path("j");
+    JournalRecord record;
+    record.kind = Kind::MakeDir;
+    record.src = "/older";
+    writeJournal(dir, {record});
+    record.src = "/newer";
+    const std::string newer = writeJournal(dir, {record});
+    for (const auto& spoil : std::vector<std::function<void()>>{
+             [&] { chmod(newer.c_str(), 0640); },
+             [&] { ASSERT_EQ(chown(newer.c_str(), 12345, 12345), 0); },
+         }) {
+        spoil();
+        platform::OsError why = platform::kOk;
+        EXPECT_FALSE(readJournal(newer, &why));
+        EXPECT_EQ(why, platform::kErrNotPrivate);
+        std::string untrusted;
+        EXPECT_FALSE(latestRunNotUndone(dir, &untrusted));
+        EXPECT_EQ(untrusted, newer);
+        ASSERT_EQ(chown(newer.c_str(), geteuid(), getegid()), 0);
+        chmod(newer.c_str(), 0600);
+    }
+    EXPECT_EQ(latestRunNotUndone(dir)->path, newer);
 }
 
 TEST(JournalTest, OnlyTheNewestFiftyJournalsAreKept) {

@@ -1,11 +1,15 @@
 // Profiles below the window: the rows a save writes by the two boxes, what a load sets and in which order,
-// clamped group indexes, the target-directory questions, refused names and values, an unwritable store.
+// clamped group indexes, the target-directory questions, refused names and values, an unwritable store,
+// processes saving into one store at once, a lock file that is not one.
 #include "pages/Profiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
+#include <set>
 
 #include "platform/Ini.h"
 #include "platform/Platform.h"
@@ -376,6 +380,78 @@ TEST(Profiles, AStoreThatCannotBeWrittenSaysWhereAndWhy) {
     EXPECT_EQ(message, "Impossible d'écrire dans " + store + "\n" + platform::errorText(ENOENT));
     EXPECT_FALSE(exists(store));
 }
+
+// Each save reads the store, adds its profile and writes the whole store back: without the lock, one
+// process would write back a copy that misses what the other saved meanwhile.
+TEST(Profiles, TwoProcessesSavingIntoOneStoreAtOnceKeepEveryProfile) {
+    TempTree tree;
+    const std::string store = tree.path("fopa.ini");
+    const FakeControls controls = filled(true, true);
+    constexpr int kSaves = 100;
+    // Both children wait on the pipe, so that they start together when it is closed.
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (const char* prefix : {"a", "b"}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(start[1]);
+            char none;
+            if (read(start[0], &none, 1) != 0) _exit(2);
+            for (int i = 0; i < kSaves; ++i)
+                if (!profiles::saveProfile(store, prefix + std::to_string(i), controls).empty()) _exit(1);
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::set<std::string> expected;
+    for (const char* prefix : {"a", "b"})
+        for (int i = 0; i < kSaves; ++i)
+            expected.insert(prefix + std::to_string(i));
+    const std::vector<std::string> names = profiles::storedNames(store);
+    EXPECT_EQ(names.size(), expected.size());
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+    EXPECT_EQ(keysOf(store, "b99"), keysSaved(true, true));
+}
+
+struct PlantedLockCase {
+    const char* name;
+    const char* target;  // of the link planted as the lock file
+    friend void PrintTo(const PlantedLockCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PlantedLock : public testing::TestWithParam<PlantedLockCase> {};
+
+// A save or a delete that cannot take the lock names the lock file and writes nothing: the store, the link
+// and the link's target (there or not) stay as they were.
+TEST_P(PlantedLock, ALinkAsTheLockFileIsRefusedAndItsTargetLeftAlone) {
+    TempTree tree;
+    const std::string store = tree.file("fopa.ini", "[keep]\r\nAA=1\r\n");
+    tree.file("other", "not a lock\n");
+    const std::string lockFile = profiles::storeLockPath(store);
+    ASSERT_EQ(symlink(GetParam().target, lockFile.c_str()), 0);
+    const Tree before = treeOf(tree.root(), kEverything);
+    const std::string refused = profiles::cannotLockMessage(lockFile, platform::kErrLinkMet);
+    EXPECT_EQ(profiles::saveProfile(store, "new", filled(false, false)), refused);
+    EXPECT_EQ(profiles::deleteProfile(store, "keep"), refused);
+    EXPECT_EQ(treeOf(tree.root(), kEverything), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedLock,
+                         testing::Values(PlantedLockCase{"toAFile", "other"},
+                                         PlantedLockCase{"toTheStore", "fopa.ini"},
+                                         PlantedLockCase{"dangling", "made-through"}),
+                         [](const testing::TestParamInfo<PlantedLockCase>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
 
 }  // namespace
 }  // namespace fopa::test

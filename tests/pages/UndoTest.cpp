@@ -146,7 +146,7 @@ struct Scenario {
     }
 };
 
-TEST(UndoTest, ARunIsUndoneExactlyAndTheTrashIsEmptiedOfWhatItSent) {
+TEST(UndoTest, ARunIsUndoneExactlyAndTheTrashGivesBackWhatItSent) {
     Scenario s;
     const timespec times[2] = {{0, UTIME_OMIT}, {1300000000, 123456789}};
     utimensat(AT_FDCWD, s.p("r2/empty").c_str(), times, 0);
@@ -165,8 +165,12 @@ TEST(UndoTest, ARunIsUndoneExactlyAndTheTrashIsEmptiedOfWhatItSent) {
     EXPECT_EQ(report.ok.front(), "Opération réussie -> Annulation Suppression \"" + s.p("r2/empty") + "\"");
     EXPECT_EQ(report.ok.back(), "Opération réussie -> Annulation Création \"" + s.p("r2/new") + "\"");
     EXPECT_EQ(treeOf(s.tree.root()), before);
-    EXPECT_EQ(s.trashFiles(), Names{});
-    EXPECT_EQ(listNames(s.home.trashDir() + "/info"), Names{});
+    // What the run sent to the trash is back; the copies the undo took away wait there instead, nothing
+    // unlinked.
+    EXPECT_EQ(s.trashFiles(), (Names{"a", "old", "ro"}));
+    EXPECT_EQ(listNames(s.home.trashDir() + "/info"),
+              (Names{"a.trashinfo", "old.trashinfo", "ro.trashinfo"}));
+    EXPECT_EQ(readFile(s.home.trashDir() + "/files/old"), readFile(s.p("r1/a")));
     // The removed directory is made again with its time as well as its bits.
     struct stat st {};
     lstat(s.p("r2/empty").c_str(), &st);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -20,6 +22,7 @@ namespace {
 
 using namespace platform;
 using fopa::test::exists;
+using fopa::test::kEverything;
 using fopa::test::listNames;
 using fopa::test::PrivateVolume;
 using fopa::test::readFile;
@@ -28,9 +31,23 @@ using fopa::test::ScopedEnvironment;
 using fopa::test::statOf;
 using fopa::test::TempTree;
 using fopa::test::TestHome;
+using fopa::test::Tree;
+using fopa::test::treeOf;
 using Names = std::vector<std::string>;
 
 const std::string kUid = std::to_string(geteuid());
+constexpr uid_t kStranger = 12345;  // another local user: the tests run as root and can give files away
+
+void giveAway(const std::string& path) {
+    if (lchown(path.c_str(), kStranger, kStranger) != 0) ADD_FAILURE() << "cannot give " << path << " away";
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr) << path;
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+}
 
 // The .trashinfo's three lines, and the original path its Path= gives back.
 void expectTrashInfo(const TrashEntry& entry, const std::string& originalPath) {
@@ -70,6 +87,10 @@ TEST(TrashTest, AFileOnTheHomeVolumeIsRenamedIntoTheHomeTrashWithItsInfo) {
         EXPECT_EQ(statOf(entry.filePath()).st_mtime, 1000000000);
         expectTrashInfo(entry, path);
         EXPECT_EQ(statOf(trash).st_mode & 0777, 0700u);
+        // The entry knows its file and the .trashinfo it wrote, and the trash is searched back to the same.
+        EXPECT_EQ(entry.id, fileState(entry.filePath())->id);
+        EXPECT_EQ(entry.info, readFile(entry.infoPath()));
+        EXPECT_EQ(findInTrash(path, entry.id), entry);
     }
 }
 
@@ -194,18 +215,36 @@ TEST(TrashTest, RestoreRefusesAnOccupiedPlaceAndAnEntryThatIsGone) {
     EXPECT_EQ(readFile(path), "old");
 }
 
-TEST(TrashTest, RestoreOverSwapsTheCopyForTheTrashedFile) {
+TEST(TrashTest, RestoreOverKeepsTheDisplacedFileInTheTrashUnderItsNewOrigin) {
     TestHome home;
     TempTree tree;
-    const std::string path = tree.file("f", "old");
+    // Trashed from one place, brought back over a file at another: the .trashinfo must follow.
+    const std::string from = tree.file("a/f", "old");
+    const std::string path = tree.file("b/f", "copy");
     TrashEntry entry;
-    ASSERT_EQ(linkIntoTrash(path, entry), kOk);
-    tree.file("f.new", "copy");
-    ASSERT_EQ(rename(tree.path("f.new").c_str(), path.c_str()), 0);
-    ASSERT_EQ(restoreFromTrashOver(entry, path), kOk);
+    ASSERT_EQ(moveToTrash(from, entry), kOk);
+    const FileId copyId = fileState(path)->id;
+
+    TrashEntry displaced;
+    ASSERT_EQ(restoreFromTrashOver(entry, path, &displaced), kOk);
     EXPECT_EQ(readFile(path), "old");
-    EXPECT_EQ(listNames(entry.dir + "/files"), Names{});
-    EXPECT_EQ(listNames(entry.dir + "/info"), Names{});
+    EXPECT_EQ(fileState(path)->id, entry.id);
+    EXPECT_EQ(displaced.dir, entry.dir);
+    EXPECT_EQ(displaced.name, entry.name);
+    EXPECT_EQ(displaced.id, copyId);
+    EXPECT_EQ(readFile(displaced.filePath()), "copy");
+    EXPECT_EQ(displaced.info, readFile(displaced.infoPath()));
+    expectTrashInfo(displaced, path);
+    EXPECT_EQ(listNames(entry.dir + "/files"), Names{"f"});
+    EXPECT_EQ(listNames(entry.dir + "/info"), Names{"f.trashinfo"});  // no temporary left behind
+    // The old entry is now another file with another origin: refused, and the displaced one comes back.
+    EXPECT_EQ(restoreFromTrashOver(entry, path), kErrTrashEntryChanged);
+    EXPECT_EQ(checkTrashEntry(displaced), kOk);
+    TrashEntry again;
+    ASSERT_EQ(restoreFromTrashOver(displaced, path, &again), kOk);
+    EXPECT_EQ(readFile(path), "copy");
+    EXPECT_EQ(readFile(again.filePath()), "old");
+    EXPECT_EQ(again.id, entry.id);
 }
 
 TEST(TrashTest, ALinkIntoTheTrashKeepsTheFileInPlaceUntilDropped) {
@@ -216,7 +255,9 @@ TEST(TrashTest, ALinkIntoTheTrashKeepsTheFileInPlaceUntilDropped) {
     ASSERT_EQ(linkIntoTrash(path, entry), kOk);
     EXPECT_EQ(readFile(path), "bytes");
     EXPECT_EQ(statOf(entry.filePath()).st_ino, statOf(path).st_ino);
+    EXPECT_EQ(entry.id, fileState(path)->id);
     expectTrashInfo(entry, path);
+    EXPECT_EQ(entry.info, readFile(entry.infoPath()));
     dropTrashLink(entry);
     EXPECT_FALSE(exists(entry.filePath()));
     EXPECT_FALSE(exists(entry.infoPath()));
@@ -229,24 +270,194 @@ TEST(TrashTest, ALinkIntoTheTrashKeepsTheFileInPlaceUntilDropped) {
     EXPECT_EQ(readFile(entry.filePath()), "bytes");
 }
 
+// ---- Trusting what is in the trash ----
+
+struct EntryCase {
+    const char* name;
+    std::function<void(TrashEntry& entry)> change;  // what happens to the entry between the run and its undo
+    OsError expected;
+};
+
+const EntryCase kEntryCases[] = {
+    {"as the run left it", [](TrashEntry&) {}, kOk},
+    {"its file replaced by another of the same name",
+     [](TrashEntry& entry) {
+         // Written beside it first: the new file cannot get the inode of the one it replaces.
+         writeText(entry.dir + "/files/other", "forged");
+         rename((entry.dir + "/files/other").c_str(), entry.filePath().c_str());
+     },
+     kErrTrashEntryChanged},
+    {"its .trashinfo rewritten",
+     [](TrashEntry& entry) { writeText(entry.infoPath(), entry.info + "Path=/etc/passwd\n"); },
+     kErrTrashEntryChanged},
+    {"its .trashinfo made a link to the same bytes",
+     [](TrashEntry& entry) {
+         writeText(entry.dir + "/elsewhere", entry.info);
+         unlink(entry.infoPath().c_str());
+         symlink((entry.dir + "/elsewhere").c_str(), entry.infoPath().c_str());
+     },
+     kErrTrashEntryChanged},
+    {"files/ writable by the group", [](TrashEntry& entry) { chmod((entry.dir + "/files").c_str(), 0770); },
+     kErrNotPrivate},
+    {"the trash directory given to another user", [](TrashEntry& entry) { giveAway(entry.dir); },
+     kErrNotPrivate},
+    {"its file gone", [](TrashEntry& entry) { unlink(entry.filePath().c_str()); }, kErrTrashEntryGone},
+    {"the whole trash emptied", [](TrashEntry& entry) { std::filesystem::remove_all(entry.dir); },
+     kErrTrashEntryGone},
+    // A journal of an older version knew neither the file nor its .trashinfo: the name is all it can check.
+    {"from an older journal, its file replaced",
+     [](TrashEntry& entry) {
+         entry.id = {};
+         entry.info.clear();
+         writeText(entry.dir + "/files/other", "forged");
+         rename((entry.dir + "/files/other").c_str(), entry.filePath().c_str());
+     },
+     kOk},
+};
+
+TEST(TrashTest, AnEntryIsRestoredOnlyAsTheRunLeftIt) {
+    for (const EntryCase& c : kEntryCases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        TempTree tree;
+        const std::string path = tree.file("f", "trashed");
+        TrashEntry entry;
+        ASSERT_EQ(moveToTrash(path, entry), kOk);
+        c.change(entry);
+        EXPECT_EQ(checkTrashEntry(entry), c.expected);
+        if (c.expected == kOk) continue;
+
+        // Refused before anything moves, whether the place is free or holds the file to swap.
+        const Tree before = treeOf(home.tree.root(), kEverything);
+        EXPECT_EQ(restoreFromTrash(entry, path), c.expected);
+        EXPECT_FALSE(exists(path));
+        tree.file("f", "copy");
+        EXPECT_EQ(restoreFromTrashOver(entry, path), c.expected);
+        EXPECT_EQ(readFile(path), "copy");
+        EXPECT_EQ(treeOf(home.tree.root(), kEverything), before);
+    }
+}
+
+// The home trash is the user's own or not used at all: a file is not sent where others could take it.
+struct HomeCase {
+    const char* name;
+    std::function<void(const std::string& trash)> prepare;
+};
+
+const HomeCase kHomeCases[] = {
+    {"the trash writable by the group",
+     [](const std::string& trash) {
+         mkdir(trash.c_str(), 0700);
+         chmod(trash.c_str(), 0770);
+     }},
+    {"info/ writable by everyone",
+     [](const std::string& trash) {
+         mkdir(trash.c_str(), 0700);
+         mkdir((trash + "/files").c_str(), 0700);
+         mkdir((trash + "/info").c_str(), 0700);
+         chmod((trash + "/info").c_str(), 0777);
+     }},
+    {"the trash owned by another user",
+     [](const std::string& trash) {
+         mkdir(trash.c_str(), 0700);
+         giveAway(trash);
+     }},
+    {"the trash a link to a private directory",
+     [](const std::string& trash) {
+         const std::string real = trash + "-real";
+         mkdir(real.c_str(), 0700);
+         symlink(real.c_str(), trash.c_str());
+     }},
+};
+
+TEST(TrashTest, AHomeTrashOthersCouldWriteToIsRefused) {
+    for (const HomeCase& c : kHomeCases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        c.prepare(home.trashDir());
+        TempTree tree;
+        const std::string path = tree.file("f", "kept");
+        const Tree before = treeOf(home.tree.root(), kEverything);
+        TrashEntry entry;
+        EXPECT_EQ(moveToTrash(path, entry), kErrNotPrivate);
+        EXPECT_EQ(linkIntoTrash(path, entry), kErrNotPrivate);
+        std::string trashDir;
+        EXPECT_EQ(trashDirectoryFor(path, trashDir), kErrNotPrivate);
+        EXPECT_TRUE(entry.empty());
+        EXPECT_EQ(readFile(path), "kept");
+        EXPECT_EQ(treeOf(home.tree.root(), kEverything), before);
+    }
+}
+
+TEST(TrashTest, ATrashOpenedToOthersWhileTheProgramRunsIsRefusedFromThenOn) {
+    TestHome home;
+    TempTree tree;
+    TrashEntry entry;
+    ASSERT_EQ(moveToTrash(tree.file("a", "1"), entry), kOk);
+    chmod((home.trashDir() + "/files").c_str(), 0777);
+    // The trash found once is held open and looked at again at most once a second.
+    usleep(1100000);
+    EXPECT_EQ(moveToTrash(tree.file("b", "2"), entry), kErrNotPrivate);
+    EXPECT_EQ(readFile(tree.path("b")), "2");
+}
+
+TEST(TrashTest, AFileStateTellsItsOwnerGroupAndLastStatusChange) {
+    TempTree tree;
+    const std::string path = tree.file("f", "x");
+    ASSERT_EQ(chown(path.c_str(), kStranger, kStranger + 1), 0);
+    const auto before = fileState(path);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->owner, kStranger);
+    EXPECT_EQ(before->group, kStranger + 1);
+    const struct stat st = statOf(path);
+    EXPECT_EQ(before->ctimeNs, std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec);
+    // A chmod leaves the bytes and the modification time as they were, not the status change time.
+    usleep(20000);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const auto after = fileState(path);
+    EXPECT_EQ(after->mtimeNs, before->mtimeNs);
+    EXPECT_GT(after->ctimeNs, before->ctimeNs);
+}
+
 // ---- Another volume ----
 
 struct VolumeCase {
     const char* name;
     std::function<void(const std::string& top)> prepare;
-    const char* expectedTrash;  // below the top directory; nullptr: no usable trash
+    const char* expectedTrash;  // below the top directory; nullptr: refused with `refusal`
+    OsError refusal = kOk;
 };
+
+// A sticky .Trash as root makes it: the tests run as root, so one they make themselves is the trusted kind.
+void makeSharedTrash(const std::string& top) {
+    mkdir((top + "/.Trash").c_str(), 0777);
+    chmod((top + "/.Trash").c_str(), 01777);
+}
 
 const VolumeCase kVolumeCases[] = {
     {"nothing yet: .Trash-$uid is created", [](const std::string&) {}, ".Trash-$uid"},
-    {"a sticky .Trash: .Trash/$uid",
-     [](const std::string& top) {
-         mkdir((top + "/.Trash").c_str(), 0777);
-         chmod((top + "/.Trash").c_str(), 01777);
-     },
-     ".Trash/$uid"},
+    {"a sticky .Trash of root: .Trash/$uid", makeSharedTrash, ".Trash/$uid"},
     {"a .Trash without the sticky bit is not used",
      [](const std::string& top) { mkdir((top + "/.Trash").c_str(), 0777); }, ".Trash-$uid"},
+    {"a sticky .Trash of another user is not used: they could swap our directory in it",
+     [](const std::string& top) {
+         makeSharedTrash(top);
+         giveAway(top + "/.Trash");
+     },
+     ".Trash-$uid"},
+    {"a .Trash/$uid others may read is not used",
+     [](const std::string& top) {
+         makeSharedTrash(top);
+         mkdir((top + "/.Trash/" + kUid).c_str(), 0750);
+     },
+     ".Trash-$uid"},
+    {"a .Trash/$uid of another user is not used",
+     [](const std::string& top) {
+         makeSharedTrash(top);
+         mkdir((top + "/.Trash/" + kUid).c_str(), 0700);
+         giveAway(top + "/.Trash/" + kUid);
+     },
+     ".Trash-$uid"},
     {"a .Trash that is a link is not followed",
      [](const std::string& top) {
          mkdir((top + "/elsewhere").c_str(), 0777);
@@ -254,24 +465,37 @@ const VolumeCase kVolumeCases[] = {
          symlink("elsewhere", (top + "/.Trash").c_str());
      },
      ".Trash-$uid"},
-    {"a .Trash-$uid that is a link: no trash",
+    {"a .Trash-$uid that is a link: refused",
      [](const std::string& top) {
          mkdir((top + "/elsewhere").c_str(), 0700);
          symlink("elsewhere", (top + "/.Trash-" + kUid).c_str());
      },
-     nullptr},
-    {"a .Trash-$uid owned by someone else: no trash",
+     nullptr, kErrNotPrivate},
+    {"a .Trash-$uid owned by someone else: refused",
      [](const std::string& top) {
          mkdir((top + "/.Trash-" + kUid).c_str(), 0700);
-         chown((top + "/.Trash-" + kUid).c_str(), 65534, 65534);
+         giveAway(top + "/.Trash-" + kUid);
      },
-     nullptr},
-    {"a file where .Trash-$uid/files should be: no trash",
+     nullptr, kErrNotPrivate},
+    {"a .Trash-$uid writable by the group: refused",
+     [](const std::string& top) {
+         mkdir((top + "/.Trash-" + kUid).c_str(), 0700);
+         chmod((top + "/.Trash-" + kUid).c_str(), 0770);
+     },
+     nullptr, kErrNotPrivate},
+    {"a .Trash-$uid whose files/ others may write to: refused",
+     [](const std::string& top) {
+         mkdir((top + "/.Trash-" + kUid).c_str(), 0700);
+         mkdir((top + "/.Trash-" + kUid + "/files").c_str(), 0700);
+         chmod((top + "/.Trash-" + kUid + "/files").c_str(), 0703);
+     },
+     nullptr, kErrNotPrivate},
+    {"a file where .Trash-$uid/files should be: refused",
      [](const std::string& top) {
          mkdir((top + "/.Trash-" + kUid).c_str(), 0700);
          std::fclose(std::fopen((top + "/.Trash-" + kUid + "/files").c_str(), "w"));
      },
-     nullptr},
+     nullptr, kErrNotPrivate},
 };
 
 std::string expand(std::string text) {
@@ -297,7 +521,7 @@ TEST(TrashTest, OnAnotherVolumeTheTrashIsInItsTopDirectoryAfterItsChecks) {
         TrashEntry entry;
         const OsError error = moveToTrash(path, entry);
         if (!c.expectedTrash) {
-            EXPECT_EQ(error, kErrNoTrash);
+            EXPECT_EQ(error, c.refusal);
             EXPECT_EQ(readFile(path), "on the volume");
             EXPECT_EQ(listNames(home.tree.path("home/data")), Names{});  // nothing went to the home trash
             continue;
