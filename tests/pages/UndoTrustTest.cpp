@@ -278,7 +278,13 @@ TEST(UndoTrustTest, AnUndoKilledAtAnyInstantIsFinishedByTheNext) {
             const std::string name = "f" + std::to_string(i);
             g.tree.file("base/r1/" + name, "new " + name, 1500000000 + i);
             g.tree.file("base/r2/gone" + std::to_string(i % 3) + "/" + name, "old " + name, 1400000000 + i);
+            if (i % 4 == 0) g.tree.file("base/r2/" + name, "replaced " + name, 1300000000 + i);
             g.copy("r1/" + name, "r2/" + name, "r1", "r2");
+            if (i % 5 == 0) {
+                g.tree.file("base/r2/m" + name, "moved " + name, 1300000000 + i);
+                g.plan.add(2, ACT_MOVE, g.p("r2/m" + name), g.p("r2/moved-" + name), 0, g.root("r2"),
+                           g.root("r2"));
+            }
             g.plan.add(2, ACT_DEL, g.p("r2/gone" + std::to_string(i % 3) + "/" + name), "", 0, g.root("r2"),
                        kNoRoot);
         }
