@@ -82,6 +82,12 @@ const Option* optionNamed(const std::string& argument) {
     return nullptr;
 }
 
+// An empty file or directory name is no name: "-bat ''" would write /actions1.sh, "-r1 ''" scan the current
+// directory.
+bool namesAPlace(const Option& option) {
+    return option.name != "-p";
+}
+
 }  // namespace
 
 Parsed parse(const std::vector<std::string>& arguments) {
@@ -110,7 +116,10 @@ std::vector<std::string> problems(const std::vector<std::string>& arguments) {
             continue;
         }
         if (!option->takesValue) continue;
-        if (i + 1 == arguments.size()) found.push_back("valeur manquante après " + arguments[i]);
+        if (i + 1 == arguments.size())
+            found.push_back("valeur manquante après " + arguments[i]);
+        else if (arguments[i + 1].empty() && namesAPlace(*option))
+            found.push_back("valeur vide après " + arguments[i]);
         ++i;
     }
     return found;

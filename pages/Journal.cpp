@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "pages/Lines.h"
 #include "platform/AppendFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateFiles.h"
@@ -463,65 +464,11 @@ std::uint64_t nextSequence(const std::vector<std::string>& newestFirst) {
 }  // namespace
 
 std::string escapeField(const std::string& text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return escapedLine(text);
 }
 
 std::optional<std::string> unescapeField(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (++i >= text.size()) return {};
-        switch (text[i]) {
-            case '\\':
-                out += '\\';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 'x': {
-                if (i + 2 >= text.size()) return {};
-                const auto value = numberOf<unsigned>(text.substr(i + 1, 2), 16);
-                if (!value) return {};
-                out += static_cast<char>(*value);
-                i += 2;
-                break;
-            }
-            default:
-                return {};
-        }
-    }
-    return out;
+    return unescapedLine(text);
 }
 
 std::string journalDirectory() {

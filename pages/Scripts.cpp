@@ -426,8 +426,12 @@ Script shellScript(int list, const act* head) {
     return script;
 }
 
-ExportResult written(const std::string& file, std::string_view bytes, bool executable = false) {
-    const platform::OsError error = platform::writeFileAtomically(file, bytes, executable);
+ExportResult written(const std::string& file, std::string_view bytes, platform::NewFile made) {
+    std::string refusedLink;
+    const platform::OsError error = platform::writeFileAtomically(file, bytes, made, &refusedLink);
+    if (error == platform::kErrForeignLink)
+        return {false, "Exportation impossible dans " + file + " : " + platform::errorText(error) + " : " +
+                           refusedLink};
     if (error != platform::kOk)
         return {false, "Exportation impossible dans " + file + " : " + platform::errorText(error)};
     return {true, "Exportation OK dans " + file};
@@ -457,7 +461,9 @@ ExportResult exportScript(int list, const act* head, const std::string& file, Sc
     if (script.unwritablePath)
         return {false, "Exportation impossible dans " + file + " : le chemin \"" + *script.unwritablePath +
                            "\" " + script.reason};
-    return written(file, script.bytes, format == ScriptFormat::Shell);
+    return written(
+        file, script.bytes,
+        format == ScriptFormat::Shell ? platform::NewFile::Executable : platform::NewFile::AsUmask);
 }
 
 ExportResult exportScript1(const ActionLists& lists, const std::string& file, ScriptFormat format) {
@@ -480,7 +486,7 @@ std::string logText(const std::vector<std::string>& lines) {
 }
 
 ExportResult exportLog(const std::vector<std::string>& lines, const std::string& file) {
-    return written(file, logText(lines));
+    return written(file, logText(lines), platform::NewFile::Private);
 }
 
 }  // namespace fopa

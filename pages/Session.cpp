@@ -6,6 +6,7 @@
 
 #include "core/Listing.h"
 #include "pages/Journal.h"
+#include "pages/Lines.h"
 #include "pages/Outcome.h"
 #include "pages/Paths.h"
 #include "pages/Profiles.h"
@@ -141,10 +142,12 @@ public:
     void endRun() { showFigures(true); }
 
     void setCurrentAction(const std::string& caption) override { shown().setCurrentAction(caption); }
+    // Lines name paths, which may hold line ends: each is shown, kept and logged escaped, one line.
     void addSuccess(const std::string& line) override {
-        session_.results_.successes.push_back(line);
+        const std::string one = escapedLine(line);
+        session_.results_.successes.push_back(one);
         if (list_ > 0) ++session_.counts_.done[std::size_t(list_ - 1)];
-        shown().addSuccess(line);
+        shown().addSuccess(one);
         actionDone();
     }
     // Each success line is followed by its entry (list 2 may run entries side by side, so a caption names
@@ -166,10 +169,11 @@ public:
         return answer != Answer::No;
     }
     void logFailure(const std::string& line) override {
-        session_.results_.failures.push_back(line);
+        const std::string one = escapedLine(line);
+        session_.results_.failures.push_back(one);
         ++session_.failureLines_;
         if (list_ > 0) ++session_.counts_.failed[std::size_t(list_ - 1)];
-        shown().logFailure(line);
+        shown().logFailure(one);
         actionDone();
     }
     void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
@@ -182,9 +186,10 @@ public:
         }
     }
     void addStopLine(const std::string& line) override {
-        session_.results_.failures.push_back(line);
+        const std::string one = escapedLine(line);
+        session_.results_.failures.push_back(one);
         session_.stopped_ = true;
-        shown().addStopLine(line);
+        shown().addStopLine(one);
     }
     void setProgressText(const std::string& text) override { shown().setProgressText(text); }
 
@@ -227,7 +232,7 @@ Session::Session(Ports ports, std::string profileStore)
       report_(std::make_unique<Report>(*this)),
       unattendedAnswers_([this](const std::string& line) {
           answeredLines_.push_back(line);
-          logFailure(line);
+          recordFailure(line);
       }) {}
 
 Session::~Session() {
@@ -242,11 +247,19 @@ void Session::tell(const std::string& message) {
     if (!ports_.screen.leaving()) questions().message(message);
 }
 
-// A failure line of a run that did not come from execution: shown, kept for the log, counted.
+// A failure line of a run that did not come from execution: shown, kept for the log, counted. Unattended,
+// it is written on standard error too: such a line is often why a run ends before it executes anything,
+// and a run without -x saves no log.
 void Session::logFailure(const std::string& line) {
-    results_.failures.push_back(line);
+    recordFailure(line);
+    if (unattended_) unattendedAnswers_.echo(line);
+}
+
+void Session::recordFailure(const std::string& line) {
+    const std::string one = escapedLine(line);
+    results_.failures.push_back(one);
     ++failureLines_;
-    ports_.report.addFailure(line);
+    ports_.report.addFailure(one);
 }
 
 // Execution starts from empty results. The answers a run gave before it stay in its failure log.

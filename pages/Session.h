@@ -187,6 +187,7 @@ private:
     // Runs the executors `run` calls with the run's journal; the caption then says how the run ended.
     void executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run);
     bool heldJournals(platform::FileLock& lock);
+    void recordFailure(const std::string& line);
     void showEnd(int failuresBefore);
     bool stoppedBetweenSteps();
     bool planRunnable();

@@ -1,5 +1,7 @@
 #include "pages/Unattended.h"
 
+#include "pages/Lines.h"
+
 namespace fopa {
 
 namespace {
@@ -25,10 +27,14 @@ std::string unattendedLine(const std::string& question, const std::string& answe
     return answer.empty() ? text : text + " => " + answer;
 }
 
-void UnattendedQuestions::tell(const std::string& line) {
-    const std::string record = "Folderpact: " + line + "\n";
+void UnattendedQuestions::echo(const std::string& line) {
+    const std::string record = "Folderpact: " + escapedLine(line) + "\n";
     std::fwrite(record.data(), 1, record.size(), out_);
     std::fflush(out_);
+}
+
+void UnattendedQuestions::tell(const std::string& line) {
+    echo(line);
     if (log_) log_(line);
 }
 

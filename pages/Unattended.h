@@ -20,6 +20,8 @@ public:
     // `log` receives one line per question; `out` is standard error unless a test gives another stream.
     explicit UnattendedQuestions(Log log, std::FILE* out = stderr) : log_(std::move(log)), out_(out) {}
 
+    // A line for standard error alone, escaped to one line (the caller keeps it for the log itself).
+    void echo(const std::string& line);
     void message(const std::string& text) override;
     bool confirm(const std::string& text, const std::string& caption) override;
     Answer failurePrompt(const std::string& line) override;

@@ -249,9 +249,18 @@ std::optional<std::uint64_t> deviceOf(const std::string& path);
 // Replaces the file at `path` with exactly `bytes`, or leaves it as it was: the bytes go to a temporary file
 // beside it, are flushed to the disk, then renamed over it. A file being replaced keeps its permission bits
 // (and its owner when that can be kept); a read-only one is refused (EACCES), as is anything that is not a
-// regular file (kErrNotRegular, EISDIR). A symbolic link at `path` is followed: the file it names is
-// replaced and the link stays. An executable file (a script) is made with every execute bit the umask allows;
-// one it replaces keeps its bits and gains execute wherever it may be read.
-OsError writeFileAtomically(const std::string& path, std::string_view bytes, bool executable = false);
+// regular file (kErrNotRegular, EISDIR). A symbolic link at `path` is followed (the file it names is
+// replaced and the link stays) only when it belongs to the user running the program or to the owner of the
+// directory that holds it, the rule the kernel keeps for sticky directories, applied everywhere: a link
+// someone else planted in /tmp never turns the write into one elsewhere (kErrForeignLink, the link named in
+// `refusedLink`). How a new file is made:
+enum class NewFile {
+    AsUmask,     // as the umask allows (the profile store, listings, batch scripts)
+    Private,     // 0600: a log tells of the user's files to nobody else
+    Executable,  // a shell script: every execute bit the umask allows; one it replaces keeps its bits and
+                 // gains execute wherever it may be read
+};
+OsError writeFileAtomically(const std::string& path, std::string_view bytes, NewFile made = NewFile::AsUmask,
+                            std::string* refusedLink = nullptr);
 
 }  // namespace platform

@@ -41,14 +41,26 @@ OsError readLink(const PathAt& at, std::string& text) {
     }
 }
 
+// A link may be followed when its owner is the user running the program or the owner of its directory:
+// only then is it not a trap someone else laid in a directory both may write to.
+bool trustedLink(const PathAt& at, const struct stat& link) {
+    struct stat directory;
+    if (fstat(at.dir(), &directory) != 0) return false;
+    return link.st_uid == geteuid() || link.st_uid == directory.st_uid;
+}
+
 // Follows links at the last component until a name that is not a link (or does not exist).
-OsError finalPath(std::string& path) {
+OsError finalPath(std::string& path, std::string* refusedLink) {
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        const PathAt at(path);
+        const PathAt at(path, PathAt::Parent::Always);
         if (at.error() != kOk) return at.error();
         struct stat st;
         if (fstatat(at.dir(), at.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? kOk : errno;
         if (!S_ISLNK(st.st_mode)) return kOk;
+        if (!trustedLink(at, st)) {
+            if (refusedLink) *refusedLink = path;
+            return kErrForeignLink;
+        }
         std::string text;
         if (const OsError error = readLink(at, text); error != kOk) return error;
         path = linkDestination(path, text);
@@ -77,7 +89,8 @@ mode_t withExecuteBits(mode_t mode) {
     return mode | ((mode & 0444) >> 2);
 }
 
-OsError takeOver(int fd, const Replaced& replaced, bool executable) {
+OsError takeOver(int fd, const Replaced& replaced, NewFile made) {
+    const bool executable = made == NewFile::Executable;
     if (!replaced.exists) return kOk;
     // Owner and group stay only where we may give them (as root, or on our own file): not being able to is
     // no reason to refuse the write.
@@ -88,18 +101,21 @@ OsError takeOver(int fd, const Replaced& replaced, bool executable) {
 
 }  // namespace
 
-OsError writeFileAtomically(const std::string& requested, std::string_view bytes, bool executable) {
+OsError writeFileAtomically(const std::string& requested, std::string_view bytes, NewFile made,
+                            std::string* refusedLink) {
     if (requested.empty()) return ENOENT;
     std::string path = requested;
-    if (const OsError error = finalPath(path); error != kOk) return error;
+    if (const OsError error = finalPath(path, refusedLink); error != kOk) return error;
     const PathAt at(path, PathAt::Parent::Always);
     if (at.error() != kOk) return at.error();
     Replaced replaced;
     if (const OsError error = checkReplaced(at, replaced); error != kOk) return error;
 
     TemporaryFile temporary(at.dir());
-    OsError error = temporary.create(executable ? 0777 : 0666);
-    if (error == kOk) error = takeOver(temporary.fd(), replaced, executable);
+    OsError error = temporary.create(made == NewFile::Executable ? 0777
+                                     : made == NewFile::Private  ? 0600
+                                                                 : 0666);
+    if (error == kOk) error = takeOver(temporary.fd(), replaced, made);
     if (error == kOk) error = posix::writeAll(temporary.fd(), bytes.data(), bytes.size());
     // Without the flush a crash soon after the rename could leave an empty file under the old name.
     if (error == kOk && fdatasync(temporary.fd()) != 0) error = errno;

@@ -70,6 +70,8 @@ std::string errorText(OsError error) {
         text = "Le répertoire racine a changé depuis l'analyse";
     else if (error == kErrNotPrivate)
         text = "N'appartient pas à l'utilisateur ou est accessible à d'autres utilisateurs";
+    else if (error == kErrForeignLink)
+        text = "Lien symbolique d'un autre utilisateur, non suivi";
     else if (error == kErrBusy)
         text = "Une autre exécution ou annulation est en cours";
     else if (error == kErrSourceChanged)

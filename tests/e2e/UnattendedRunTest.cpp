@@ -190,6 +190,77 @@ TEST_F(UnattendedRun, ARelativeTargetDirectoryPlansAndExecutesNothingAndFails) {
     EXPECT_FALSE(exists(tree_.path("bin/repE")));
 }
 
+// Without -x no log is saved: the reason a run ends before planning is on standard error.
+TEST_F(UnattendedRun, ARefusedTargetDirectoryIsToldOnStandardError) {
+    store(mirrorProfile("Extra", "dirR1=" + tree_.path("r1") + "\r\ndirR2=" + tree_.path("r2") +
+                                     "\r\ndirEB=repE\r\nEB=1\r\n"));
+    const Ran computed = runProgram(program_, {"-p", "Extra", "-c", "-q"});
+    EXPECT_EQ(computed.status, 1);
+    EXPECT_NE(computed.err.find("Répertoire EB : chemin absolu attendu -> Recherche annulée \"repE\""),
+              std::string::npos)
+        << computed.err;
+}
+
+// A path option given an empty value names nothing: a usage error, nothing run.
+TEST_F(UnattendedRun, AnEmptyPathIsAUsageError) {
+    store(mirrorProfile("Mirror", ""));
+    for (const char* option : {"-r1", "-r2", "-logok", "-logbad", "-bat1", "-bat2", "-bat3", "-bat"}) {
+        SCOPED_TRACE(option);
+        const Ran ran = runProgram(program_, {"-p", "Mirror", option, "", "-x", "-q"});
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_NE(ran.err.find(std::string("valeur vide après ") + option), std::string::npos) << ran.err;
+        EXPECT_FALSE(exists(tree_.path("r2/only1.txt")));
+    }
+}
+
+// Outputs at names in a directory every user may write to: a link another user planted there is not
+// followed, whichever output it stands for, and the file it names keeps its bytes.
+TEST_F(UnattendedRun, AnOutputNeverFollowsALinkAnotherUserPlanted) {
+    store(mirrorProfile("Mirror", ""));
+    const std::string shared = tree_.dir("shared");
+    chmod(shared.c_str(), 01777);
+    const std::string target = tree_.file("protected/passwd", "root:x:0:0::/root:/bin/sh\n");
+    struct Output {
+        std::vector<std::string> option;
+        std::string planted;
+    };
+    const std::vector<Output> outputs = {
+        {{"-logok", shared + "/ok.log"}, shared + "/ok.log"},
+        {{"-logbad", shared + "/bad.log"}, shared + "/bad.log"},
+        {{"-bat1", shared + "/one.sh"}, shared + "/one.sh"},
+        {{"-bat", shared}, shared + "/actions2.sh"},
+    };
+    for (const Output& output : outputs) {
+        SCOPED_TRACE(output.planted);
+        resetR2();
+        ASSERT_EQ(symlink(target.c_str(), output.planted.c_str()), 0);
+        ASSERT_EQ(lchown(output.planted.c_str(), 12345, 12345), 0);
+        std::vector<std::string> arguments = {
+            "-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-x", "-f", "-q"};
+        arguments.insert(arguments.end(), output.option.begin(), output.option.end());
+        const Ran ran = runProgram(program_, arguments);
+        EXPECT_EQ(ran.status, 1) << ran.err;
+        EXPECT_NE(ran.err.find("Lien symbolique d'un autre utilisateur, non suivi"), std::string::npos)
+            << ran.err;
+        EXPECT_EQ(readFile(target), "root:x:0:0::/root:/bin/sh\n");
+        std::filesystem::remove(output.planted);
+    }
+}
+
+// A file name with a line end makes one line in the log, escaped as the journal escapes it.
+TEST_F(UnattendedRun, AFileNameWithALineEndIsOneLineOfTheLog) {
+    store(mirrorProfile("Mirror", ""));
+    tree_.file("r1/evil\nroot::0:0:::", "x");
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
+    const std::string log = readFile(tree_.path("ok.log"));
+    EXPECT_EQ(log.find("\nroot::0:0:::"), std::string::npos) << log;
+    EXPECT_NE(log.find("evil\\nroot::0:0:::"), std::string::npos) << log;
+    for (const std::string& line : lines(log))
+        EXPECT_TRUE(line.empty() || line.starts_with("Opération réussie -> ") ||
+                    line.starts_with("Folderpact"))
+            << line;
+}
+
 TEST_F(UnattendedRun, WithoutComputeTheScriptsAreEmptyAndNoLogIsSaved) {
     ASSERT_EQ(run(program_, {"-bat", tree_.path("out"), "-logok", tree_.path("ok.log")}), 0);
     for (int n = 1; n <= 3; ++n)

@@ -89,6 +89,59 @@ TEST(WriteFileAtomically, ALinkIsFollowedAndStays) {
     EXPECT_TRUE(S_ISLNK(modeOf(tree.path("dangling"))));
 }
 
+// A link at the name is followed only when its owner is ours or the directory's: in a sticky directory
+// anyone may write to, another user's link to a file only we may write is refused, and nothing is written.
+TEST(WriteFileAtomically, ALinkAnotherUserPlantedIsNotFollowed) {
+    constexpr uid_t kOther = 12345;
+    struct Case {
+        const char* name;
+        uid_t directoryOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a shared directory", 0, kOther, false},
+        {"our own link there", 0, geteuid(), true},
+        {"the directory owner's link", kOther, kOther, true},
+        {"a third user's link in someone's directory", kOther, kOther + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        const std::string target = tree.file("protected/passwd", "root:x:0:0::/root:/bin/sh\n");
+        const std::string shared = tree.dir("tmp");
+        chmod(shared.c_str(), 01777);
+        ASSERT_EQ(chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
+        const std::string link = shared + "/fopa-ok.log";
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        std::string refused;
+        const OsError error = writeFileAtomically(link, "evil::0:0:::\n", NewFile::Private, &refused);
+        if (c.followed) {
+            EXPECT_EQ(error, kOk);
+            EXPECT_EQ(readFile(target), "evil::0:0:::\n");
+        } else {
+            EXPECT_EQ(error, kErrForeignLink);
+            EXPECT_EQ(refused, link);
+            EXPECT_EQ(readFile(target), "root:x:0:0::/root:/bin/sh\n");
+            EXPECT_EQ(listNames(shared), Names{"fopa-ok.log"});
+        }
+    }
+}
+
+// A log is the user's alone when the program makes it; a file it replaces keeps its bits.
+TEST(WriteFileAtomically, ANewPrivateFileIsTheUsersAlone) {
+    TempTree tree;
+    const mode_t before = umask(0);
+    EXPECT_EQ(writeFileAtomically(tree.path("new.log"), "log", NewFile::Private), kOk);
+    const std::string kept = tree.file("kept.log", "old");
+    chmod(kept.c_str(), 0644);
+    EXPECT_EQ(writeFileAtomically(kept, "new", NewFile::Private), kOk);
+    umask(before);
+    EXPECT_EQ(modeOf(tree.path("new.log")) & 07777, 0600u);
+    EXPECT_EQ(modeOf(kept) & 07777, 0644u);
+}
+
 TEST(WriteFileAtomically, WorksBeyondPathMax) {
     TempTree tree;
     const std::string deep = tree.deepDir("deep", PATH_MAX + 100);
