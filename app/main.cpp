@@ -1,6 +1,6 @@
 // Program entry, free of any toolkit: the conventions (--help, --version) and, without a display, the
 // console front end run here with no Qt library loaded. With a display the window module is opened, from the
-// program's own layout only, and runs the rest.
+// program's own layout only and only if it is the very module this build made, and runs the rest.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +15,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/ModuleCheck.h"
 #include "app/WindowModule.h"
+#include "app/WindowModuleBuilt.h"
 #include "cli/Console.h"
 #include "pages/Texts.h"
 #include "platform/Platform.h"
@@ -46,9 +48,10 @@ std::vector<std::string> moduleCandidates() {
     return {dir + fopa::window::kModuleName, installed.lexically_normal()};
 }
 
+// Whatever is at the name, a link or a FIFO included, is the module: it is then checked, never passed over.
 bool exists(const std::string& path) {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    return lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 std::string joined(const std::vector<std::string>& paths) {
@@ -58,15 +61,33 @@ std::string joined(const std::vector<std::string>& paths) {
     return text.empty() ? "(chemin du programme illisible)" : text;
 }
 
+// The module at `path`, loaded, or why it may not be. Nothing of a file that is not the module this build
+// made reaches the loader, whose dlopen() would run its constructors at once: the file is checked through a
+// descriptor, then loaded through that same descriptor, so that the checked bytes are the ones mapped.
+std::variant<void*, std::string> loadChecked(const std::string& path) {
+    const std::variant<int, std::string> checked = fopa::window::openChecked(
+        path, {fopa::window::built::kModuleSize, fopa::window::built::kModuleSha256});
+    if (const auto* reason = std::get_if<std::string>(&checked)) return *reason;
+    const int fd = std::get<int>(checked);
+    // Every symbol bound now: a library missing under the module fails here, not in the middle of a run.
+    void* module = dlopen(fopa::window::descriptorPath(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+    close(fd);  // the loader keeps its own mapping
+    if (!module) return std::string(dlerror());
+    return module;
+}
+
 // The window's entry, or what keeps the window from running. The first candidate that exists is the
 // module: a broken one is reported, not passed over for another.
 std::variant<fopa::window::Entry, std::string> openWindowModule() {
     const std::vector<std::string> candidates = moduleCandidates();
     for (const std::string& path : candidates) {
         if (!exists(path)) continue;
-        // Every symbol bound now: a library missing under the module fails here, not in the middle of a run.
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) return std::string("module de la fenêtre inutilisable : ") + dlerror();
+        const std::variant<void*, std::string> loaded = loadChecked(path);
+        if (const auto* reason = std::get_if<std::string>(&loaded))
+            return "module de la fenêtre inutilisable : " + path + " : " + *reason;
+        void* module = std::get<void*>(loaded);
+        // The digest says this is the build's own module; its version still has to agree, should a
+        // digest ever be recorded from the wrong file.
         auto version = reinterpret_cast<fopa::window::Version>(dlsym(module, fopa::window::kVersionName));
         auto entry = reinterpret_cast<fopa::window::Entry>(dlsym(module, fopa::window::kEntryName));
         if (!version || !entry)

@@ -1,9 +1,13 @@
 // The program and its window module: run without a display, the program loads no toolkit library at all;
-// with one, it opens the module from its own layout only, and a module it cannot use is reported with
-// status 2 while the console still runs without it.
+// with one, it opens the module from its own layout only, and only the module its build made; a module it
+// cannot use is reported with status 2 while the console still runs without it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "tests/e2e/Program.h"
 #include "tests/support/TempTree.h"
@@ -12,6 +16,10 @@ namespace fopa::test {
 namespace {
 
 constexpr const char* kModule = "folderpact-window.so";
+// The loader's log of the module's constructors running: the module is loaded through the descriptor it was
+// checked through.
+constexpr const char* kModuleRan = "calling init: /proc/self/fd/";
+constexpr const char* kNotThisBuild = "tronqué ou d'une autre construction";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -41,17 +49,20 @@ protected:
         return runProgram(program_, arguments, environmentWith(extra));
     }
     // A run and the dynamic loader's log of the libraries it loaded, at start-up or later (dlopen).
-    Ran runLoggingLibraries(const std::vector<std::string>& arguments,
-                            const std::vector<std::string>& extra) {
+    struct Logged {
+        Ran ran;
+        std::string loaded;
+    };
+    Logged runLoggingLibraries(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& extra) {
         const std::string logs = tree_.dir("ld-" + std::to_string(++runs_));
         std::vector<std::string> environment = extra;
         environment.push_back("LD_DEBUG=libs");
         environment.push_back("LD_DEBUG_OUTPUT=" + logs + "/ld");
-        Ran ran = run(arguments, environment);
-        ran.err.clear();
+        Logged logged{run(arguments, environment), ""};
         for (const auto& entry : std::filesystem::directory_iterator(logs))
-            ran.err += readFile(entry.path());
-        return ran;
+            logged.loaded += readFile(entry.path());
+        return logged;
     }
 
     TempTree tree_;
@@ -79,12 +90,11 @@ TEST_F(WindowModule, OnlyTheWindowLoadsTheToolkit) {
         {"window", {}, kDisplay, true},
     };
     for (const Case& c : cases) {
-        const Ran ran = runLoggingLibraries(c.arguments, c.environment);
-        const std::string& loaded = ran.err;
-        EXPECT_EQ(ran.status, 0) << c.name;
+        const auto [ran, loaded] = runLoggingLibraries(c.arguments, c.environment);
+        EXPECT_EQ(ran.status, 0) << c.name << "\n" << ran.err;
         EXPECT_TRUE(contains(loaded, "calling init: ")) << c.name << ": the loader logged nothing";
         EXPECT_EQ(contains(loaded, "libQt6"), c.toolkit) << c.name;
-        EXPECT_EQ(contains(loaded, kModule), c.toolkit) << c.name;
+        EXPECT_EQ(contains(loaded, kModuleRan), c.toolkit) << c.name;
     }
 }
 
@@ -105,10 +115,12 @@ TEST_F(WindowModule, AModuleThatCannotBeUsedIsReportedWithStatus2) {
         {"installed", "", FOPA_WINDOW_MODULE, 0, "rien à faire"},
         {"not a library", junk, "", 2, "module de la fenêtre inutilisable : " + beside()},
         {"broken beside, good installed", junk, FOPA_WINDOW_MODULE, 2, "inutilisable : " + beside()},
+        // Libraries with the module's name but not of this build never reach the loader, so neither the
+        // missing entry nor the other version is what stops them.
         {"without the entry", FOPA_NO_ENTRY_MODULE, "", 2,
-         "module de la fenêtre inutilisable : " + beside() + " : point d'entrée absent"},
+         "module de la fenêtre inutilisable : " + beside() + " : " + kNotThisBuild},
         {"another version", "", FOPA_OTHER_VERSION_MODULE, 2,
-         "module de la fenêtre d'une autre version (0.0.1, le programme 0.9.8) : " + installed()},
+         "module de la fenêtre inutilisable : " + installed() + " : " + kNotThisBuild},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(beside());
@@ -126,6 +138,87 @@ TEST_F(WindowModule, AModuleThatCannotBeUsedIsReportedWithStatus2) {
         }
         const Ran console = run({"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-c", "-q"}, {});
         EXPECT_EQ(console.status, 0) << c.name << "\n" << console.err;
+    }
+}
+
+// Only the module this build made is opened, and only as a regular file at its name that nobody but its
+// owner (root or the user) can change: anything else is refused before the loader maps it, so none of its
+// code runs (the loader logs no constructor of it, no toolkit library), the program neither crashes on a
+// truncated file nor blocks on a FIFO, and the user reads which file was refused and why.
+TEST_F(WindowModule, OnlyTheModuleOfThisBuildIsLoaded) {
+    const auto size = std::filesystem::file_size(FOPA_WINDOW_MODULE);
+    const auto copy = [](const std::string& at) { std::filesystem::copy_file(FOPA_WINDOW_MODULE, at); };
+    const auto truncated = [&](std::uintmax_t length) {
+        return [=](const std::string& at) {
+            copy(at);
+            std::filesystem::resize_file(at, length);
+        };
+    };
+    const auto withMode = [&](mode_t mode) {
+        return [=](const std::string& at) {
+            copy(at);
+            ASSERT_EQ(chmod(at.c_str(), mode), 0);
+        };
+    };
+    const std::string regular = " : n'est pas un fichier ordinaire";
+    const std::string link = " : est un lien symbolique, pas un fichier ordinaire";
+    const std::string writable = " : est modifiable par d'autres que son propriétaire";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& at)> make;
+        std::string reason;  // after the file's name; "" for the module that opens
+    };
+    std::vector<Case> cases = {
+        {"the genuine module", copy, ""},
+        {"empty", truncated(0), std::string(" : ") + kNotThisBuild},
+        {"its first 100 bytes", truncated(100), std::string(" : ") + kNotThisBuild},
+        {"its first half", truncated(size / 2), std::string(" : ") + kNotThisBuild},
+        {"all but its last byte", truncated(size - 1), std::string(" : ") + kNotThisBuild},
+        {"one byte changed",
+         [&](const std::string& at) {
+             copy(at);
+             std::fstream file(at, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekg(static_cast<std::streamoff>(size / 2));
+             const char byte = static_cast<char>(file.get() ^ 1);
+             file.seekp(static_cast<std::streamoff>(size / 2));
+             file.put(byte);
+         },
+         std::string(" : ") + kNotThisBuild},
+        {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, regular},
+        {"a directory", [](const std::string& at) { std::filesystem::create_directory(at); }, regular},
+        // The installed layout has no link at the module's name: a link is refused even to the genuine
+        // module, and one to nowhere is reported rather than passed over.
+        {"a link to the genuine module",
+         [](const std::string& at) { std::filesystem::create_symlink(FOPA_WINDOW_MODULE, at); }, link},
+        {"a link to nowhere",
+         [](const std::string& at) { std::filesystem::create_symlink(at + ".gone", at); }, link},
+        {"writable by everybody", withMode(0757), writable},
+        {"writable by its group", withMode(0775), writable},
+    };
+    if (runningAsRoot()) {
+        cases.push_back({"owned by another user",
+                         [&](const std::string& at) {
+                             copy(at);
+                             ASSERT_EQ(chown(at.c_str(), 12345, 12345), 0);
+                         },
+                         " : appartient à un autre utilisateur (uid 12345)"});
+    }
+    for (const Case& c : cases) {
+        std::filesystem::remove(beside());
+        c.make(beside());
+        const auto [ran, loaded] = runLoggingLibraries({}, kDisplay);
+        if (c.reason.empty()) {
+            EXPECT_EQ(ran.status, 0) << c.name << "\n" << ran.err;
+            EXPECT_TRUE(contains(loaded, kModuleRan)) << c.name;
+        } else {
+            EXPECT_EQ(ran.status, 2) << c.name << "\n" << ran.err;
+            EXPECT_TRUE(contains(
+                ran.err, "Folderpact: module de la fenêtre inutilisable : " + beside() + c.reason + "\n"))
+                << c.name << "\n"
+                << ran.err;
+            EXPECT_FALSE(contains(loaded, kModuleRan)) << c.name;
+            EXPECT_FALSE(contains(loaded, "libQt6")) << c.name;
+        }
     }
 }
 
