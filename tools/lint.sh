@@ -8,10 +8,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
 
+# A check over no file passes for nothing: without git, or outside a checkout, the lint fails.
+if ! sources=$(git ls-files '*.cpp' '*.h') || [ -z "$sources" ]; then
+    echo "lint: cannot list the sources (git ls-files): nothing would be checked" >&2
+    exit 1
+fi
 unformatted=()
 while IFS= read -r file; do
     clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
-done < <(git ls-files '*.cpp' '*.h')
+done <<< "$sources"
 if [ ${#unformatted[@]} -gt 0 ]; then
     printf 'not formatted (clang-format -i FILE): %s\n' "${unformatted[@]}" >&2
     exit 1

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and benchmarking need.
+# Installs every Debian package that building, testing, linting, packaging and benchmarking need (cpack
+# needs file; the lint lists its files with git).
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -8,7 +9,8 @@ packages=(
     hyperfine rsync openssl xvfb xauth
     jdupes rdfind fdupes
     qt6-translations-l10n locales libc-l10n desktop-file-utils appstream dpkg-dev
-    btrfs-progs strace
+    btrfs-progs strace acl
+    file git
     clang-format clang-tidy
 )
 missing=()
