@@ -35,7 +35,7 @@ Entry* freeList(Entry* list) {
 }  // namespace
 
 fic* addFic(fic* list, std::string path, std::string name, std::int64_t size, platform::Stamp stamp,
-            std::string_view hash, bool hashed) {
+            std::string_view hash, bool hashed, Origin origin) {
     auto* entry = new fic;
     entry->path = std::move(path);
     entry->name = std::move(name);
@@ -43,6 +43,7 @@ fic* addFic(fic* list, std::string path, std::string name, std::int64_t size, pl
     entry->stamp = stamp;
     entry->hash.assign(hash);
     entry->hashed = hashed;
+    entry->origin = origin;
     return append(list, entry);
 }
 

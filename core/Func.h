@@ -30,6 +30,10 @@ private:
     std::uint8_t length_ = 0;
 };
 
+// Where an inventory entry was read. A listing keeps only the low 32 bits of a size and nothing finer than
+// the stamp, and the files it names need not be on this disk any more; a scan's entry is the file as it was.
+enum class Origin : std::uint8_t { Listing, Scan };
+
 // One file of an inventory.
 struct fic {
     std::string path;  // directory relative to the working directory: "" or "/sub1/sub2"
@@ -41,6 +45,7 @@ struct fic {
     std::int32_t count = 0;  // head only: number of entries
     ShortText hash;          // digest prefix when hashed, "0" after a scan
     bool hashed = false;
+    Origin origin = Origin::Listing;
 
     // Display texts, always derived from the stamp.
     std::string date() const { return platform::dateText(stamp); }
@@ -57,7 +62,7 @@ struct rep {
 };
 
 fic* addFic(fic* list, std::string path, std::string name, std::int64_t size, platform::Stamp stamp,
-            std::string_view hash, bool hashed);
+            std::string_view hash, bool hashed, Origin origin = Origin::Listing);
 rep* addRep(rep* list, std::string path, std::string name);
 // Free every entry (iteratively) and return the empty list.
 fic* freeFicList(fic* list);

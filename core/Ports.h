@@ -117,6 +117,9 @@ public:
     // An entry has been carried out, right after its success line: the run's journal records it here. The
     // result is go on, as for a failure (a journal that cannot be written is one).
     virtual bool completed(const act& /*entry*/) { return true; }
+    // Whether a failure line may be answered No (the failure prompt is on): entries then run ahead of an
+    // unfinished one only where what they do can be taken back.
+    virtual bool mayAnswerNo() { return true; }
 };
 
 // The answer of the failure prompt: go on, stop, or go on without asking again.

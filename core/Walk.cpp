@@ -245,7 +245,8 @@ private:
 
     void recordFile(platform::DirEntry& entry) {
         Inventory& side = mode_ == kWalkR1 ? ctx_.state.r1 : ctx_.state.r2;
-        side.files = addFic(side.files, relPath_, std::move(entry.name), entry.size, entry.stamp, "0", false);
+        side.files = addFic(side.files, relPath_, std::move(entry.name), entry.size, entry.stamp, "0", false,
+                            Origin::Scan);
     }
 
     void recordDirectory(platform::DirEntry& entry) {

@@ -152,12 +152,15 @@ std::vector<std::string> recordFields(const JournalRecord& record) {
             std::to_string(record.group),
             std::to_string(record.trashed.id.device),
             std::to_string(record.trashed.id.inode),
-            escapeField(record.trashed.info)};
+            escapeField(record.trashed.info),
+            std::to_string(record.trashedSize),
+            std::to_string(record.trashedMtimeNs),
+            std::to_string(record.trashedCtimeNs)};
 }
 
 // Before the third format, records ended with their roots.
 constexpr std::size_t kShortRecordFields = 11;
-constexpr std::size_t kRecordFields = 20;
+constexpr std::size_t kRecordFields = 23;
 
 // The fields a record has from the third format on.
 bool readIdentities(const std::vector<std::string>& fields, std::size_t first, JournalRecord& record) {
@@ -170,9 +173,15 @@ bool readIdentities(const std::vector<std::string>& fields, std::size_t first, J
     const auto trashDevice = numberOf<std::uint64_t>(field(17));
     const auto trashInode = numberOf<std::uint64_t>(field(18));
     auto info = unescapeField(field(19));
+    const auto trashedSize = numberOf<std::int64_t>(field(20));
+    const auto trashedMtime = numberOf<std::int64_t>(field(21));
+    const auto trashedCtime = numberOf<std::int64_t>(field(22));
     if ((field(11) != "0" && field(11) != "1") || !device || !inode || !ctime || !owner || !group ||
-        !trashDevice || !trashInode || !info)
+        !trashDevice || !trashInode || !info || !trashedSize || !trashedMtime || !trashedCtime)
         return false;
+    record.trashedSize = *trashedSize;
+    record.trashedMtimeNs = *trashedMtime;
+    record.trashedCtimeNs = *trashedCtime;
     record.identified = field(11) == "1";
     record.id = {*device, *inode};
     record.ctimeNs = *ctime;
@@ -324,18 +333,20 @@ std::optional<DirectoryTime> directoryOf(const std::vector<std::string>& fields)
     return DirectoryTime{std::move(*path), *root, {*device, *inode}, *mtime};
 }
 
-// "R TEXT DEVICE INODE"
+// "R TEXT DEVICE INODE WHERE"
 std::string rootLine(const RecordedRoot& root) {
-    return line({"R", escapeField(root.text), std::to_string(root.id.device), std::to_string(root.id.inode)});
+    return line({"R", escapeField(root.text), std::to_string(root.id.device), std::to_string(root.id.inode),
+                 escapeField(root.where)});
 }
 
 std::optional<RecordedRoot> recordedRootOf(const std::vector<std::string>& fields) {
-    if (fields.size() != 4) return {};
+    if (fields.size() != 5) return {};
     auto text = unescapeField(fields[1]);
     const auto device = numberOf<std::uint64_t>(fields[2]);
     const auto inode = numberOf<std::uint64_t>(fields[3]);
-    if (!text || text->empty() || !device || !inode) return {};
-    return RecordedRoot{std::move(*text), {*device, *inode}};
+    auto where = unescapeField(fields[4]);
+    if (!text || text->empty() || !device || !inode || !where) return {};
+    return RecordedRoot{std::move(*text), {*device, *inode}, std::move(*where)};
 }
 
 // The action an ending line names: one begun by an intent and not yet ended.
@@ -633,6 +644,12 @@ JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects)
             record.group = state->group;
         }
     }
+    if (record.kind != Kind::Delete && !effects.trashed.empty())
+        if (const auto kept = platform::fileState(effects.trashed.filePath())) {
+            record.trashedSize = kept->size;
+            record.trashedMtimeNs = kept->mtimeNs;
+            record.trashedCtimeNs = kept->ctimeNs;
+        }
     return record;
 }
 
@@ -677,10 +694,11 @@ OsError JournalingReport::noteRootOf(const std::string& path, std::uint32_t root
     if (root == kNoRoot || root > path.size()) return kOk;
     std::string text = rootTextOf(path, root);
     if (roots_.count(text)) return kOk;
-    const auto id = platform::runRootIdentity(text);
+    std::string where;
+    const auto id = platform::runRootIdentity(text, nullptr, &where);
     if (!id) return kOk;  // the entry will fail: nothing under it changes
     roots_.insert(text);
-    return journal_.root({std::move(text), *id});
+    return journal_.root({std::move(text), *id, std::move(where)});
 }
 
 void JournalingReport::starting(const act& entry) {
@@ -704,6 +722,20 @@ void JournalingReport::starting(const act& entry) {
         pending_ = error;
 }
 
+bool JournalingReport::addFailure(const std::string& line) {
+    const bool goOn = inner_.addFailure(line);
+    if (!goOn) {
+        const std::lock_guard lock(mutex_);
+        answeredNo_ = true;
+    }
+    return goOn;
+}
+
+std::vector<std::size_t> JournalingReport::ranAhead() const {
+    const std::lock_guard lock(mutex_);
+    return ranAhead_;
+}
+
 bool JournalingReport::completed(const act& entry) {
     const bool goOn = inner_.completed(entry);
     const JournalRecord record = recordOf(entry, ops_.takeEffects(&entry));
@@ -715,6 +747,7 @@ bool JournalingReport::completed(const act& entry) {
             error = journal_.append(record);
         } else {
             error = journal_.done(it->second, record);
+            if (answeredNo_ && error == kOk) ranAhead_.push_back(it->second);
             started_.erase(it);
         }
     }
@@ -744,6 +777,13 @@ std::optional<JournalRun> readJournal(const std::string& path, OsError* why) {
         if (why) *why = error;
         return {};
     }
+    if (why) *why = kOk;
+    if (bytes.empty()) return {};
+    // Anything else that does not begin as a journal does is not one: damaged, or never ours.
+    const auto notAJournal = [why]() -> std::optional<JournalRun> {
+        if (why) *why = kErrNotAJournal;
+        return {};
+    };
     JournalRun run;
     run.path = path;
     int version = 0;
@@ -755,10 +795,10 @@ std::optional<JournalRun> readJournal(const std::string& path, OsError* why) {
         ++number;
         const auto fields = fieldsOf(std::string_view(bytes).substr(start, end - start));
         if (number == 1) {
-            if (!fields || fields->size() != 2 || (*fields)[0] != kHeader) return {};
+            if (!fields || fields->size() != 2 || (*fields)[0] != kHeader) return notAJournal();
             const std::string& named = (*fields)[1];
             version = named == kVersion ? 3 : named == kSecondVersion ? 2 : named == kFirstVersion ? 1 : 0;
-            if (version == 0) return {};
+            if (version == 0) return notAJournal();
             continue;
         }
         if (!fields || !apply(*fields, version, run)) {
@@ -769,18 +809,21 @@ std::optional<JournalRun> readJournal(const std::string& path, OsError* why) {
         if (lastUnreadable) run.unreadableLines.push_back(lastUnreadable);
         lastUnreadable = 0;
     }
-    if (number == 0) return {};
+    if (number == 0) return notAJournal();
     // A damaged last line is the same accident as a cut one; damage further up is reported.
     return run;
 }
 
-std::optional<JournalRun> latestRunNotUndone(const std::string& directory, std::string* untrusted) {
+std::optional<JournalRun> latestRunNotUndone(const std::string& directory, std::string* refused,
+                                             OsError* why) {
     for (const std::string& name : journalsNewestFirst(directory)) {
         const std::string path = directory + platform::kSep + name;
-        OsError why = kOk;
-        auto run = readJournal(path, &why);
-        if (why == platform::kErrNotPrivate) {
-            if (untrusted) *untrusted = path;
+        OsError error = kOk;
+        auto run = readJournal(path, &error);
+        // Gone meanwhile (the oldest, removed by a run starting), or empty: no run to undo there.
+        if (!run && error != kOk && error != ENOENT) {
+            if (refused) *refused = path;
+            if (why) *why = error;
             return {};
         }
         if (run && !run->undone && !run->actions.empty()) return run;

@@ -55,6 +55,11 @@ struct JournalRecord {
     std::int64_t ctimeNs = 0;
     std::uint32_t owner = 0;  // a removed directory's owner and group
     std::uint32_t group = 0;
+    // The file a replacement sent to the trash, as it lay there once the action was done (a deletion's is
+    // the record's own size and times); zero when not known.
+    std::int64_t trashedSize = 0;
+    std::int64_t trashedMtimeNs = 0;
+    std::int64_t trashedCtimeNs = 0;
 
     bool operator==(const JournalRecord&) const = default;
 };
@@ -108,6 +113,7 @@ struct DirectoryTime {
 struct RecordedRoot {
     std::string text;
     platform::FileId id;
+    std::string where;  // the directory's path with every link resolved, "" when unknown
 
     bool operator==(const RecordedRoot&) const = default;
 };
@@ -179,17 +185,21 @@ public:
 
     void setCurrentAction(const std::string& caption) override { inner_.setCurrentAction(caption); }
     void addSuccess(const std::string& line) override { inner_.addSuccess(line); }
-    bool addFailure(const std::string& line) override { return inner_.addFailure(line); }
+    bool addFailure(const std::string& line) override;
     void logFailure(const std::string& line) override { inner_.logFailure(line); }
     void addStopLine(const std::string& line) override { inner_.addStopLine(line); }
     void setProgressMaximum(std::int64_t maximum) override { inner_.setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override { inner_.setProgressPosition(position); }
     void setProgressText(const std::string& text) override { inner_.setProgressText(text); }
+    bool mayAnswerNo() override { return inner_.mayAnswerNo(); }
     // From any thread: entries running side by side each write their intent as they start.
     void starting(const act& entry) override;
     bool completed(const act& entry) override;
     // The run has ended: the entries started and not completed failed. Called by the destructor too.
     void finish();
+    // The actions completed after a failure was answered No: entries handed out ahead of the failed one,
+    // which the user did not let happen (takeBackRanAhead takes them back). In the order they completed.
+    std::vector<std::size_t> ranAhead() const;
 
 private:
     // A journal that could not be written is told once, on the thread that writes the lines.
@@ -203,11 +213,13 @@ private:
     platform::TrashingFileOps& ops_;
     bool trash_;
     bool failureTold_ = false;
-    std::mutex mutex_;                                     // guards the journal and the four below
+    mutable std::mutex mutex_;                             // guards the journal and the six below
     platform::OsError pending_ = platform::kOk;            // a failure of `starting`, not told yet
     std::unordered_map<const act*, std::size_t> started_;  // entry -> its action number, until completed
     std::unordered_set<std::string> directories_;          // the directories whose time is written
     std::unordered_set<std::string> roots_;                // the roots written
+    bool answeredNo_ = false;                              // a failure was answered No
+    std::vector<std::size_t> ranAhead_;                    // completed since
 };
 
 // The record of a completed entry: its kind and paths, the state of its result read now, and the effects.
@@ -233,13 +245,18 @@ struct JournalRun {
 // The text of the root of `path` (`root` of its bytes), as the file operations open it.
 std::string rootTextOf(const std::string& path, std::uint32_t root);
 
+// What readJournal says of a file that holds something, but not a journal (a damaged header, another file).
+inline constexpr platform::OsError kErrNotAJournal = -30;
+
 // Reads a journal; nullopt when the file cannot be read, is not a journal, or is not ours alone (`why`,
-// when given, says which).
+// when given, says which: kOk for an empty file, which a run that made none of its lines leaves).
 std::optional<JournalRun> readJournal(const std::string& path, platform::OsError* why = nullptr);
 
-// The newest journal of `directory` whose run was not undone. A journal that is not ours alone stops the
-// search there: it may be the newest run, and is not skipped for an older one (`untrusted` names it).
-std::optional<JournalRun> latestRunNotUndone(const std::string& directory, std::string* untrusted = nullptr);
+// The newest journal of `directory` whose run was not undone. A journal that is not ours alone, or that
+// cannot be read, stops the search there: it may be the newest run, and is not skipped for an older one
+// (`refused` names it, `why` says why).
+std::optional<JournalRun> latestRunNotUndone(const std::string& directory, std::string* refused = nullptr,
+                                             platform::OsError* why = nullptr);
 
 // Appends to a journal that one of its actions (by index) was undone, or that the whole undo has ended.
 platform::OsError markRecordUndone(const std::string& path, std::size_t index);

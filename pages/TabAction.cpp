@@ -16,6 +16,7 @@
 #include "pages/Outcome.h"
 #include "pages/SideBySide.h"
 #include "platform/Platform.h"
+#include "platform/Trash.h"
 
 namespace fopa {
 
@@ -71,16 +72,27 @@ std::string successLine(const act& entry) {
     return std::string("Opération réussie -> ") + wordingOf(entry).word + " " + namedPaths(entry);
 }
 
-// What an operation ended with: the error and what the line must add to the system's reason.
+// What an operation ended with: the error and what the line must add to the system's reason; and, for a
+// copy that took its place, the source's extended attributes it could not be given.
 struct Outcome {
     Outcome(OsError e = kOk) : error(e) {}  // NOLINT: most operations end with a bare error
     Outcome(OsError e, std::string d) : error(e), detail(std::move(d)) {}
     OsError error;
     std::string detail;
+    std::vector<std::string> attributesNotKept;
 };
 
 std::string failureLine(const act& entry, const Outcome& outcome) {
     return platform::errorText(outcome.error) + outcome.detail + " -> " + wordingOf(entry).word + " " +
+           namedPaths(entry);
+}
+
+// A copy in place but poorer than its source: a failure line of its own, after the line of the operation.
+std::string notKeptLine(const act& entry, const Outcome& outcome) {
+    std::string names;
+    for (const std::string& name : outcome.attributesNotKept)
+        names += (names.empty() ? "" : ", ") + name;
+    return "Attributs étendus non copiés : " + names + " -> " + wordingOf(entry).word + " " +
            namedPaths(entry);
 }
 
@@ -129,11 +141,18 @@ bool failed(const std::string& line, ExecReport& report, bool ask) {
     return true;
 }
 
-// One success line, or one failure line whose answer is the result.
+// One success line, or one failure line whose answer is the result; then the attributes a copy could not
+// keep, asked about unless the run is ending already.
 bool reported(const act& entry, const Outcome& outcome, ExecReport& report, bool ask) {
-    if (outcome.error != kOk) return failed(failureLine(entry, namingTheLink(entry, outcome)), report, ask);
-    report.addSuccess(successLine(entry));
-    return report.completed(entry);
+    bool goOn = true;
+    if (outcome.error != kOk) {
+        goOn = failed(failureLine(entry, namingTheLink(entry, outcome)), report, ask);
+    } else {
+        report.addSuccess(successLine(entry));
+        goOn = report.completed(entry);
+    }
+    if (outcome.attributesNotKept.empty()) return goOn;
+    return failed(notKeptLine(entry, outcome), report, ask && goOn) && goOn;
 }
 
 // Asked before each operation, so the one under way always ends whole: the entries left are not attempted.
@@ -237,7 +256,7 @@ private:
             return leftBehind(error, staged);
         // The one place where a target is replaced by a copy.
         if (const OsError error = ops_.PlaceStaged(*staged); error != kOk) return leftBehind(error, staged);
-        return kOk;
+        return withAttributesNotKept(kOk, *staged);
     }
 
     // The source goes only once its copy is on the disk under the target's name: at every instant one whole
@@ -251,9 +270,14 @@ private:
         OsError error = ops_.FlushStaged(*staged);
         if (error == kOk) error = ops_.PlaceStaged(*staged);
         if (error == kOk) error = ops_.DeleteCopiedSource(*staged);
-        if (error == kOk) return kOk;
-        if (staged->placed()) return {error, kInBothPlaces};
+        if (error == kOk) return withAttributesNotKept(kOk, *staged);
+        if (staged->placed()) return withAttributesNotKept({error, kInBothPlaces}, *staged);
         return leftBehind(error, staged);
+    }
+
+    static Outcome withAttributesNotKept(Outcome outcome, const StagedCopy& placed) {
+        outcome.attributesNotKept = placed.attributesNotKept();
+        return outcome;
     }
 
     // A copy that did not take its place is dropped; a hidden file that cannot go is named in the line.
@@ -368,6 +392,11 @@ private:
                 pump_.pump();
                 continue;
             }
+            // What could not be taken back after a No waits until everything before it has ended well.
+            if (!mayRunAhead(*entry)) {
+                goOn = pool.drain();
+                if (!goOn) break;
+            }
             // The caption names the entry that starts last: the operation in progress.
             report_.setCurrentAction(caption(*entry));
             pump_.pump();
@@ -376,6 +405,15 @@ private:
         const bool rest = pool.drain();
         pool.stop();
         return goOn && rest;
+    }
+
+    // An entry may start while earlier ones are still under way only when, should one of those fail and the
+    // answer be No, it can be taken back exactly: always where the trash keeps what it destroys, or when no
+    // failure can be answered No; else not a deletion, nor a copy or move over an existing file.
+    bool mayRunAhead(const act& entry) const {
+        if (ops_.KeepsWhatItDestroys() || !report_.mayAnswerNo()) return true;
+        if (entry.kind == ACT_DEL) return false;
+        return entry.dst.empty() || !platform::fileState(targetOf(entry)).has_value();
     }
 
     SideBySide<Slot>::Hooks sideBySideHooks() {
@@ -387,7 +425,11 @@ private:
                 },
             // Its target counts as written from then on.
             .finished = [this](Slot& slot) { recordWritten(*slot.entry, slot.done); },
-            .failing = [](const Slot& slot) { return slot.done.readOnly || slot.done.outcome.error != kOk; },
+            .failing =
+                [](const Slot& slot) {
+                    const Outcome& outcome = slot.done.outcome;
+                    return slot.done.readOnly || outcome.error != kOk || !outcome.attributesNotKept.empty();
+                },
             .report = [this](const Slot& slot, bool ask) { return reportSlot(slot, ask); },
         };
     }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "pages/DecisionTable.h"
+#include "platform/Trash.h"
 
 namespace fopa {
 
@@ -199,8 +201,8 @@ constexpr Choice kRowsFB[] = {
     {"Déplacer ", piece(kFull2, clGreen, " dans "), piece(kExtra, clBlack), move(kFull2, kExtra, kName2)},
 };
 
-// Pass G, same relative path and name, different stamps. The GA copies and moves target the other side's
-// file itself; its do-nothing verb is written in lower case.
+// Pass G, same relative path and name, not one unchanged file. The GA copies and moves target the other
+// side's file itself; its do-nothing verb is written in lower case.
 constexpr Choice kRowsGA[] = {
     {"Ne rien faire"},
     {"Supprimer ", piece(kFull1, clRed, " et "), piece(kFull2, clRed), del(kFull1), del(kFull2)},
@@ -1001,7 +1003,32 @@ Decision onlyInR2(const Choices& choices, const fic& f2) {
     return d;
 }
 
-Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2) {
+// Which file of a same-path pair was written last, when they are not one unchanged file.
+enum class Change { None, R1Newer, R2Newer };
+
+// The modification time of a regular file, to the nanosecond; nothing when it cannot be looked at.
+std::optional<std::int64_t> fineTime(const std::string& full, std::size_t rootLength) {
+    const std::optional<platform::FileState> state = platform::fileState(platform::Place(full, rootLength));
+    if (!state || !state->isRegular) return std::nullopt;
+    return state->mtimeNs;
+}
+
+// Equal stamps are one unchanged file, unless both sides were scanned and their sizes differ: one was
+// rewritten within the two seconds of the other's stamp, and only the full modification times can tell
+// which. When those are equal too, or cannot be read, R1's counts as the newer, the way a mirror copies.
+// Equal sizes stay unchanged, so that a tree kept on a file system of two-second times is never copied
+// again for its times alone; a listing's entry keeps the old rule, since its size may have lost its high
+// bits and its file may not be there to look at.
+Change changeOf(const std::string& root1, const fic& f1, const std::string& root2, const fic& f2) {
+    // Stamps compare as unsigned numbers, so a stamp with its top bit set (2044 on) is the later one.
+    if (f1.stamp != f2.stamp) return f1.stamp > f2.stamp ? Change::R1Newer : Change::R2Newer;
+    if (f1.size == f2.size || f1.origin != Origin::Scan || f2.origin != Origin::Scan) return Change::None;
+    const std::optional<std::int64_t> time1 = fineTime(fullPath(root1, f1), root1.size());
+    const std::optional<std::int64_t> time2 = fineTime(fullPath(root2, f2), root2.size());
+    return time1 && time2 && *time2 > *time1 ? Change::R2Newer : Change::R1Newer;
+}
+
+Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2, Change change) {
     const std::string root1 = choices.text("edDossier1");
     const std::string root2 = choices.text("edDossier2");
     const std::string rootGB = choices.text("edDossierGB");
@@ -1013,8 +1040,7 @@ Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2) {
     d.set(kExtra2, dirPath(rootGC, f1), rootGC.size());
     d.name1 = f1.name;
     d.name2 = f2.name;
-    // Stamps compare as unsigned numbers, so a stamp with its top bit set (2044 on) is the later one.
-    const Text newer = f1.stamp > f2.stamp ? kFull1 : kFull2;
+    const Text newer = change == Change::R1Newer ? kFull1 : kFull2;
     const Text older = newer == kFull1 ? kFull2 : kFull1;
     d.set(kNewer, d.text[newer], d.root[newer], d.size[newer]);
     d.set(kOlder, d.text[older], d.root[older], d.size[older]);
@@ -1064,11 +1090,14 @@ void planSamePath(const Inventory& r1, const Inventory& r2, const Choices& choic
     Planner planner(kRulesG, choices, view, lists, kept ? &kept->guarding() : nullptr);
     if (!startPass(planner, progress, "pbG", r1.files)) return;
     const GroupIndex inR2(r2.files, SamePathAndName{});
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
-        // Every R2 entry of F1's path and name, in list order; equal stamps count as one unchanged file.
+        // Every R2 entry of F1's path and name, in list order, but those that are F1 unchanged.
         for (std::uint32_t i = inR2.first(*f1); i != kEnd; i = inR2.next(i)) {
             const fic& f2 = inR2.entry(i);
-            if (f1->stamp != f2.stamp) planner.plan(samePathPair(choices, *f1, f2));
+            if (const Change change = changeOf(root1, *f1, root2, f2); change != Change::None)
+                planner.plan(samePathPair(choices, *f1, f2, change));
         }
         endOfEntry(progress, pump, "pbG");
     }

@@ -1,7 +1,7 @@
 // The file search: duplicates (pass D), files only in R1 (pass E), files only in R2 (pass F) and files under
-// the same relative path with different stamps (pass G), each decision shown as a line and planned into
-// action list 2. The file system is only read: contents for digests, identities of possible duplicates, and
-// the devices of moves.
+// the same relative path that changed (pass G), each decision shown as a line and planned into action list 2.
+// The file system is only read: contents for digests, identities of possible duplicates, the devices of
+// moves, and the modification times of scanned pairs that share a stamp but not a size.
 #pragma once
 
 #include <functional>
@@ -46,7 +46,9 @@ void findOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choic
 void findOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists);
 
-// Pass G: pairs of files under the same relative path and name whose stamps differ (groups GB, GC, GA).
+// Pass G: pairs of files under the same relative path and name whose stamps differ, or, both scanned, whose
+// sizes differ under one stamp (groups GB, GC, GA). Of the two, the newer has the later stamp; under one
+// stamp, the later modification time to the nanosecond, and R1's when those are equal or cannot be read.
 void findSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists);
 

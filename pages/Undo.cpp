@@ -113,6 +113,11 @@ std::string undoLine(const JournalRecord& record) {
     return std::string("Annulation ") + wordOf(record.kind) + " " + namedPaths(record);
 }
 
+// An entry that ran ahead of one whose failure was answered No, taken back.
+std::string takeBackLine(const JournalRecord& record) {
+    return std::string("Reprise après Non ") + wordOf(record.kind) + " " + namedPaths(record);
+}
+
 // ---- Checks ----
 
 // The status-change times the undo itself gave files it renamed back (a rename moves it): a file the undo
@@ -188,6 +193,10 @@ Refusal checkTrashed(const JournalRecord& record, bool compareState, OwnChanges&
     const auto state = platform::fileState(path);
     if (!state) return {platform::kErrTrashEntryGone, path};
     if (compareState && !asTheRunLeftIt(state, record, own)) return {kErrTrashedChanged, path};
+    // A replaced file rewritten where it waits in the trash (its name and inode kept) is not the old version.
+    const bool changed = state->size != record.trashedSize || state->mtimeNs != record.trashedMtimeNs ||
+                         state->ctimeNs != record.trashedCtimeNs;
+    if (!compareState && record.trashedCtimeNs != 0 && changed) return {kErrTrashedChanged, path};
     return {};
 }
 
@@ -521,10 +530,18 @@ struct Reversal {
 constexpr unsigned kMaxWorkers = 8;
 constexpr std::size_t kWindowPerWorker = 8;
 
+// What an UndoRun reverses: the whole run, or the actions that ran ahead of a failure answered No.
+struct UndoScope {
+    std::vector<std::size_t> only;  // empty: every action not undone yet
+    bool takeBack = false;
+};
+
 class UndoRun {
 public:
-    UndoRun(JournalRun run, FileOps& ops, ExecReport& report, Pump& pump, unsigned workers)
-        : run_(std::move(run)),
+    UndoRun(JournalRun run, FileOps& ops, ExecReport& report, Pump& pump, unsigned workers,
+            UndoScope scope = {})
+        : scope_(std::move(scope)),
+          run_(std::move(run)),
           ops_(ops),
           report_(report),
           pump_(pump),
@@ -539,6 +556,7 @@ public:
         // Each root is opened once for the whole undo, and every reversal then works in that directory.
         const RunScope scope(ops_);
         if (!rootsAreTheRun()) return stopped();
+        if (scope_.takeBack) return takeBack();
         for (const int number : run_.unreadableLines)
             if (!failed("Ligne illisible dans le journal (ligne " + std::to_string(number) +
                         ") -> Annulation \"" + run_.path + "\""))
@@ -558,13 +576,28 @@ public:
     }
 
 private:
+    // The entries that ran ahead of the failure, newest first and one at a time, each with its line; the
+    // run itself stays to be undone (its other actions), the directories keep the times they have now.
+    UndoResult takeBack() {
+        std::vector<std::size_t> order;
+        for (const std::size_t index : scope_.only)
+            if (index < run_.actions.size() && !run_.actions[index].undone &&
+                run_.actions[index].ending == JournalAction::Ending::Done)
+                order.push_back(index);
+        std::sort(order.begin(), order.end(), std::greater<>());
+        for (const std::size_t index : order)
+            reported(index, perform(index), false);
+        return result_;
+    }
+
     // A root the run recorded must name the same directory now: one swapped for another (or for a link to
     // one) since the run stops the whole undo before it touches anything.
     bool rootsAreTheRun() {
         for (const RecordedRoot& root : run_.roots) {
             OsError why = kOk;
-            const auto id = platform::runRootIdentity(root.text, &why);
-            if (id && *id == root.id) continue;
+            std::string where;
+            const auto id = platform::runRootIdentity(root.text, &why, &where);
+            if (id && *id == root.id && where == root.where) continue;
             const Refusal refusal{id ? kErrRootNotTheRun : why, root.text};
             failed(reasonText(refusal) + " -> Annulation \"" + run_.path + "\"", false);
             return false;
@@ -643,24 +676,28 @@ private:
         const JournalAction& action = run_.actions[index];
         const JournalRecord& named = action.record;
         bool goOn = true;
-        if (done.leftCopy.error != kOk) goOn = fail(reasonText(done.leftCopy) + " -> " + undoLine(named));
+        if (done.leftCopy.error != kOk) goOn = fail(reasonText(done.leftCopy) + " -> " + lineOf(named));
         const Finding& finding = done.finding;
         if (finding.what == Finding::What::Unknown) {
             // A failed action's state is the failure's business, told by its own line when the run made it.
-            if (interrupted(action)) goOn = fail(reasonText(finding.why) + " -> " + undoLine(named)) && goOn;
+            if (interrupted(action)) goOn = fail(reasonText(finding.why) + " -> " + lineOf(named)) && goOn;
         } else if (finding.what == Finding::What::Nothing) {
             if (interrupted(action))
-                report_.addSuccess("Rien à annuler, l'opération n'a pas eu lieu -> " + undoLine(named));
+                report_.addSuccess("Rien à annuler, l'opération n'a pas eu lieu -> " + lineOf(named));
         } else if (done.refusal.error != kOk) {
-            return fail(reasonText(done.refusal) + " -> " + undoLine(named)) && goOn;
+            return fail(reasonText(done.refusal) + " -> " + lineOf(named)) && goOn;
         } else {
             ++result_.undone;
-            report_.addSuccess("Opération réussie -> " + undoLine(named));
+            report_.addSuccess("Opération réussie -> " + lineOf(named));
             if (finding.record.kind == Kind::RemoveDir)
                 recreated_.emplace(finding.record.src, finding.record);
         }
         if (done.mark != kOk) goOn = fail(journalFailureLine(done.mark)) && goOn;
         return goOn;
+    }
+
+    std::string lineOf(const JournalRecord& record) const {
+        return scope_.takeBack ? takeBackLine(record) : undoLine(record);
     }
 
     static bool interrupted(const JournalAction& action) {
@@ -801,6 +838,7 @@ private:
         return result_;
     }
 
+    UndoScope scope_;
     JournalRun run_;
     FileOps& ops_;
     OwnChanges own_;
@@ -819,16 +857,18 @@ private:
 
 UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump,
                        unsigned workers) {
-    std::string untrusted;
+    std::string refused;
+    OsError why = kOk;
     // A directory others may write to may hold journals that are not the runs': none is read.
-    if (platform::fileState(journalDir) && platform::ensurePrivateDirectory(journalDir) != kOk)
-        untrusted = journalDir;
-    auto run = untrusted.empty() ? latestRunNotUndone(journalDir, &untrusted) : std::nullopt;
-    if (!untrusted.empty()) {
-        // Someone else could have written it: nothing it says is done.
-        report.logFailure(platform::errorText(platform::kErrNotPrivate) + " -> Journal \"" + untrusted +
-                          "\"");
-        return {.found = true, .stopped = true, .undone = 0, .failures = 1, .journal = untrusted};
+    if (platform::fileState(journalDir)) why = platform::ensurePrivateDirectory(journalDir);
+    if (why != kOk) refused = journalDir;
+    auto run = refused.empty() ? latestRunNotUndone(journalDir, &refused, &why) : std::nullopt;
+    if (!refused.empty()) {
+        // Someone else could have written it, or it is damaged: nothing it says is done, and no older run
+        // is undone in its place.
+        const std::string reason = why == kErrNotAJournal ? "Journal illisible" : platform::errorText(why);
+        report.logFailure(reason + " -> Journal \"" + refused + "\"");
+        return {.found = true, .stopped = true, .undone = 0, .failures = 1, .journal = refused};
     }
     if (!run) {
         report.setCurrentAction(kNothingToUndoCaption);
@@ -839,6 +879,17 @@ UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& 
 
 UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump) {
     return undoLastRun(journalDir, ops, report, pump, defaultExecutionWorkers());
+}
+
+UndoResult takeBackRanAhead(const std::string& journal, const std::vector<std::size_t>& actions, FileOps& ops,
+                            ExecReport& report, Pump& pump) {
+    if (actions.empty()) return {};
+    auto run = readJournal(journal);
+    if (!run) {
+        report.logFailure(platform::errorText(EIO) + " -> Journal \"" + journal + "\"");
+        return {.found = true, .stopped = true, .undone = 0, .failures = 1, .journal = journal};
+    }
+    return UndoRun(std::move(*run), ops, report, pump, 1, UndoScope{actions, true}).run();
 }
 
 }  // namespace fopa

@@ -6,7 +6,9 @@
 // and the next undo takes it up where it ended.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/Ports.h"
 #include "platform/FileSystem.h"
@@ -30,5 +32,11 @@ struct UndoResult {
 UndoResult undoLastRun(const std::string& journalDir, platform::FileOps& ops, ExecReport& report, Pump& pump,
                        unsigned workers);
 UndoResult undoLastRun(const std::string& journalDir, platform::FileOps& ops, ExecReport& report, Pump& pump);
+
+// After a failure answered No: the actions of `journal` (by number) that ran ahead of the failed entry are
+// taken back, newest first, by the reversals of an undo, each with one line; they are marked undone, and
+// the run stays to be undone for the rest. Failures are logged, not asked about: the run is ending.
+UndoResult takeBackRanAhead(const std::string& journal, const std::vector<std::size_t>& actions,
+                            platform::FileOps& ops, ExecReport& report, Pump& pump);
 
 }  // namespace fopa

@@ -118,8 +118,11 @@ void pinScannedRoot(int side, const std::string& text, std::optional<FileId> id)
 bool rootChangedSinceScan(const std::string& text);
 // The identity of the directory the open run acts in under the root `text` (opened once a run, as every
 // action of the run then finds it); nothing, with `why` set, when it cannot be opened. A journal keeps it so
-// that an undo acts only in the very directories its run worked in.
-std::optional<FileId> runRootIdentity(const std::string& text, OsError* why = nullptr);
+// that an undo acts only in the very directories its run worked in. `where`, when given, gets the path the
+// system gives that directory now, every link resolved ("" when it tells none): a root moved and put back
+// as a link to itself is the same directory under another path.
+std::optional<FileId> runRootIdentity(const std::string& text, OsError* why = nullptr,
+                                      std::string* where = nullptr);
 
 // Gives a file or directory (no link followed) this owner and group; nothing is asked of the system when it
 // has them already, so that a user other than root can give back what was theirs.
@@ -142,6 +145,9 @@ public:
     virtual bool placed() const = 0;
     // Drops the copy now; the error when a hidden file could not be removed (it is then left behind).
     virtual OsError drop() = 0;
+    // The source's extended attributes the copy could not be given (its file system refused them), by name,
+    // sorted: the copy is whole, and poorer than its source.
+    virtual std::vector<std::string> attributesNotKept() const { return {}; }
 };
 
 // The operations of execution and of the walks (scans and the removal). None follows a symbolic link at the
@@ -207,6 +213,8 @@ public:
     // Whether the operations may be called from several threads at once (an execution then runs
     // independent entries side by side).
     virtual bool ThreadSafe() const { return false; }
+    // Whether what a deletion or a replacement destroys is kept (in the trash), so that it can be taken back.
+    virtual bool KeepsWhatItDestroys() const { return false; }
 
     // A whole copy: stages it and puts it in place, replacing an existing target.
     OsError CopyFile(const Place& source, const Place& target, const CopyProgress& progress);

@@ -59,6 +59,7 @@ public:
     void BeginRun() override { inner_.BeginRun(); }
     void EndRun() override { inner_.EndRun(); }
     bool ThreadSafe() const override { return inner_.ThreadSafe(); }
+    bool KeepsWhatItDestroys() const override { return trash_; }
 
 private:
     // A staged copy, until PlaceStaged puts it in place.

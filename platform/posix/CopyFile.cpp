@@ -1,17 +1,24 @@
 #include "platform/posix/CopyFile.h"
 
+#include <endian.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -216,6 +223,106 @@ mode_t keepOwner(int out, const struct stat& source) {
     return mode;
 }
 
+// ---- Extended attributes ----
+
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// What a copy takes along: the user's attributes; the security ones (capabilities, labels) and the trusted
+// ones, which the system lists only to a process allowed to set them (trusted.* to root alone); and the
+// file's access ACL. The other system.* names are a file system's own view of its metadata, overlay's own
+// attributes steer the overlay they were written for, and security.evm signs this very inode: none of them
+// means anything on a copy.
+bool carried(std::string_view name) {
+    if (name.starts_with("user.")) return !name.starts_with("user.overlay.");
+    if (name.starts_with("trusted.")) return !name.starts_with("trusted.overlay.");
+    if (name.starts_with("security.")) return name != "security.evm";
+    return name == kAccessAcl;
+}
+
+// A file system without attributes, one that has no room for this one or does not take its name or value,
+// and a system that does not let this user set it: the copy is good without it and goes on, the attribute
+// named as not kept.
+bool refused(int error) {
+    return error == EOPNOTSUPP || error == EPERM || error == EACCES || error == E2BIG || error == ENOSPC ||
+           error == EDQUOT || error == ERANGE || error == EINVAL;
+}
+
+// Nothing to list on a file system that has no attributes.
+bool noAttributes(int error) {
+    return error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// The mode of a copy left without its ACL. With a mask, the group bits are the mask, the most that named
+// users and groups may get; without those entries the group bits must be the owning group's own, so that
+// nobody gets more from the copy than from the source. An ACL that cannot be read leaves the group nothing.
+mode_t withoutAcl(mode_t mode, const char* acl, std::size_t size) {
+    constexpr unsigned kAll = ACL_READ | ACL_WRITE | ACL_EXECUTE;
+    unsigned group = 0;
+    unsigned mask = kAll;
+    for (std::size_t at = sizeof(posix_acl_xattr_header); at + sizeof(posix_acl_xattr_entry) <= size;
+         at += sizeof(posix_acl_xattr_entry)) {
+        posix_acl_xattr_entry entry;
+        std::memcpy(&entry, acl + at, sizeof entry);
+        const unsigned permissions = le16toh(entry.e_perm) & kAll;
+        if (le16toh(entry.e_tag) == ACL_GROUP_OBJ) group = permissions;
+        if (le16toh(entry.e_tag) == ACL_MASK) mask = permissions;
+    }
+    return (mode & ~static_cast<mode_t>(S_IRWXG)) | (mode & ((group & mask) << 3));
+}
+
+// A list of names or a value, read where it fits: on the stack first, so that a file without attributes
+// costs one call and no allocation, on the heap when the system says it is bigger.
+class AttributeBuffer {
+public:
+    // Calls read(buffer, capacity) until the answer fits; its size, or -1 with errno.
+    template <typename Read>
+    ssize_t fill(Read read) {
+        data_ = small_;
+        ssize_t size = read(data_, sizeof small_);
+        while (size < 0 && errno == ERANGE) {
+            const ssize_t needed = read(nullptr, 0);
+            if (needed <= 0) return needed;
+            large_.resize(static_cast<std::size_t>(needed));
+            data_ = large_.data();
+            size = read(data_, large_.size());
+        }
+        return size;
+    }
+    const char* data() const { return data_; }
+
+private:
+    static constexpr std::size_t kSmall = 1024;
+    char small_[kSmall];
+    std::vector<char> large_;
+    char* data_ = small_;
+};
+
+// Gives the copy the attributes of the source, on the descriptors. The names the copy could not be given go
+// to `notKept`; an ACL among them narrows `mode`. A failure that is no refusal fails the copy, as a failed
+// write of its content would.
+OsError copyAttributes(int in, int out, std::vector<std::string>& notKept, mode_t& mode) {
+    AttributeBuffer names;
+    const ssize_t listed =
+        names.fill([&](char* buffer, std::size_t capacity) { return flistxattr(in, buffer, capacity); });
+    if (listed <= 0) return listed == 0 || noAttributes(errno) ? kOk : errno;
+    AttributeBuffer value;
+    const char* const end = names.data() + listed;
+    for (const char* name = names.data(); name < end; name += std::strlen(name) + 1) {
+        if (!carried(name)) continue;
+        const ssize_t size = value.fill(
+            [&](char* buffer, std::size_t capacity) { return fgetxattr(in, name, buffer, capacity); });
+        if (size < 0 && errno == ENODATA) continue;  // removed since it was listed
+        if (size >= 0 && fsetxattr(out, name, value.data(), static_cast<std::size_t>(size), 0) == 0) continue;
+        if (!refused(errno)) return errno;
+        notKept.emplace_back(name);
+        if (std::strcmp(name, kAccessAcl) == 0)
+            mode = withoutAcl(mode, value.data(), size < 0 ? 0 : static_cast<std::size_t>(size));
+    }
+    // Named in one order whatever order the file system lists them in.
+    std::sort(notKept.begin(), notKept.end());
+    return kOk;
+}
+
 // ---- The staged copy ----
 
 // An unnamed file needs a link to get a name. Linking an open descriptor needs a privilege that the
@@ -254,7 +361,12 @@ public:
         if (const OsError error = copyContent(input_.get(), output_.get(), source_, progress); error != kOk)
             return error;
         if (const OsError error = sourceUnchanged(); error != kOk) return error;
-        if (fchmod(output_.get(), keepOwner(output_.get(), source_)) != 0) return errno;
+        // After the owner, whose change drops file capabilities, and before the mode, which may take away
+        // the write access that setting the user's attributes needs.
+        mode_t mode = keepOwner(output_.get(), source_);
+        if (const OsError error = copyAttributes(input_.get(), output_.get(), notKept_, mode); error != kOk)
+            return error;
+        if (fchmod(output_.get(), mode) != 0) return errno;
         const timespec times[2] = {source_.st_atim, source_.st_mtim};
         return futimens(output_.get(), times) == 0 ? kOk : errno;
     }
@@ -289,6 +401,8 @@ public:
     }
 
     bool placed() const override { return placed_; }
+
+    std::vector<std::string> attributesNotKept() const override { return notKept_; }
 
     std::string temporaryPath() const override {
         return placed_ || name_.empty() ? std::string() : targetDirectory_ + name_;
@@ -379,7 +493,8 @@ private:
     Fd input_;
     struct stat source_ {};
     Fd output_;
-    std::string name_;  // the hidden name of the copy, "" while it has none
+    std::string name_;                  // the hidden name of the copy, "" while it has none
+    std::vector<std::string> notKept_;  // attributes of the source that the copy could not be given
     bool targetExisted_ = false;
     bool durable_ = false;
     bool placed_ = false;

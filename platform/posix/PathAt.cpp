@@ -252,11 +252,21 @@ bool rootChangedSinceScan(const std::string& text) {
     return fd && posix::pinnedRoots().differs(text, fd.get());
 }
 
-std::optional<FileId> runRootIdentity(const std::string& text, OsError* why) {
+std::optional<FileId> runRootIdentity(const std::string& text, OsError* why, std::string* where) {
     OsError error = kOk;
     const std::shared_ptr<const posix::Fd> root = posix::runRoots().open(text, error);
     std::optional<FileId> id = root ? posix::identityOf(root->get()) : std::nullopt;
     if (!id && why) *why = error == kOk ? EIO : error;
+    if (where) {
+        where->clear();
+        if (id) {
+            // The very directory opened, not the text looked up again.
+            char buffer[PATH_MAX + 1];
+            const std::string link = "/proc/self/fd/" + std::to_string(root->get());
+            const ssize_t n = readlink(link.c_str(), buffer, PATH_MAX);
+            if (n > 0 && buffer[0] == '/') where->assign(buffer, static_cast<std::size_t>(n));
+        }
+    }
     return id;
 }
 

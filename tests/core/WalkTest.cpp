@@ -553,12 +553,12 @@ void generateTree(TempTree& tree, unsigned seed) {
     }
 }
 
-using Detailed = std::vector<std::tuple<std::string, std::string, std::int64_t, platform::Stamp>>;
+using Detailed = std::vector<std::tuple<std::string, std::string, std::int64_t, platform::Stamp, Origin>>;
 
 Detailed detailedFiles(const fic* list) {
     Detailed out;
     for (; list; list = list->next)
-        out.emplace_back(list->path, list->name, list->size, list->stamp);
+        out.emplace_back(list->path, list->name, list->size, list->stamp, list->origin);
     return out;
 }
 

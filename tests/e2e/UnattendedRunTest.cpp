@@ -312,10 +312,16 @@ TEST_F(UnattendedRun, ASignalStopsTheRunBetweenTwoOperationsWithStatusThree) {
                                       "-f", "-logbad", tree_.path("bad.log"), "-q"},
                                      environmentFor(FrontEnd::Console));
     ASSERT_GT(child, 0);
-    // The journal appears with the first action done: the execution is under way.
+    // The journal appears with the first action (the directory's lock file comes before it): the execution
+    // is under way.
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (!std::filesystem::exists(tree_.path("state/folderpact")) ||
-           std::filesystem::is_empty(tree_.path("state/folderpact"))) {
+    const auto journalWritten = [this] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(tree_.path("state/folderpact"), error))
+            if (entry.path().filename().string().starts_with("run-")) return true;
+        return false;
+    };
+    while (!journalWritten()) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -254,9 +254,9 @@ TEST(JournalTest, AJournalNotOursAloneIsRefusedNotSkipped) {
         platform::OsError why = platform::kOk;
         EXPECT_FALSE(readJournal(newer, &why));
         EXPECT_EQ(why, platform::kErrNotPrivate);
-        std::string untrusted;
-        EXPECT_FALSE(latestRunNotUndone(dir, &untrusted));
-        EXPECT_EQ(untrusted, newer);
+        std::string refused;
+        EXPECT_FALSE(latestRunNotUndone(dir, &refused));
+        EXPECT_EQ(refused, newer);
         ASSERT_EQ(chown(newer.c_str(), geteuid(), getegid()), 0);
         chmod(newer.c_str(), 0600);
     }

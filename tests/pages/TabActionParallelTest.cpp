@@ -234,6 +234,10 @@ public:
         return real_.MoveFile(source, target);
     }
     bool ThreadSafe() const override { return true; }
+    // As the trash would: deletions may run ahead of one under way, since a No could take them back. Without
+    // it they wait their turn (see the test below).
+    bool KeepsWhatItDestroys() const override { return keeps; }
+    bool keeps = true;
 
 private:
     platform::FileOps& real_ = platform::systemFileOps();
@@ -287,6 +291,24 @@ TEST(SideBySide, AfterANoTheFailuresOfTheEntriesUnderWayAreLoggedWithoutAsking) 
     EXPECT_EQ(run.failureLines(),
               (std::vector<std::string>{TwoFailures::failureOf("bad40"), TwoFailures::failureOf("bad41")}));
     EXPECT_LT(run.report.lines.size(), 200u);  // nothing started after the No
+}
+
+// Without the trash a deletion cannot be taken back: while a failure may be answered No, none starts
+// before the one ahead of it has ended, so after the No nothing past the failed entry was deleted.
+TEST(SideBySide, WithoutTheTrashNoDeletionRunsAheadOfAFailure) {
+    TwoFailures run;
+    run.ops.keeps = false;
+    std::atomic<bool> secondBegun{false};
+    run.ops.onBad = [&](const std::string& name) {
+        if (name == "bad41") secondBegun = true;
+    };
+    run.report.answers = {Answer::No};
+    NoPump pump;
+    EXPECT_FALSE(runActList2(run.plan.lists, run.ops, run.report, pump, kSideBySide));
+    EXPECT_FALSE(secondBegun);
+    EXPECT_EQ(run.failureLines(), std::vector<std::string>{TwoFailures::failureOf("bad40")});
+    for (int i = 42; i < 200; ++i)
+        EXPECT_TRUE(fopa::test::exists(run.tree.path("r/f" + std::to_string(i)))) << i;
 }
 
 // A stop asked while a failing entry is under way: the run ends with its failure line, unasked, then the stop

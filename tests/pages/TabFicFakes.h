@@ -38,7 +38,8 @@ inline std::vector<Entry> entriesOf(const act* list) {
 }
 
 // Two inventories, the lists and the ports of one search. The roots and target directories are plain texts
-// that name nothing on disk; the duplicate criteria stand at their defaults and the filter is on.
+// that name nothing on disk, unless scan() points R1 and R2 at real trees; the duplicate criteria stand at
+// their defaults and the filter is on.
 struct Search {
     Inventory r1;
     Inventory r2;
@@ -73,6 +74,20 @@ struct Search {
     }
     Search& inR2(std::string path, std::string name, std::int64_t size = 1, platform::Stamp stamp = 1) {
         r2.files = addFic(r2.files, std::move(path), std::move(name), size, stamp, "0", false);
+        return *this;
+    }
+    // R1 and R2 are these trees, scanned as the window scans them.
+    Search& scan(const std::string& root1, const std::string& root2) {
+        choices.texts["edDossier1"] = root1;
+        choices.texts["edDossier2"] = root2;
+        ProgramState scanned;
+        NoPump quiet;
+        WalkContext ctx{scanned, quiet, platform::systemFileOps(), nullptr, {}};
+        walkTree(ctx, kWalkR1, root1, "*.*", "", true, platform::kAttrAny);
+        walkTree(ctx, kWalkR2, root2, "*.*", "", true, platform::kAttrAny);
+        r1.files = std::exchange(scanned.r1.files, r1.files);
+        r2.files = std::exchange(scanned.r2.files, r2.files);
+        freeAll(scanned);
         return *this;
     }
     // Only the given duplicate criteria checked.

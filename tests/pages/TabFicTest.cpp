@@ -1,9 +1,13 @@
 // The file search as a whole, and the matching by relative path and name of the passes E, F and G.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/Listing.h"
 #include "tests/pages/TabFicFakes.h"
 #include "tests/support/TempTree.h"
 
@@ -85,6 +89,74 @@ TEST(FileSearch, SamePathPairsF1WithEveryR2EntryOfItsPathWhoseStampDiffers) {
     EXPECT_EQ(search.entries(),
               (std::vector<Entry>{{ACT_COPY, "/r2/a/x", "/r1/a/x"}, {ACT_COPY, "/r2/a/x", "/r1/a/x"}}));
     EXPECT_EQ(search.lists.copyTotalKB, 1 + 3);
+}
+
+// A file of the tree holding `content`, modified at `nanoseconds` since the epoch.
+void writeAt(TempTree& tree, const std::string& relative, const std::string& content,
+             std::int64_t nanoseconds) {
+    const std::string path = tree.file(relative, content);
+    const timespec times[2] = {{0, UTIME_OMIT}, {nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+// An even second: every time up to two seconds after it has its stamp.
+const std::int64_t kStampStart = std::int64_t{localTime(2023, 6, 15, 12, 0, 0)} * kSecond;
+
+// Scanned pairs under one path, copied newer over older: equal stamps hide a change only when the sizes
+// agree; then the time to the nanosecond names the newer, and R1 when it cannot.
+TEST(FileSearch, SamePathScannedPairsAreChangedByStampOrElseBySize) {
+    enum Newer { kUnchanged, kR1, kR2 };
+    struct Case {
+        const char* what;
+        std::int64_t time1, time2;  // after kStampStart
+        std::size_t size1, size2;
+        Newer newer;
+    };
+    const Case cases[] = {
+        {"one stamp, one size, one time", kSecond / 2, kSecond / 2, 3, 3, kUnchanged},
+        {"one stamp, one size, two times", kSecond / 10, kSecond * 19 / 10, 3, 3, kUnchanged},
+        {"one stamp, two sizes, one time", kSecond / 2, kSecond / 2, 3, 5, kR1},
+        {"one stamp, two sizes, R2 a nanosecond later", kSecond, kSecond + 1, 5, 3, kR2},
+        {"one stamp, two sizes, R1 a second later", kSecond + 7, 7, 3, 5, kR1},
+        {"two stamps, one size, one sub-second time", 2 * kSecond + 3, 3, 3, 3, kR1},
+        {"two stamps, two sizes, two sub-second times", kSecond * 9 / 10, kSecond * 21 / 10, 5, 3, kR2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        writeAt(tree, "r1/a/f", std::string(c.size1, '1'), kStampStart + c.time1);
+        writeAt(tree, "r2/a/f", std::string(c.size2, '2'), kStampStart + c.time2);
+        Search search;
+        search.scan(tree.path("r1"), tree.path("r2"));
+        search.choices.items["rgGA"] = 8;  // copy the newer over the older
+        search.samePath();
+        std::vector<Entry> expected;
+        if (c.newer == kR1) expected = {{ACT_COPY, tree.path("r1/a/f"), tree.path("r2/a/f")}};
+        if (c.newer == kR2) expected = {{ACT_COPY, tree.path("r2/a/f"), tree.path("r1/a/f")}};
+        EXPECT_EQ(search.entries(), expected);
+    }
+}
+
+// A listing has no time finer than the stamp and may have cut the size: the pair that a scan of both trees
+// finds changed stays one unchanged file once R2 is read from its listing instead.
+TEST(FileSearch, SamePathPairWithAnImportedSideIsUnchangedUnderOneStamp) {
+    TempTree tree;
+    writeAt(tree, "r1/f", "old", kStampStart);
+    writeAt(tree, "r2/f", "newer", kStampStart + kSecond);
+    Search search;
+    search.scan(tree.path("r1"), tree.path("r2"));
+    search.choices.items["rgGA"] = 8;
+    search.samePath();
+    ASSERT_EQ(search.entries(), (std::vector<Entry>{{ACT_COPY, tree.path("r2/f"), tree.path("r1/f")}}));
+
+    const std::string listing = tree.path("r2.fp0");
+    ASSERT_TRUE(exportListing(listing, search.r2, tree.path("r2"), false, search.progress, search.pump).ok());
+    ListingImport imported = importListing(listing, search.pump);
+    ASSERT_TRUE(replaceInventory(search.r2, imported)) << imported.error();
+    search.lists.actList2 = freeActionList(search.lists.actList2);
+    search.samePath();
+    EXPECT_EQ(search.entries(), std::vector<Entry>{});
 }
 
 // A move is a rename on one device and a copy-then-delete across devices; the GA moves test the target file.

@@ -154,6 +154,45 @@ std::vector<Change> changes() {
                         refusedWhole(g, report, result, rootChanged);
                         EXPECT_EQ(treeWithTimesOf(g.tree.path("base.elsewhere")), g.elsewhere);
                     }});
+    list.push_back({"R2 moved and put back as a link to itself",
+                    [](Guarded& g) {
+                        fs::rename(g.p("r2"), g.p("r2.moved"));
+                        fs::create_directory_symlink(g.p("r2.moved"), g.p("r2"));
+                        g.elsewhere = treeWithTimesOf(g.p("r2.moved"));
+                    },
+                    [rootChanged](Guarded& g, const RecordingReport& report, const UndoResult& result) {
+                        refusedWhole(g, report, result, rootChanged + " \"" + g.p("r2") + "\"");
+                        EXPECT_EQ(treeWithTimesOf(g.p("r2.moved")), g.elsewhere);
+                    }});
+    list.push_back({"the old version of a replaced file rewritten where it waits in the trash",
+                    [](Guarded& g) {
+                        const std::string file = g.home.trashDir() + "/files/old";
+                        const auto times = fs::last_write_time(file);
+                        std::FILE* stream = std::fopen(file.c_str(), "r+");
+                        std::fputs("forged!", stream);
+                        std::fclose(stream);
+                        fs::last_write_time(file, times);
+                    },
+                    [](Guarded& g, const RecordingReport& report, const UndoResult&) {
+                        ASSERT_EQ(report.bad.size(), 1u);
+                        EXPECT_NE(
+                            report.bad[0].find("Le fichier de la corbeille a changé depuis l'exécution"),
+                            std::string::npos)
+                            << report.bad[0];
+                        EXPECT_EQ(readFile(g.p("r2/old")), "source b");
+                    }});
+    list.push_back({"a newer journal damaged",
+                    [](Guarded& g) {
+                        const std::string damaged = g.home.journalDir() + "/run-000000000099.journal";
+                        std::ofstream(damaged) << "folderpact-journal\t3\tdeadbeef\n";
+                        chmod(damaged.c_str(), 0600);
+                    },
+                    [](Guarded& g, const RecordingReport& report, const UndoResult& result) {
+                        EXPECT_EQ(result.undone, 0);
+                        EXPECT_EQ(report.bad, Names{"Journal illisible -> Journal \"" + g.home.journalDir() +
+                                                    "/run-000000000099.journal\""});
+                        EXPECT_EQ(readFile(g.p("r2/old")), "source b");
+                    }});
     list.push_back({"a copy rewritten keeping its size and time",
                     [](Guarded& g) {
                         const auto times = fs::last_write_time(g.p("r2/a"));

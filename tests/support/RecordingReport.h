@@ -25,6 +25,7 @@ struct RecordingReport : ExecReport {
     int prompts = 0;
 
     void setCurrentAction(const std::string& caption) override { captions.push_back(caption); }
+    bool mayAnswerNo() override { return stopRun; }
     void addSuccess(const std::string& line) override { ok.push_back(line); }
     bool addFailure(const std::string& line) override {
         bad.push_back(line);
