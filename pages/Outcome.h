@@ -21,6 +21,9 @@ struct RunEnd {
 std::string endCaption(const RunEnd& end);
 
 // The loops a user can stop, each named in the line its stop leaves.
+// The caption while a stop asked during a big copy drops it.
+inline constexpr const char* kStoppingCaption = "Arrêt en cours…";
+
 enum class StoppedWork { Execution, Undo, Scan, Search, Digests, ListingExport, ListingImport, Removal };
 std::string stoppedLine(StoppedWork work);
 

@@ -307,10 +307,14 @@ class FileListRun {
 public:
     FileListRun(FileOps& ops, ExecReport& report, Pump& pump)
         : ops_(ops), report_(report), pump_(pump), performer_(ops) {
-        progress_ = [this](std::uint64_t bytes) {
+        // A stop asked during a big copy drops it at the next chunk (the target untouched): waiting for the
+        // whole of a file of gigabytes is no stop at all.
+        progress_ = [this](std::uint64_t bytes) -> OsError {
             showPosition(base_ + static_cast<std::int64_t>(bytes / 1024));
             pump_.pump();
-            return kOk;
+            if (!pump_.stopRequested()) return kOk;
+            report_.setCurrentAction(kStoppingCaption);
+            return ECANCELED;
         };
     }
     FileListRun(const FileListRun&) = delete;  // the progress routine holds `this`
@@ -348,7 +352,13 @@ private:
         const Done done = performer_.perform(entry, clashOf(entry), progress_, [this] { startCopy(); });
         if (entry.kind == ACT_COPY) base_ = position_;  // a failed copy moves the base up too
         recordWritten(entry, done);
-        return reportedDone(entry, done, !pump_.stopRequested());
+        const bool goOn = reportedDone(entry, done, !pump_.stopRequested());
+        // A copy the stop dropped halfway: the run ends here, with the stop's line after the copy's.
+        if (done.outcome.error == ECANCELED && pump_.stopRequested()) {
+            report_.addStopLine(stoppedLine(StoppedWork::Execution));
+            return false;
+        }
+        return goOn;
     }
 
     bool reportedDone(const act& entry, const Done& done, bool ask) {

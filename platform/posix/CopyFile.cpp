@@ -32,9 +32,10 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 // Past its first few mebibytes the kernel copies a file in chunks that double up to this: a big file costs
-// few calls, and the bar still moves at every mebibyte of the first ones.
+// few calls, and the bar still moves at every mebibyte of the first ones. Small enough that a stop asked
+// between two chunks is seen within a fraction of a second even on a slow key (16 MiB at 40 MB/s).
 constexpr off_t kGrowChunksFrom = off_t{8} << 20;
-constexpr std::size_t kLargestKernelChunk = std::size_t{64} << 20;
+constexpr std::size_t kLargestKernelChunk = std::size_t{16} << 20;
 constexpr int kNameAttempts = 100;
 
 std::atomic<bool> namedTemporariesOnly{false};
