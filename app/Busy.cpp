@@ -56,6 +56,12 @@ bool Busy::stoppable() const {
     return std::any_of(running_.begin(), running_.end(), canStop);
 }
 
+std::optional<Work> Busy::stoppableWork() const {
+    const auto found = std::find_if(running_.begin(), running_.end(), canStop);
+    if (found == running_.end()) return std::nullopt;
+    return *found;
+}
+
 void Busy::updateStops() {
     const bool enabled = stoppable();
     for (const QPointer<QWidget>& control : stops_)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "pages/Work.h"
@@ -49,6 +50,8 @@ public:
     static bool canStop(Work work);
     // True while an operation that can be stopped runs, on its own or inside another.
     bool stoppable() const;
+    // The outermost operation under way that can be stopped (the one-click run rather than its scan).
+    std::optional<Work> stoppableWork() const;
     bool idle() const { return running_.empty(); }
     bool running(Work work) const;
 

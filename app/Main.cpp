@@ -18,6 +18,7 @@
 #include "app/Controls.h"
 #include "app/Pictures.h"
 #include "app/Profiles.h"
+#include "app/QuitQuestion.h"
 #include "app/WindowControls.h"
 #include "app/WindowExecReport.h"
 #include "app/WindowPlanView.h"
@@ -253,7 +254,7 @@ void TF::tb7Click() {
 
 void TF::tb8Click() {
     if (!busy_.idle()) {
-        quitWhenIdle_ = true;
+        leaveWhenIdle(quitWhenIdle_);
         return;
     }
     QCoreApplication::quit();
@@ -262,17 +263,40 @@ void TF::tb8Click() {
 void TF::closeEvent(QCloseEvent* event) {
     // The running loop still walks the lists and pumps events: it ends first, then the window closes.
     if (!busy_.idle()) {
-        closeWhenIdle_ = true;
         event->ignore();
+        leaveWhenIdle(closeWhenIdle_);
         return;
     }
     QWidget::closeEvent(event);
 }
 
+void TF::leaveWhenIdle(bool& pending) {
+    // Asked once: a second request only adds itself to the first.
+    if (leaving()) {
+        pending = true;
+        return;
+    }
+    // A profile load or an export ends by itself soon, and cannot be stopped: nothing to ask.
+    if (const std::optional<Work> work = busy_.stoppableWork()) {
+        // A run nobody watches (-q) is not held up by a question: it ends, then the program.
+        const QuitQuestion::Answer answer = session_->unattended()
+                                                ? QuitQuestion::kUnattended
+                                                : QuitQuestion::ask(this, ui::qs(fopa::quitQuestion(*work)));
+        if (answer == QuitQuestion::Answer::Stay) return;
+        if (answer == QuitQuestion::Answer::StopAndQuit) btStopClick();
+        leftDuring_ = *work;
+    }
+    pending = true;
+}
+
 void TF::finishPendingClose() {
-    if (!busy_.idle()) return;
-    if (std::exchange(quitWhenIdle_, false)) QCoreApplication::quit();
-    if (std::exchange(closeWhenIdle_, false)) close();
+    if (!busy_.idle() || automationRunning_) return;
+    const bool quit = std::exchange(quitWhenIdle_, false);
+    const bool closing = std::exchange(closeWhenIdle_, false);
+    if (const std::optional<Work> work = std::exchange(leftDuring_, std::nullopt))
+        session_->saveLogsOnLeaving(*work);
+    if (quit) QCoreApplication::quit();
+    if (closing) close();
 }
 
 void TF::btMainAideClick() {

@@ -263,7 +263,7 @@ signals:
     void quitRequested(int status);
 
 protected:
-    // Closing while a long operation runs waits for its end.
+    // Closing while a long operation runs ends the program once it has ended (see leaveWhenIdle).
     void closeEvent(QCloseEvent* event) override;
     // The first show parses the command line; activation (or the event loop's first turn) runs it.
     void showEvent(QShowEvent* event) override;
@@ -345,6 +345,10 @@ private:
     void clearListing(WorkingSide& side);
     void showCounts(fopa::Side side, const fopa::Inventory& inventory);
     void showListing(fopa::Side side, const fopa::Inventory& inventory);
+    // Quitter, Ctrl+Q or the close box while busy: `pending` (a quit or a close) is done once idle. While an
+    // operation that can be stopped runs, the user is asked once whether to stop it or let it end, or to
+    // stay.
+    void leaveWhenIdle(bool& pending);
     void finishPendingClose();
 
     // Profiles and the automation (MainProfiles.cpp, MainCommandLine.cpp).
@@ -367,6 +371,10 @@ private:
     // A close or quit asked while busy, done once the operation ends.
     bool closeWhenIdle_ = false;
     bool quitWhenIdle_ = false;
+    // What ran when the user chose to quit: its logs are saved before the end.
+    std::optional<Work> leftDuring_;
+    // The command line's run goes on from step to step: the program ends after its last one.
+    bool automationRunning_ = false;
     std::mt19937 random_;  // the about animation draws from it
 
     std::vector<std::string> arguments_;

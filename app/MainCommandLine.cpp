@@ -42,8 +42,17 @@ void TF::runAutomationOnce() {
 }
 
 void TF::LOAD_FOPA_WITH_ARGUMENTS() {
-    if (const std::optional<int> status = session_->runCommandLine(Dialogs::unattended()))
+    automationRunning_ = true;
+    const std::optional<int> status = session_->runCommandLine(Dialogs::unattended());
+    automationRunning_ = false;
+    if (status) {
+        // The run's own status ends the program, whatever quit the user asked for meanwhile.
+        quitWhenIdle_ = closeWhenIdle_ = false;
+        leftDuring_.reset();
         endApplication(*status);
+        return;
+    }
+    finishPendingClose();
 }
 
 void TF::endApplication(int status) {

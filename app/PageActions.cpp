@@ -64,11 +64,13 @@ void TF::buildResultsPage() {
         ui::button(page, QStringLiteral("btExportActFail"), QStringLiteral("Exporter"), {537, 409, 146, 26});
     cbStopRun_ = ui::checkBox(page, QStringLiteral("cbStopRun"),
                               QStringLiteral("Si une erreur survient, demander confirmation."),
-                              ui::initiallyChecked("cbStopRun"), {8, 440, 420, 20});
+                              ui::initiallyChecked("cbStopRun"), {8, 437, 420, 20});
     cbTrash_ = ui::checkBox(page, QStringLiteral("cbTrash"),
                             QStringLiteral("Envoyer à la corbeille les fichiers supprimés ou remplacés"),
-                            ui::initiallyChecked("cbTrash"), {8, 462, 420, 20});
-    lbProgress_ = ui::label(page, QStringLiteral("lbProgress"), QString(), {8, 488, 420, 16});
+                            ui::initiallyChecked("cbTrash"), {8, 457, 420, 20});
+    // Two lines beside the buttons: the figures of a large run do not hold in one (see WindowExecReport).
+    lbProgress_ = ui::label(page, QStringLiteral("lbProgress"), QString(), {8, 479, 420, 30});
+    lbProgress_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     btUndo_ = ui::button(page, QStringLiteral("btUndo"), QStringLiteral("Annuler la dernière exécution"),
                          {437, 438, 246, 28});
     btStop_ = ui::button(page, QStringLiteral("btStop"), QStringLiteral("Arrêter"), {437, 476, 94, 30});

@@ -1,8 +1,10 @@
 #include "app/WindowExecReport.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
+#include <algorithm>
 
 #include "app/Controls.h"
 #include "app/WindowPlanView.h"
@@ -13,6 +15,28 @@ namespace {
 template <typename Widget>
 Widget* named(QWidget& window, const QString& name) {
     return window.findChild<Widget*>(name);
+}
+
+// The pieces the engine joins with " - " stay whole: a line breaks between two of them, as many on each line
+// as its width holds. What still does not fit in the label's lines (figures no run reaches) ends with "…",
+// and the whole text is in the tip.
+QString fittedFigures(const QString& text, const QFontMetrics& metrics, int width, int lineCount) {
+    static const QString kJoin = QStringLiteral(" - ");
+    QStringList lines;
+    for (const QString& part : text.split(kJoin)) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + kJoin + part) <= width)
+            lines.last() += kJoin + part;
+        else
+            lines.append(part);
+    }
+    if (lines.size() > lineCount) {
+        const QString rest = lines.mid(lineCount - 1).join(kJoin);
+        lines = lines.mid(0, lineCount - 1);
+        lines.append(rest);
+    }
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, width);
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -52,7 +76,14 @@ void WindowExecReport::setProgressMaximum(std::int64_t maximum) {
 }
 
 void WindowExecReport::setProgressText(const std::string& text) {
-    if (figures_) figures_->setText(ui::qs(text));
+    if (!figures_) return;
+    const QString full = ui::qs(text);
+    const QFontMetrics metrics = figures_->fontMetrics();
+    const int lineCount = std::max(1, figures_->contentsRect().height() / metrics.lineSpacing());
+    const QString shown = fittedFigures(full, metrics, figures_->contentsRect().width(), lineCount);
+    figures_->setText(shown);
+    const bool whole = QString(shown).replace(QLatin1Char('\n'), QStringLiteral(" - ")) == full;
+    figures_->setToolTip(whole ? QString() : full);
 }
 
 void WindowExecReport::setProgressPosition(std::int64_t position) {

@@ -2,6 +2,7 @@
 # Whole unattended runs side by side with rsync on the same generated trees, warm cache:
 #   mirror: R1 into R2 (copy missing and newer files, delete extras) against rsync -a --delete R1/ R2/,
 #           with the trash on (the default: deleted and replaced files go to the trash) and off;
+#           and with the failure prompt on (no -f) against -f;
 #   undo:   the undo of that mirror (-undo) against the mirror itself;
 #   plan:   the planned actions and their scripts alone (-c -bat) against rsync -an --delete.
 # Every run starts from the same pristine R2 (hyperfine --prepare restores it, and empties the trash and the
@@ -75,7 +76,9 @@ echo "after the undo of our mirror, R2 differs from the pristine R2 in $left ent
 hyperfine --warmup 1 --runs "$runs" --prepare "$reset" --export-json "$work/mirror.json" \
     "$ours -x -f -q" \
     "$oursNoTrash -x -f -q" \
-    "rsync -a --delete $work/r1/ $work/r2/"
+    "rsync -a --delete $work/r1/ $work/r2/" \
+    "$ours -x -q" \
+    "$oursNoTrash -x -q"
 hyperfine --warmup 1 --runs "$runs" --prepare "$reset && $ours -x -f -q && sync" --export-json "$work/undo.json" \
     "$work/bin/folderpact -undo -f -q"
 hyperfine --warmup 1 --runs "$runs" --prepare "$reset" --export-json "$work/plan.json" \
@@ -85,10 +88,14 @@ python3 - "$work" <<'PY'
 import json, sys
 work = sys.argv[1]
 mirror = json.load(open(f"{work}/mirror.json"))["results"]
-trash, notrash, rsync = (r["mean"] for r in mirror)
+trash, notrash, rsync, prompt, promptNoTrash = (r["mean"] for r in mirror)
 print(f"mirror, trash on:  folderpact {trash*1000:.0f} ms, rsync {rsync*1000:.0f} ms, ratio {trash/rsync:.2f}")
 print(f"mirror, trash off: folderpact {notrash*1000:.0f} ms, rsync {rsync*1000:.0f} ms, ratio {notrash/rsync:.2f}")
 print(f"trash on / trash off: {trash/notrash:.3f} (goal <= 1.10)")
+# Without -f a failure may be answered No: entries run ahead of an unfinished one only where they can be
+# taken back (always with the trash; without it, deletions and replacements wait their turn).
+print(f"failure prompt on / -f, trash on: {prompt/trash:.3f}, trash off: {promptNoTrash/notrash:.3f} "
+      "(goal <= 1.10)")
 undo = json.load(open(f"{work}/undo.json"))["results"][0]["mean"]
 print(f"undo of the mirror: {undo*1000:.0f} ms, the mirror {trash*1000:.0f} ms, ratio {undo/trash:.2f}")
 plan = json.load(open(f"{work}/plan.json"))["results"]

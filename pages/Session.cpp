@@ -116,10 +116,15 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
            });
 }
 
+// "1 échec", "3 échecs".
+std::string failuresText(int failures) {
+    return std::to_string(failures) + (failures > 1 ? " échecs" : " échec");
+}
+
 }  // namespace
 
-// What execution reports, recorded for the logs and counted for the summary, then shown by the front end.
-// While cbStopRun is checked each failure asks whether to go on; "Oui pour tout" unchecks it, so later
+// What execution and undo report, recorded for the logs and counted for the summary, then shown by the front
+// end. While cbStopRun is checked each failure asks whether to go on; "Oui pour tout" unchecks it, so later
 // failures, in this run and later ones, only log.
 class Session::Report final : public ExecReport {
 public:
@@ -128,18 +133,35 @@ public:
     // The figures of the progress line: the entries of the lists about to run (0: all three) and the bytes
     // of their copies.
     void startRun(const ActionLists& lists, int list) {
-        figures_ = {};
-        copiedDone_ = 0;
+        begin(Counting::Execution);
         for (int n = 1; n <= 3; ++n)
             if (list == 0 || list == n) figures_.actionsTotal += entriesOf(lists, n);
         if (list == 0 || list == 2)
             for (const act* entry = lists.actList2; entry; entry = entry->next)
                 if (entry->kind == ACT_COPY) figures_.bytesTotal += entry->size;
-        started_ = std::chrono::steady_clock::now();
-        shownAt_ = {};
         showFigures(true);
     }
-    void endRun() { showFigures(true); }
+    // An undo of `actions` actions: its line counts those reversed, not the figures of the run before.
+    void startUndo(std::int64_t actions) {
+        begin(Counting::Undo);
+        figures_.actionsTotal = actions;
+        showFigures(true);
+    }
+    // The last line says how the run ended and keeps its figures; nothing is left to wait for, so no rate
+    // and no time left. A run that never started (nothing to undo) leaves the line as it was.
+    void endRun(const RunEnd& end) {
+        const Counting counting = std::exchange(counting_, Counting::None);
+        if (counting == Counting::None) return;
+        std::string how = counting == Counting::Undo ? "Annulation " : "Exécution ";
+        how += end.stopped   ? "arrêtée par l'utilisateur"
+               : answeredNo_ ? "arrêtée après une erreur"
+                             : "terminée";
+        if (end.failures > 0) how += " avec " + failuresText(end.failures);
+        ExecFigures still = figures_;
+        still.elapsed = {};
+        shown().setProgressText((counting == Counting::Undo ? undoText() : progressText(still)) + " - " +
+                                how);
+    }
 
     void setCurrentAction(const std::string& caption) override { shown().setCurrentAction(caption); }
     // Lines name paths, which may hold line ends: each is shown, kept and logged escaped, one line.
@@ -148,7 +170,7 @@ public:
         session_.results_.successes.push_back(one);
         if (list_ > 0) ++session_.counts_.done[std::size_t(list_ - 1)];
         shown().addSuccess(one);
-        actionDone();
+        actionDone(true);
     }
     // Each success line is followed by its entry (list 2 may run entries side by side, so a caption names
     // the entry started last, not the one that ends).
@@ -164,8 +186,16 @@ public:
         logFailure(line);
         Controls& controls = session_.ports_.controls;
         if (!controls.checked("cbStopRun")) return true;
+        // While the question is up the page shows where the run stands: what is done so far, and the entry
+        // that failed rather than the one started last beside it.
+        shown().setCurrentAction("En échec : " + escapedLine(line));
+        showFigures(true);
+        const auto asked = std::chrono::steady_clock::now();
         const Answer answer = session_.questions().failurePrompt(line);
+        // The time the user took to answer is not the run's: the rate and the time left leave it out.
+        started_ += std::chrono::steady_clock::now() - asked;
         if (answer == Answer::YesToAll) controls.setChecked("cbStopRun", false);
+        if (answer == Answer::No) answeredNo_ = true;
         return answer != Answer::No;
     }
     void logFailure(const std::string& line) override {
@@ -174,7 +204,7 @@ public:
         ++session_.failureLines_;
         if (list_ > 0) ++session_.counts_.failed[std::size_t(list_ - 1)];
         shown().logFailure(one);
-        actionDone();
+        actionDone(false);
     }
     void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override {
@@ -192,10 +222,22 @@ public:
         shown().addStopLine(one);
     }
     void setProgressText(const std::string& text) override { shown().setProgressText(text); }
+    bool mayAnswerNo() override { return session_.ports_.controls.checked("cbStopRun"); }
 
 private:
+    // What the progress line counts: an execution's entries and bytes, or an undo's reversals.
+    enum class Counting { None, Execution, Undo };
+
     ExecReport& shown() { return session_.ports_.report; }
 
+    void begin(Counting counting) {
+        counting_ = counting;
+        figures_ = {};
+        copiedDone_ = 0;
+        answeredNo_ = false;
+        started_ = std::chrono::steady_clock::now();
+        shownAt_ = {};
+    }
     static std::int64_t entriesOf(const ActionLists& lists, int list) {
         const act* head = list == 1 ? lists.actList1 : list == 2 ? lists.actList2 : lists.actList3;
         std::int64_t count = 0;
@@ -203,24 +245,37 @@ private:
             if (belongsToList(list, entry->kind)) ++count;
         return count;
     }
-    void actionDone() {
-        if (list_ == 0) return;  // a line of no list: an answer, a journal
+    // An execution counts each entry's line; an undo counts the actions it reversed (its failure lines may
+    // be about the journal or a directory's time as well as an action).
+    void actionDone(bool success) {
+        if (counting_ == Counting::Undo) {
+            if (!success) return;
+        } else if (list_ == 0) {
+            return;  // a line of no list: an answer, a journal
+        }
         ++figures_.actionsDone;
         showFigures(false);
     }
+    std::string undoText() const {
+        return "Actions annulées : " + std::to_string(figures_.actionsDone) + " / " +
+               std::to_string(figures_.actionsTotal);
+    }
     // A few times a second: the text is for a person, and a million actions must not cost a million labels.
     void showFigures(bool now) {
+        if (counting_ == Counting::None) return;
         const auto time = std::chrono::steady_clock::now();
         if (!now && time - shownAt_ < std::chrono::milliseconds(200)) return;
         shownAt_ = time;
         figures_.elapsed = time - started_;
-        shown().setProgressText(progressText(figures_));
+        shown().setProgressText(counting_ == Counting::Undo ? undoText() : progressText(figures_));
     }
 
     Session& session_;
     int list_ = 0;
+    Counting counting_ = Counting::None;
     ExecFigures figures_;
     std::int64_t copiedDone_ = 0;  // bytes of the copies of this run that succeeded
+    bool answeredNo_ = false;      // a failure of this run was answered No
     std::chrono::steady_clock::time_point started_{};
     std::chrono::steady_clock::time_point shownAt_{};
 };
@@ -477,6 +532,7 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
     platform::TrashingFileOps ops(*ops_, trash);
     JournalWriter journal(journalDir_);
     JournalingReport journaled(*report_, journal, ops, trash);
+    lastRunByCommandLine_ = commandLineRunning_;
     report_->startRun(state_.actions, list);
     report_->startList(list);
     {
@@ -485,13 +541,17 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
     }
     journaled.finish();
     report_->startList(0);
-    report_->endRun();
+    // Entries that ran side by side ahead of a failure answered No are taken back: the user did not let
+    // them happen. Their lines count in no list.
+    takeBackRanAhead(journal.path(), journaled.ranAhead(), *ops_, *report_, ports_.pump);
     showEnd(failuresBefore);
 }
 
-// "Fini :o)" only when the work went to its end without a failure line.
+// "Fini :o)" only when the work went to its end without a failure line; the progress line says it too.
 void Session::showEnd(int failuresBefore) {
-    ports_.report.setCurrentAction(endCaption({failureLines_ - failuresBefore, stopped_}));
+    const RunEnd end{failureLines_ - failuresBefore, stopped_};
+    report_->endRun(end);
+    ports_.report.setCurrentAction(endCaption(end));
 }
 
 // Another execution or undo holds the journals, or they are not the user's alone: nothing runs, and the
@@ -510,16 +570,29 @@ bool Session::heldJournals(platform::FileLock& lock) {
 }
 
 void Session::undoLastRun() {
+    undoRun();
+}
+
+bool Session::undoRun() {
     platform::FileLock journals;
-    if (!heldJournals(journals)) return;
+    if (!heldJournals(journals)) return false;
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::Undo);
     ports_.screen.executionStarted(0);
-    clearResults();
+    // Looked for before anything is cleared: with nothing to undo, the results of the last run stay on
+    // screen, still to be exported.
+    const std::optional<JournalRun> run = latestRunNotUndone(journalDir_);
+    if (run) {
+        clearResults();
+        lastRunByCommandLine_ = commandLineRunning_;
+        report_->startUndo(std::count_if(run->actions.begin(), run->actions.end(),
+                                         [](const JournalAction& action) { return !action.undone; }));
+    }
     const int failuresBefore = failureLines_;
     stopped_ = false;
     lastUndo_ = fopa::undoLastRun(journalDir_, *ops_, *report_, ports_.pump);
     if (lastUndo_->found) showEnd(failuresBefore);
     ports_.screen.executionEnded(0);
+    return run.has_value();
 }
 
 void Session::showActionPages() {
@@ -702,6 +775,7 @@ bool Session::scanBothSides() {
 
 std::optional<int> Session::runCommandLine(bool noDisplay) {
     const int failuresBefore = failureLines_;
+    commandLineRunning_ = true;
     answeredLines_.clear();
     // A scan that failed plans nothing: no search, no execution, no script from empty lists.
     bool planned = true;
@@ -709,8 +783,17 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     stopped_ = false;
     lastUndo_.reset();
     if (flags_.isUndo) {
-        undoLastRun();
+        const auto successesShown = std::ptrdiff_t(results_.successes.size());
+        const auto failuresShown = std::ptrdiff_t(results_.failures.size());
+        const bool cleared = undoRun();
         undoLines_ = results_;
+        // With nothing to undo the results were not cleared: the undo's lines are those it added.
+        if (!cleared) {
+            undoLines_.successes.erase(undoLines_.successes.begin(),
+                                       undoLines_.successes.begin() + successesShown);
+            undoLines_.failures.erase(undoLines_.failures.begin(),
+                                      undoLines_.failures.begin() + failuresShown);
+        }
         answeredInUndo_ = answeredLines_.size();
     }
     if (flags_.isCompute && !stoppedBetweenSteps()) {
@@ -724,6 +807,7 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     if (planned) exportScripts();
     // Saved after a stop as well: the failure log then tells why nothing ran.
     if (flags_.isExecute || flags_.isUndo) saveLogs();
+    commandLineRunning_ = false;
     // Without a display nobody could close the window.
     const bool quit = flags_.isQuit || noDisplay;
     flags_ = {};
@@ -752,6 +836,24 @@ void Session::saveLogs() {
     }
 }
 
+// A quit while an execution or an undo ran (stopped or let to end) loses nothing of what it did. No message
+// on success, as the program is ending; a log that cannot be written is told, as the user would lose it.
+void Session::saveLogsOnLeaving(Work interrupted) {
+    if (interrupted != Work::Execute && interrupted != Work::Undo && interrupted != Work::PowerUp) return;
+    // A command-line run saves the logs its options ask for (-logok, -logbad), and no other.
+    if (lastRunByCommandLine_) return;
+    const std::array<std::pair<const std::vector<std::string>*, const char*>, 2> logs = {{
+        {&results_.successes, "edLogOk"},
+        {&results_.failures, "edLogBAD"},
+    }};
+    for (const auto& [lines, edit] : logs) {
+        const std::string file = ports_.controls.text(edit);
+        if (file.empty()) continue;
+        const ExportResult result = fopa::exportLog(*lines, file);
+        if (!result.ok) questions().message(result.message);
+    }
+}
+
 // Each export writes to the path its edit holds now: -bat then -bat1 writes script 1 twice, to the last.
 void Session::exportScripts() {
     if (flags_.isBatAll)
@@ -760,6 +862,45 @@ void Session::exportScripts() {
     if (flags_.isBat1) exportScript(1);
     if (flags_.isBat2) exportScript(2);
     if (flags_.isBat3) exportScript(3);
+}
+
+// ---- leaving
+
+std::string quitQuestion(Work running) {
+    struct Named {
+        const char* running;
+        const char* it;
+    };
+    const Named named = [running]() -> Named {
+        switch (running) {
+            case Work::ScanR1:
+            case Work::ScanR2:
+                return {"Un parcours est en cours.", "le parcours"};
+            case Work::ImportListingR1:
+            case Work::ImportListingR2:
+                return {"Un import de listing est en cours.", "l'import"};
+            case Work::ExportListingR1:
+            case Work::ExportListingR2:
+                return {"Un export de listing est en cours.", "l'export"};
+            case Work::Search:
+                return {"Une recherche est en cours.", "la recherche"};
+            case Work::Execute:
+                return {"Une exécution est en cours.", "l'exécution"};
+            case Work::Undo:
+                return {"Une annulation est en cours.", "l'annulation"};
+            case Work::RemoveEmptyDirs:
+                return {"Une suppression des sous-répertoires vides est en cours.", "la suppression"};
+            case Work::PowerUp:
+                return {"Un Power Up est en cours.", "le Power Up"};
+            case Work::LoadProfile:
+            case Work::ExportScripts:
+            case Work::ExportLogs:
+                break;
+        }
+        return {"Une opération est en cours.", "l'opération"};
+    }();
+    return std::string(named.running) + " Arrêter " + named.it +
+           " et quitter ?\n\nL'opération en cours se termine entière dans tous les cas.";
 }
 
 // ---- removal

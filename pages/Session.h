@@ -82,6 +82,10 @@ struct ExecutionCounts {
     std::int64_t copiedBytes = 0;  // the planned sizes of the copies that succeeded
 };
 
+// The question asked when the user quits while `running` runs (the outermost work that can be stopped): stop
+// it and quit, let it end and quit, or stay; the front end gives the answers.
+std::string quitQuestion(Work running);
+
 class Session {
 public:
     struct Ports {
@@ -168,6 +172,12 @@ public:
     const std::string& journalDirectory() const { return journalDir_; }
     void setJournalDirectory(std::string directory) { journalDir_ = std::move(directory); }
 
+    // ---- leaving: the user quit while `interrupted` ran (the front end stopped it or let it end); once it
+    // has ended and before the program does, the logs of an execution or undo the user asked for are saved:
+    // a command-line run saves its own (-logok, -logbad), any other writes the result lines into the files
+    // page [6] names, where its edits name one.
+    void saveLogsOnLeaving(Work interrupted);
+
 private:
     class Report;
     static std::size_t index(Side side) { return side == Side::R1 ? 0 : 1; }
@@ -189,6 +199,8 @@ private:
     bool heldJournals(platform::FileLock& lock);
     void recordFailure(const std::string& line);
     void showEnd(int failuresBefore);
+    // The undo; true when it found a run to undo (the results were cleared for it).
+    bool undoRun();
     bool stoppedBetweenSteps();
     bool planRunnable();
 
@@ -212,6 +224,8 @@ private:
     bool planStopped_ = false;  // the last search was stopped: its partial plan must not run
     std::string journalDir_ = fopa::journalDirectory();
     std::optional<UndoResult> lastUndo_;
+    bool commandLineRunning_ = false;
+    bool lastRunByCommandLine_ = false;  // the last execution or undo was a command-line run's
     // The lines the unattended answers wrote during the current run: execution's clearing keeps them.
     std::vector<std::string> answeredLines_;
     // The lines of a command-line undo, kept in the logs of the execution that follows it ("-undo -x"),

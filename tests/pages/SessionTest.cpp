@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -92,6 +93,50 @@ TEST_F(SessionTest, TheFailurePromptFollowsItsBox) {
         EXPECT_EQ(controls.checked("cbStopRun"), c.boxAfter);
         EXPECT_EQ(readFile(trees.path("r2/a.txt")), "old");
     }
+}
+
+// Side by side, the entries after a failure answered No that ran meanwhile are taken back, each with a line:
+// the trees hold only what came before the failed entry.
+TEST_F(SessionTest, NoTakesBackTheEntriesThatRanAheadOfTheFailure) {
+    // Every tenth copy goes onto a read-only file and fails: the first of them in the plan comes early.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.file("r1/" + name, "new " + std::to_string(i));
+        tree.file("r2/" + name, "old", localTime(2000, 1, 1));
+        if (i % 10 != 0) continue;
+        ASSERT_EQ(chmod(tree.path("r2/" + name).c_str(), 0444), 0);
+        expected.push_back(name);
+    }
+    controls.setText("edDossier1", tree.path("r1"));
+    controls.setText("edDossier2", tree.path("r2"));
+    controls.setItemIndex("rgGA", 6);
+    controls.setChecked("cbTrash", true);
+    controls.setChecked("cbStopRun", true);
+    questions.answers.assign({Answer::No});
+    ASSERT_TRUE(session.searchBoth());
+    // What comes before the failed entry in the plan is new; nothing after it is.
+    std::vector<std::string> replaced;
+    for (const std::string& source : plannedSources()) {
+        const std::string name = source.substr(source.rfind('/') + 1);
+        if (std::find(expected.begin(), expected.end(), name) != expected.end()) break;
+        replaced.push_back(name);
+    }
+    session.executeAll();
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const bool isNew = std::find(replaced.begin(), replaced.end(), name) != replaced.end();
+        EXPECT_EQ(readFile(tree.path("r2/" + name)), isNew ? "new " + std::to_string(i) : "old") << name;
+    }
+    expected.insert(expected.end(), replaced.begin(), replaced.end());
+    std::size_t takenBack = 0;
+    std::size_t copied = 0;
+    for (const std::string& line : session.results().successes) {
+        takenBack += line.starts_with("Opération réussie -> Reprise après Non Copie ");
+        copied += line.starts_with("Opération réussie -> Copie ");
+    }
+    EXPECT_EQ(copied - takenBack + 20, expected.size());
+    EXPECT_GT(takenBack, 0u);
 }
 
 // With -q every question is answered by the unattended rules, never asked of the front end, and each answer
