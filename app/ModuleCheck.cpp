@@ -1,16 +1,22 @@
 #include "app/ModuleCheck.h"
 
+#include <cxxabi.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/Platform.h"
+#include "platform/posix/MessageCatalogue.h"
 
 namespace fopa::window {
 namespace {
@@ -162,6 +168,97 @@ std::variant<int, std::string> openChecked(const std::string& path, const Built&
 
 std::string descriptorPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
+}
+
+namespace {
+
+// What the loader says of a file after its name ("OBJECT: marker rest"), when it says `marker`.
+struct Said {
+    std::string object;  // the file spoken of: the module as it was opened, or a library, by path or name
+    std::string_view rest;
+};
+
+std::optional<Said> saying(std::string_view said, std::string_view marker) {
+    const std::size_t at = said.find(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    return Said{std::string(said.substr(0, at)), said.substr(at + marker.size())};
+}
+
+// The error number whose untranslated description is `text`, or 0.
+int errorNamed(std::string_view text) {
+    for (int error = 1; error < 256; ++error)
+        if (const char* description = strerrordesc_np(error); description && text == description)
+            return error;
+    return 0;
+}
+
+std::string errorWords(std::string_view text) {
+    const int error = errorNamed(text);
+    return error != 0 ? platform::errorText(error) : std::string(text);
+}
+
+// A C++ symbol as its declaration reads; any other name as it is.
+std::string demangled(std::string_view symbol) {
+    std::string name(symbol);
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+    if (!readable) return name;
+    std::string text(readable);
+    std::free(readable);
+    return text;
+}
+
+// The loader's own words for a reason this file does not recognise, in French where glibc's catalogue has
+// them: its messages are the catalogue's keys, followed by an error's description for some.
+std::string systemWords(std::string_view reason) {
+    static const platform::posix::MessageCatalogue french =
+        platform::posix::MessageCatalogue::load("/usr/share/locale/fr/LC_MESSAGES/libc.mo");
+    const auto translated = [&](std::string_view original) {
+        const std::optional<std::string_view> text = french.find(original);
+        return std::string(text ? *text : original);
+    };
+    if (const std::optional<std::string_view> whole = french.find(reason)) return std::string(*whole);
+    const std::size_t colon = reason.rfind(": ");
+    if (colon != std::string_view::npos && errorNamed(reason.substr(colon + 2)) != 0)
+        return translated(reason.substr(0, colon)) + " : " + errorWords(reason.substr(colon + 2));
+    return std::string(reason);
+}
+
+}  // namespace
+
+std::string loaderReason(std::string_view said, std::string_view openedAs) {
+    const auto ofModule = [&](const Said& about) { return about.object == openedAs; };
+    const std::string dependency = "une bibliothèque dont il dépend";
+    if (const auto about = saying(said, ": cannot open shared object file: ")) {
+        if (ofModule(*about)) return "le chargeur ne peut pas l'ouvrir (" + errorWords(about->rest) + ")";
+        if (errorNamed(about->rest) == ENOENT) return dependency + " est introuvable : " + about->object;
+        return dependency + " ne s'ouvre pas : " + about->object + " (" + errorWords(about->rest) + ")";
+    }
+    if (const auto about = saying(said, ": file too short"); about && about->rest.empty())
+        return ofModule(*about) ? "module incomplet"
+                                : "le fichier d'" + dependency + " est incomplet : " + about->object;
+    if (const auto about = saying(said, ": invalid ELF header"); about && about->rest.empty())
+        return ofModule(*about)
+                   ? "ce n'est pas une bibliothèque"
+                   : "le fichier d'" + dependency + " n'est pas une bibliothèque : " + about->object;
+    if (const auto about = saying(said, ": wrong ELF class: "))
+        return ofModule(*about) ? "bibliothèque d'une autre architecture"
+                                : dependency + " est d'une autre architecture : " + about->object;
+    // "LIBRARY: version `Qt_6.4' not found (required by …)": not the library the module was built with.
+    if (const auto about = saying(said, ": version `");
+        about && about->rest.find('\'') != std::string_view::npos)
+        return dependency + " est d'une autre version : " + about->object + " n'a pas la version " +
+               std::string(about->rest.substr(0, about->rest.find('\'')));
+    // "OBJECT: undefined symbol: NAME[, version V]": some library has not the symbol the build found in it.
+    if (const auto about = saying(said, ": undefined symbol: "))
+        return dependency + " est d'une autre version (symbole absent : " +
+               demangled(about->rest.substr(0, about->rest.find(", version "))) + ")";
+    if (said.empty()) return "refusé par le chargeur, sans raison donnée";
+    if (said.starts_with(openedAs) && said.substr(openedAs.size()).starts_with(": "))
+        return systemWords(said.substr(openedAs.size() + 2));
+    const std::size_t colon = said.find(": ");
+    if (colon == std::string_view::npos) return systemWords(said);
+    return std::string(said.substr(0, colon)) + " : " + systemWords(said.substr(colon + 2));
 }
 
 }  // namespace fopa::window

@@ -25,4 +25,10 @@ std::variant<int, std::string> openChecked(const std::string& path, const Built&
 // The name under which the loader opens the file behind `fd`.
 std::string descriptorPath(int fd);
 
+// Why the loader would not open the module, in French, from what dlerror() says in the "C" locale (the same
+// words on every machine, whatever the user's language) when the module was opened as `openedAs`: the
+// module's own file, or a library it depends on, missing, not a library, or of another version. A text
+// not recognised is the system's, its reason translated where glibc's French catalogue has it.
+std::string loaderReason(std::string_view said, std::string_view openedAs);
+
 }  // namespace fopa::window

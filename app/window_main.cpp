@@ -1,7 +1,12 @@
 // Entry of the window module: the toolkit, its French texts and the window, for a program started with a
 // display. The executable has already answered --help and --version and set up the file homes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -16,11 +21,36 @@
 
 namespace {
 
+// The toolkit keeps its runtime files in XDG_RUNTIME_DIR, and says so on standard error at every start when
+// the variable is missing (cron, su) or names a directory that is not the user's alone: owned by the user,
+// 0700. A directory of the program's own in the temporary directory stands in for it then, made when missing
+// and used only when it is the user's and no link (0700 given back if it lost it); otherwise the toolkit
+// is left to its own ways.
+void provideRuntimeDirectory() {
+    struct stat status {};
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    if (given && *given && stat(given, &status) == 0 && S_ISDIR(status.st_mode) &&
+        status.st_uid == geteuid() && (status.st_mode & 07777) == 0700)
+        return;
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string dir = std::string(temporary && *temporary == '/' ? temporary : "/tmp") +
+                            "/folderpact-runtime-" + std::to_string(geteuid());
+    // Made, or already there: what the name holds is looked at through a descriptor.
+    mkdir(dir.c_str(), 0700);
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    const bool usable = fstat(fd, &status) == 0 && status.st_uid == geteuid() &&
+                        ((status.st_mode & 07777) == 0700 || fchmod(fd, 0700) == 0);
+    close(fd);
+    if (usable) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
 int runWindow(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // The window runs what it can of the command line, as it always did; what it cannot use is said.
     for (const std::string& problem : fopa::cmdline::problems(arguments))
         std::fputs(("Folderpact: " + problem + "\n").c_str(), stderr);
+    provideRuntimeDirectory();
     // The options are the program's own: the toolkit sees none of them, so "-r1 -reverse" does not also
     // turn the window's layout around.
     int toolkitArgc = 1;

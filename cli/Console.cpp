@@ -9,6 +9,7 @@
 
 #include "pages/Catalogue.h"
 #include "pages/CommandLine.h"
+#include "pages/Lines.h"
 #include "pages/Outcome.h"
 #include "pages/Paths.h"
 #include "pages/TabMain.h"
@@ -47,11 +48,22 @@ std::string_view lastCharacters(std::string_view text, std::size_t width) {
     return text.substr(start);
 }
 
-// Nothing of the plan is shown: the scripts and the summary say what it holds.
-class QuietPlan final : public PlanView {
+// The plan as the preview shows it, one line an action on standard output, the kind of each as a word
+// where the window has a colour: a dry run (-c without -x) reads like the plan it would carry out. Lines
+// are escaped as the logs' are. With -x nothing of the plan is shown: the summary says what was done.
+class PrintedPlan final : public PlanView {
 public:
-    void showPlannedAction(const std::string&, Colour, const std::string&, Colour, const std::string&, Colour,
-                           const std::string&, Colour, int) override {}
+    PrintedPlan(std::FILE* out, bool shown) : out_(out), shown_(shown) {}
+    void showPlannedAction(const std::string& piece1, Colour, const std::string& piece2, Colour,
+                           const std::string& piece3, Colour, const std::string& piece4, Colour,
+                           int) override {
+        if (!shown_) return;
+        print(out_, escapedLine(kindWordOf(piece2) + " : " + planLineText(piece1, piece2, piece3, piece4)));
+    }
+
+private:
+    std::FILE* out_;
+    bool shown_;
 };
 
 class QuietProgress final : public Progress {
@@ -70,16 +82,21 @@ public:
 };
 
 // Execution as a terminal shows it: the engine's progress line (actions, bytes, rate, time left), redrawn in
-// place, cleared at the end. Without a terminal nothing is drawn, so a log of standard error holds only the
-// unattended answers.
+// place, cleared at the end. Every failure line is written on standard error as it comes, whatever else
+// was asked for: a run with -f and no failure log would otherwise tell a failure only by its status.
 class TerminalReport final : public ExecReport {
 public:
     TerminalReport(std::FILE* err, bool drawn) : err_(err), drawn_(drawn) {}
 
     void setCurrentAction(const std::string&) override {}
     void addSuccess(const std::string&) override {}
-    bool addFailure(const std::string&) override { return true; }
-    void addStopLine(const std::string&) override {}
+    bool addFailure(const std::string& line) override {
+        tell(line);
+        return true;
+    }
+    void logFailure(const std::string& line) override { tell(line); }
+    void addStopLine(const std::string& line) override { tell(line); }
+    bool tellsFailures() const override { return true; }
     void setProgressText(const std::string& text) override {
         if (!drawn_) return;
         const std::string line = "\r\033[K" + text;
@@ -94,6 +111,13 @@ public:
     }
 
 private:
+    // Above the progress line, which the next figures draw again.
+    void tell(const std::string& line) {
+        const std::string text = (drawn_ ? "\r\033[K" : "") + std::string("Folderpact: ") + line + "\n";
+        std::fwrite(text.data(), 1, text.size(), err_);
+        std::fflush(err_);
+    }
+
     std::FILE* err_;
     bool drawn_;
 };
@@ -196,6 +220,9 @@ std::vector<std::string> summaryLines(const Session& session, std::chrono::stead
     const ActionLists& lists = session.state().actions;
     const std::array<const act*, 3> planned = {lists.actList1, lists.actList2, lists.actList3};
     std::vector<std::string> lines = {"Folderpact : résumé du travail"};
+    if (const std::optional<std::string>& profile = session.loadedProfile())
+        lines.push_back("Profil : " + *profile +
+                        (session.loadedFirstStored() ? " (le premier enregistré, aucun -p)" : ""));
     // "-undo -x" undoes the last run first, then makes a new one: the lines follow that order.
     if (session.lastUndo()) lines.push_back(undoLine(*session.lastUndo()));
     if (!session.lastUndo() || plannedOrExecuted(session)) {
@@ -224,7 +251,8 @@ int runConsole(const std::vector<std::string>& arguments, std::FILE* out, std::F
     platform::catchStopSignals();
     CatalogueControls controls;
     UnattendedQuestions unused(nullptr, err);
-    QuietPlan plan;
+    const cmdline::Flags flags = cmdline::parse(arguments).flags;
+    PrintedPlan plan(out, flags.isCompute && !flags.isExecute);
     QuietProgress progress;
     TerminalReport report(err, progressOnTerminal);
     NoActionPages pages;

@@ -120,6 +120,10 @@ public:
     // Whether a failure line may be answered No (the failure prompt is on): entries then run ahead of an
     // unfinished one only where what they do can be taken back.
     virtual bool mayAnswerNo() { return true; }
+    // Whether the front end writes every failure line where the user of an unattended run reads them (the
+    // console's standard error): the answers of an unattended run, failure lines too, are then not written
+    // there a second time.
+    virtual bool tellsFailures() const { return false; }
 };
 
 // The answer of the failure prompt: go on, stop, or go on without asking again.

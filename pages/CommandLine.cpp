@@ -158,7 +158,12 @@ std::string helpText() {
            "  --version           affiche la version\n"
            "Statut de sortie : 0 sans échec, 1 au moins un échec, 2 ligne de commande ou profil "
            "inutilisable, "
-           "3 arrêt par un signal.\n";
+           "3 arrêt par un signal.\n"
+           "Profils : fopa.ini, à côté du programme s'il y en a un et que ce répertoire est accessible en\n"
+           "écriture (copie portable), sinon $XDG_CONFIG_HOME/folderpact/fopa.ini (par défaut\n"
+           "~/.config/folderpact/fopa.ini). Sans -p, -c et -x chargent le premier profil par ordre\n"
+           "alphabétique, s'il y en a un.\n"
+           "Voir aussi : man folderpact (les options, les fichiers), man fopa.ini (le format des profils).\n";
 }
 
 std::string scriptInDirectory(std::string_view directory, int list) {

@@ -529,7 +529,16 @@ private:
 
 JournalWriter::JournalWriter(std::string directory) : directory_(std::move(directory)) {}
 
-JournalWriter::~JournalWriter() = default;
+JournalWriter::~JournalWriter() {
+    if (path_.empty() || actions_ > 0) return;
+    flusher_.reset();
+    file_.close();
+    platform::removeRegularFile(path_);
+}
+
+OsError JournalWriter::prepare() {
+    return path_.empty() ? open() : kOk;
+}
 
 // The oldest journals go once a new one starts: undo reaches this many runs back, and no further.
 constexpr std::size_t kJournalsKept = 50;

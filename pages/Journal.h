@@ -126,9 +126,10 @@ std::string journalDirectory();
 // reversing. kErrBusy at once when another holds it; kErrNotPrivate for a directory that is not ours alone.
 platform::OsError holdJournals(const std::string& directory, platform::FileLock& lock);
 
-// A run's journal being written. The file is created with the first line, so a run that did nothing leaves
-// no journal behind. Each line is one write, so a process that dies after it leaves the line in the file;
-// against a power cut the file is also handed to the disk every little while and when the run ends.
+// A run's journal being written. The file is created with the first line (or by prepare), and a run that
+// did nothing leaves no journal behind. Each line is one write, so a process that dies after it leaves the
+// line in the file; against a power cut the file is also handed to the disk every little while and when the
+// run ends.
 class JournalWriter {
 public:
     // The newest journals of the directory are kept, the oldest removed as a new one starts.
@@ -137,6 +138,9 @@ public:
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
+    // Makes the journal now rather than with the first line: kOk, or why no journal can be written (the run
+    // then does nothing). One that gets no action is removed again at the end.
+    platform::OsError prepare();
     // Each writes one line; kOk or the reason it could not be written.
     // A completed action with no intent before it.
     platform::OsError append(const JournalRecord& record);

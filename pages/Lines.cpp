@@ -1,6 +1,7 @@
 #include "pages/Lines.h"
 
 #include <charconv>
+#include <initializer_list>
 
 namespace fopa {
 
@@ -66,6 +67,48 @@ std::optional<std::string> unescapedLine(std::string_view text) {
         }
     }
     return out;
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    return text;
+}
+
+}  // namespace
+
+std::string planLineText(std::string_view piece1, std::string_view piece2, std::string_view piece3,
+                         std::string_view piece4) {
+    // The code and the verb are padded to line up as columns; the paths read on as one phrase ("A vers B").
+    std::string line;
+    for (const std::string_view piece : {trimmed(piece1), trimmed(piece2)}) {
+        if (piece.empty()) continue;
+        if (!line.empty()) line += "  ";
+        line += piece;
+    }
+    const std::string paths = std::string(piece3) + std::string(piece4);
+    const std::string_view rest = trimmed(paths);
+    if (!rest.empty()) line += (line.empty() ? "" : "  ") + std::string(rest);
+    return line;
+}
+
+std::string kindWordOf(std::string_view verb) {
+    struct Kind {
+        std::string_view verb;
+        std::string_view word;
+    };
+    static constexpr Kind kKinds[] = {
+        {"Copier", "copie"},   {"Supprimer", "suppression"}, {"Déplacer", "déplacement"},
+        {"Créer", "création"}, {"Ne Rien Faire", "rien"},    {"Refusé", "refus"},
+    };
+    const std::string_view text = trimmed(verb);
+    for (const Kind& kind : kKinds)
+        if (text.starts_with(kind.verb)) return std::string(kind.word);
+    return "autre";
 }
 
 }  // namespace fopa

@@ -285,10 +285,13 @@ Session::Session(Ports ports, std::string profileStore)
       profileStore_(std::move(profileStore)),
       ops_(&platform::systemFileOps()),
       report_(std::make_unique<Report>(*this)),
-      unattendedAnswers_([this](const std::string& line) {
-          answeredLines_.push_back(line);
-          recordFailure(line);
-      }) {}
+      // Each answer is a failure line; a front end that writes those itself writes the answers too.
+      unattendedAnswers_(
+          [this](const std::string& line) {
+              answeredLines_.push_back(line);
+              logFailure(line);
+          },
+          ports_.report.tellsFailures() ? nullptr : stderr) {}
 
 Session::~Session() {
     freeAll(state_);
@@ -302,15 +305,10 @@ void Session::tell(const std::string& message) {
     if (!ports_.screen.leaving()) questions().message(message);
 }
 
-// A failure line of a run that did not come from execution: shown, kept for the log, counted. Unattended,
-// it is written on standard error too: such a line is often why a run ends before it executes anything,
-// and a run without -x saves no log.
+// A failure line of a run that did not come from execution: shown (the console writes it on standard
+// error: such a line is often why a run ends before it executes anything, and a run without -x saves no
+// log), kept for the log, counted.
 void Session::logFailure(const std::string& line) {
-    recordFailure(line);
-    if (unattended_) unattendedAnswers_.echo(line);
-}
-
-void Session::recordFailure(const std::string& line) {
     const std::string one = escapedLine(line);
     results_.failures.push_back(one);
     ++failureLines_;
@@ -531,6 +529,11 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
     const bool trash = ports_.controls.checked("cbTrash");
     platform::TrashingFileOps ops(*ops_, trash);
     JournalWriter journal(journalDir_);
+    // Made before the first action: a run whose journal cannot be written does nothing it could not undo.
+    if (const platform::OsError error = journal.prepare(); error != platform::kOk) {
+        logFailure(platform::errorText(error) + " -> Journal \"" + journalDir_ + "\"");
+        return;
+    }
     JournalingReport journaled(*report_, journal, ops, trash);
     lastRunByCommandLine_ = commandLineRunning_;
     report_->startRun(state_.actions, list);
@@ -761,7 +764,10 @@ void Session::selectFirstProfile() {
 // replace. False when a side cannot be planned from.
 bool Session::scanBothSides() {
     // Without -p the profile the list shows is loaded; with an empty store there is none, and nothing to say.
-    if (profileNamed_ || !ports_.controls.text("cbProfil").empty()) loadProfile();
+    if ((profileNamed_ || !ports_.controls.text("cbProfil").empty()) && loadProfile()) {
+        loadedProfile_ = ports_.controls.text("cbProfil");
+        loadedFirstStored_ = !profileNamed_;
+    }
     for (const cmdline::Setting& setting : commandLineDirs_)
         ports_.controls.setText(setting.target == cmdline::Target::R1 ? "edDossier1" : "edDossier2",
                                 setting.value);
@@ -782,6 +788,8 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     // The run before comes back first: "-undo -x" undoes the last run, then makes a new one.
     stopped_ = false;
     lastUndo_.reset();
+    loadedProfile_.reset();
+    loadedFirstStored_ = false;
     if (flags_.isUndo) {
         const auto successesShown = std::ptrdiff_t(results_.successes.size());
         const auto failuresShown = std::ptrdiff_t(results_.failures.size());

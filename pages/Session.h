@@ -157,6 +157,10 @@ public:
     std::optional<std::string> unknownProfile() const;
     // Selects the first stored profile in sorted order, as a profile list just filled does.
     void selectFirstProfile();
+    // The profile the last command-line run loaded, if it loaded one; and whether it was the first stored
+    // one, loaded because no -p named another.
+    const std::optional<std::string>& loadedProfile() const { return loadedProfile_; }
+    bool loadedFirstStored() const { return loadedFirstStored_; }
     // The run the command line asked for; the exit status when the program must end afterwards (-q, or
     // `noDisplay`).
     std::optional<int> runCommandLine(bool noDisplay);
@@ -197,7 +201,6 @@ private:
     // Runs the executors `run` calls with the run's journal; the caption then says how the run ended.
     void executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run);
     bool heldJournals(platform::FileLock& lock);
-    void recordFailure(const std::string& line);
     void showEnd(int failuresBefore);
     // The undo; true when it found a run to undo (the results were cleared for it).
     bool undoRun();
@@ -217,6 +220,8 @@ private:
     cmdline::Flags flags_;
     std::vector<cmdline::Setting> commandLineDirs_;
     std::optional<std::string> profileNamed_;  // what -p gave
+    std::optional<std::string> loadedProfile_;
+    bool loadedFirstStored_ = false;
     ResultLines results_;
     ExecutionCounts counts_;
     int failureLines_ = 0;

@@ -27,14 +27,12 @@ std::string unattendedLine(const std::string& question, const std::string& answe
     return answer.empty() ? text : text + " => " + answer;
 }
 
-void UnattendedQuestions::echo(const std::string& line) {
-    const std::string record = "Folderpact: " + escapedLine(line) + "\n";
-    std::fwrite(record.data(), 1, record.size(), out_);
-    std::fflush(out_);
-}
-
 void UnattendedQuestions::tell(const std::string& line) {
-    echo(line);
+    if (out_) {
+        const std::string record = "Folderpact: " + escapedLine(line) + "\n";
+        std::fwrite(record.data(), 1, record.size(), out_);
+        std::fflush(out_);
+    }
     if (log_) log_(line);
 }
 

@@ -18,10 +18,9 @@ class UnattendedQuestions final : public Questions {
 public:
     using Log = std::function<void(const std::string& line)>;
     // `log` receives one line per question; `out` is standard error unless a test gives another stream.
+    // A null `out` writes nothing (the log's receiver shows the lines itself).
     explicit UnattendedQuestions(Log log, std::FILE* out = stderr) : log_(std::move(log)), out_(out) {}
 
-    // A line for standard error alone, escaped to one line (the caller keeps it for the log itself).
-    void echo(const std::string& line);
     void message(const std::string& text) override;
     bool confirm(const std::string& text, const std::string& caption) override;
     Answer failurePrompt(const std::string& line) override;

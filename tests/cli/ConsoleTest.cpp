@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/StopSignals.h"
 #include "tests/support/Scoped.h"
@@ -76,6 +77,43 @@ TEST_F(Console, TheScanProgressIsDrawnOnATerminalOnly) {
         if (!terminal) {
             EXPECT_EQ(text.find("élément"), std::string::npos) << text;
         }
+    }
+}
+
+// The summary names the profile the run loaded, in the store's spelling, and says when it was the first
+// stored one because no -p named any; a run that loaded none names none.
+TEST_F(Console, TheSummaryNamesTheProfileTheRunLoaded) {
+    const std::string profiles = "[zeta]\r\nEA=2\r\n[Alpha]\r\nisSaveDir=0\r\n[vide]\r\n";
+    const struct {
+        const char* name;
+        std::string store;
+        std::vector<std::string> profile;  // -p and its value, if given
+        const char* line;                  // the line after the title, "" for no profile line
+    } cases[] = {
+        {"first in sorted order", profiles, {}, "Profil : Alpha (le premier enregistré, aucun -p)"},
+        {"named in another case", profiles, {"-p", "ZETA"}, "Profil : zeta"},
+        {"the first, named", profiles, {"-p", "alpha"}, "Profil : Alpha"},
+        {"a section without keys", profiles, {"-p", "vide"}, ""},
+        {"an empty store", "", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.file("config/folderpact/fopa.ini", c.store);
+        std::FILE* output = std::tmpfile();
+        std::vector<std::string> arguments = {"-r1", tree.path("r1"), "-r2", tree.path("r2"), "-c"};
+        arguments.insert(arguments.end(), c.profile.begin(), c.profile.end());
+        cli::runConsole(arguments, output, err, false);
+        const std::string text = contentOf(output);
+        std::fclose(output);
+        const std::string title = "Folderpact : résumé du travail\n";
+        const std::size_t summary = text.find(title);
+        ASSERT_NE(summary, std::string::npos) << text;
+        const std::size_t next = summary + title.size();
+        const std::string second = text.substr(next, text.find('\n', next) - next);
+        if (*c.line == 0)
+            EXPECT_TRUE(second.starts_with("Liste 1 : ")) << text;
+        else
+            EXPECT_EQ(second, c.line) << text;
     }
 }
 

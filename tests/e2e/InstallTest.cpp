@@ -1,11 +1,13 @@
 // The program installed into a prefix with cmake --install: the files a desktop needs are in place and
-// valid, and the installed program, run unattended, keeps its files where its layout says: in the user's
-// XDG directories when installed, beside itself when portable.
+// valid, the program stripped as a Debian package ships it, and the installed program, run unattended, keeps
+// its files where its layout says: in the user's XDG directories when installed, beside itself when portable.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -25,6 +27,23 @@ int runProgram(const std::string& program, std::vector<std::string> arguments,
     std::fputs(ran.out.c_str(), stdout);
     std::fputs(ran.err.c_str(), stderr);
     return ran.status;
+}
+
+// "stripped" for an ELF file without a symbol table (what strip takes away, its debugging information with
+// it), "not stripped" for one with it, "not ELF" for anything else.
+std::string symbolsOf(const std::string& path) {
+    const std::string bytes = readFile(path);
+    Elf64_Ehdr header{};
+    if (bytes.size() < sizeof header || bytes.compare(0, SELFMAG, ELFMAG) != 0) return "not ELF";
+    std::memcpy(&header, bytes.data(), sizeof header);
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr section{};
+        const std::size_t at = header.e_shoff + i * header.e_shentsize;
+        if (at + sizeof section > bytes.size()) return "not ELF";
+        std::memcpy(&section, bytes.data() + at, sizeof section);
+        if (section.sh_type == SHT_SYMTAB) return "not stripped";
+    }
+    return "stripped";
 }
 
 // This process's environment on the offscreen platform, with what the case sets in place of the same names.
@@ -114,6 +133,55 @@ TEST_F(Installed, TheDesktopFindsTheProgramItsEntryIconAndMetadata) {
     EXPECT_EQ(runProgram("appstreamcli", {"validate", "--no-net", metainfo}, windowEnvironmentWith({})), 0);
 }
 
+// Installed as a Debian package ships a program: stripped (the build tree keeps its symbols), and still
+// itself. The module was stripped when it was built and is installed as it is, byte for byte, since the
+// program opens nothing else.
+TEST_F(Installed, TheProgramIsInstalledStripped) {
+    EXPECT_EQ(symbolsOf(FOPA_EXECUTABLE), "not stripped");
+    EXPECT_EQ(symbolsOf(program()), "stripped");
+    const std::string module = prefix() + "/" + FOPA_WINDOW_MODULE_DIR + "/folderpact-window.so";
+    EXPECT_EQ(symbolsOf(module), "stripped");
+    EXPECT_TRUE(readFile(module) == readFile(FOPA_WINDOW_MODULE));
+    const Ran version = test::runProgram(program(), {"--version"}, windowEnvironmentWith({}));
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_TRUE(version.out.starts_with("Folderpact v")) << version.out;
+}
+
+// man finds the two pages where the install puts them, reads them without a warning, and the program's page
+// tells every option its help lists.
+TEST_F(Installed, TheManualPagesAreInstalledAndReadCleanly) {
+    const std::string page1 = prefix() + "/share/man/man1/folderpact.1";
+    const std::string page5 = prefix() + "/share/man/man5/fopa.ini.5";
+    const Ran help = test::runProgram(program(), {"--help"}, environmentWith({}));
+    ASSERT_EQ(help.status, 0) << help.err;
+    EXPECT_NE(help.out.find("man folderpact"), std::string::npos) << help.out;
+    // The options are the words that begin with a dash at the head of the help's indented lines.
+    const std::string roff = readFile(page1);
+    std::size_t options = 0;
+    for (std::size_t at = help.out.find("\n  -"); at != std::string::npos;
+         at = help.out.find("\n  -", at + 1)) {
+        const std::string line = help.out.substr(at + 3, help.out.find('\n', at + 1) - at - 3);
+        for (std::size_t word = 0; word < line.size() && line[word] == '-';) {
+            const std::size_t end = line.find_first_of(", ", word);
+            std::string escaped;
+            for (const char c : line.substr(word, end - word))
+                escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(roff.find(escaped), std::string::npos) << line.substr(word, end - word);
+            ++options;
+            word = line.find_first_not_of(", ", end);
+        }
+    }
+    EXPECT_GE(options, 17u);
+    for (const std::string& page : {page1, page5}) {
+        const Ran read =
+            test::runProgram("man", {"--warnings", "-l", page}, environmentWith({"MANWIDTH=100"}));
+        if (read.status == -2) GTEST_SKIP() << "no man to read the pages with";
+        EXPECT_EQ(read.status, 0) << page;
+        EXPECT_EQ(read.err, "") << page;
+        EXPECT_NE(read.out.find(page == page1 ? "NOM" : "CLÉS"), std::string::npos) << read.out;
+    }
+}
+
 // cpack makes a Debian package of the same files, with the libraries and the platform plugins it needs.
 TEST_F(Installed, CpackMakesADebianPackageOfTheProgram) {
     const std::string out = tree_.dir("deb");
@@ -136,12 +204,19 @@ TEST_F(Installed, CpackMakesADebianPackageOfTheProgram) {
     for (const char* dependency : {"qt6-qpa-plugins", "libqt6widgets6", "libc6"})
         EXPECT_NE(control.find(dependency), std::string::npos) << dependency << " in " << control;
     EXPECT_NE(control.find("qt6-translations-l10n"), std::string::npos) << control;
-    for (const std::string& path : {std::string("./usr/bin/folderpact"),
-                                    "./usr/" + std::string(FOPA_WINDOW_MODULE_DIR) + "/folderpact-window.so",
-                                    "./usr/share/applications/" + std::string(kAppId) + ".desktop",
-                                    "./usr/share/icons/hicolor/scalable/apps/" + std::string(kAppId) + ".svg",
-                                    "./usr/share/metainfo/" + std::string(kAppId) + ".metainfo.xml"})
+    for (const std::string& path :
+         {std::string("./usr/bin/folderpact"),
+          "./usr/" + std::string(FOPA_WINDOW_MODULE_DIR) + "/folderpact-window.so",
+          "./usr/share/applications/" + std::string(kAppId) + ".desktop",
+          "./usr/share/icons/hicolor/scalable/apps/" + std::string(kAppId) + ".svg",
+          "./usr/share/metainfo/" + std::string(kAppId) + ".metainfo.xml",
+          std::string("./usr/share/man/man1/folderpact.1"), std::string("./usr/share/man/man5/fopa.ini.5")})
         EXPECT_NE(listing.find(path + "\n"), std::string::npos) << path;
+    const std::string unpacked = tree_.path("unpacked");
+    ASSERT_EQ(runProgram("dpkg-deb", {"-x", deb, unpacked}, windowEnvironmentWith({})), 0);
+    EXPECT_EQ(symbolsOf(unpacked + "/usr/bin/folderpact"), "stripped");
+    EXPECT_TRUE(readFile(unpacked + "/usr/" + FOPA_WINDOW_MODULE_DIR + "/folderpact-window.so") ==
+                readFile(FOPA_WINDOW_MODULE));
 }
 
 // Installed where the user cannot write, with a store beside the program that is not the user's: the run

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,10 @@
 #include <set>
 #include <thread>
 
+#include "platform/Platform.h"
 #include "tests/e2e/Program.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TrashSupport.h"
 
 namespace fopa::test {
 namespace {
@@ -312,16 +315,9 @@ TEST_F(UnattendedRun, ASignalStopsTheRunBetweenTwoOperationsWithStatusThree) {
                                       "-f", "-logbad", tree_.path("bad.log"), "-q"},
                                      environmentFor(FrontEnd::Console));
     ASSERT_GT(child, 0);
-    // The journal appears with the first action (the directory's lock file comes before it): the execution
-    // is under way.
+    // The first action made R2's directory: the execution is under way.
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    const auto journalWritten = [this] {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(tree_.path("state/folderpact"), error))
-            if (entry.path().filename().string().starts_with("run-")) return true;
-        return false;
-    };
-    while (!journalWritten()) {
+    while (!std::filesystem::exists(tree_.path("r2/many"))) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -367,9 +363,10 @@ TEST_F(UnattendedRun, TheSummaryOfAnUndoSaysWhatItUndidAndWhatFailed) {
     const Ran both = runProgram(program_, {"-undo", "-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p",
                                            "Mirror", "-x", "-f", "-q"});
     summary = lines(both.out);
-    ASSERT_EQ(summary.size(), 8u) << both.out;
-    EXPECT_EQ(summary[1], "Annulation : 0 action(s) annulée(s), 1 en échec");
-    EXPECT_TRUE(summary[2].starts_with("Liste 1 : ")) << summary[2];
+    ASSERT_EQ(summary.size(), 9u) << both.out;
+    EXPECT_EQ(summary[1], "Profil : Mirror");
+    EXPECT_EQ(summary[2], "Annulation : 0 action(s) annulée(s), 1 en échec");
+    EXPECT_TRUE(summary[3].starts_with("Liste 1 : ")) << summary[3];
 }
 
 // "-undo -x": the logs of the run hold the undo's lines first, then those of the new execution.
@@ -490,6 +487,78 @@ TEST_F(UnattendedRun, OneExecutionOrUndoAtATime) {
     EXPECT_TRUE(std::includes(kept.begin(), kept.end(), versions.begin(), versions.end()));
 }
 
+// -c alone is a dry run: the plan on standard output, a line an action as the preview shows it, its kind
+// as a word; nothing changes.
+TEST_F(UnattendedRun, ComputeAlonePrintsThePlan) {
+    store(mirrorProfile("Mirror", ""));
+    const Tree r2 = treeOf(tree_.path("r2"), kEverything);
+    const Ran ran =
+        runProgram(program_, {"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-c", "-q"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), r2);
+    std::vector<std::string> plan;
+    for (const std::string& line : lines(ran.out)) {
+        if (line == "Folderpact : résumé du travail") break;
+        plan.push_back(line);
+    }
+    const std::string r1 = tree_.path("r1");
+    const std::string r2Path = tree_.path("r2");
+    std::sort(plan.begin(), plan.end());
+    EXPECT_EQ(plan, (std::vector<std::string>{
+                        "copie : [EA.02]  Copier  " + r1 + "/only1.txt vers " + r2Path + "/",
+                        "copie : [EA.02]  Copier  " + r1 + "/sub/deep.txt vers " + r2Path + "/sub/",
+                        "copie : [GA.06]  Copier  " + r1 + "/newer.txt vers " + r2Path + "/newer.txt",
+                        "création : [BA.02]  Créer  " + r2Path + "/sub",
+                        "suppression : [CA.01]  Supprimer  " + r2Path + "/gone",
+                        "suppression : [FA.01]  Supprimer  " + r2Path + "/gone/inside.txt",
+                        "suppression : [FA.01]  Supprimer  " + r2Path + "/only2.txt",
+                    }))
+        << ran.out;
+}
+
+// With -f and no failure log, a failing action is still told: on standard error, as it happens.
+TEST_F(UnattendedRun, AFailureIsToldOnStandardErrorWithoutALog) {
+    store(mirrorProfile("Mirror", ""));
+    chmod(tree_.path("r2/newer.txt").c_str(), 0444);  // a copy onto a read-only file fails
+    const Ran ran = runProgram(
+        program_, {"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-p", "Mirror", "-x", "-f", "-q"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("Folderpact: " + platform::errorText(EACCES) + " -> Copie \"" +
+                           tree_.path("r1/newer.txt") + "\" \"" + tree_.path("r2/newer.txt") + "\""),
+              std::string::npos)
+        << ran.err;
+}
+
+// A journal that cannot be written (its volume full) stops the run before its first action, with one line
+// that is no action's.
+TEST_F(UnattendedRun, AJournalThatCannotBeWrittenRunsNothing) {
+    PrivateVolume volume;
+    if (volume.root().empty()) GTEST_SKIP() << "no private mount here";
+    const std::string state = volume.root() + "/small";
+    mkdir(state.c_str(), 0755);
+    ASSERT_EQ(mount("fopa-small", state.c_str(), "tmpfs", 0, "size=64k"), 0);
+    // Full: the lock file and the journal can be made, not one byte written to them.
+    {
+        const std::string filler(4096, 'x');
+        std::FILE* fill = std::fopen((state + "/fill").c_str(), "w");
+        ASSERT_NE(fill, nullptr);
+        while (std::fwrite(filler.data(), 1, filler.size(), fill) == filler.size() &&
+               std::fflush(fill) == 0) {
+        }
+        std::fclose(fill);
+    }
+    store(mirrorProfile("Mirror", ""));
+    const Tree r2 = treeOf(tree_.path("r2"), kEverything);
+    const Ran ran = test::runProgram(program_, mirrorArguments(tree_.path("r1"), tree_.path("r2"), "Mirror"),
+                                     environmentWith({"XDG_STATE_HOME=" + state}));
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    EXPECT_EQ(treeOf(tree_.path("r2"), kEverything), r2);
+    EXPECT_EQ(readFile(tree_.path("bad.log")),
+              platform::errorText(ENOSPC) + " -> Journal \"" + state + "/folderpact\"\r\n");
+    EXPECT_NE(ran.out.find("Liste 2 : 5 action(s) prévue(s), 0 faite(s), 0 en échec"), std::string::npos)
+        << ran.out;
+}
+
 // A journal directory others may write to is not trusted: nothing runs.
 TEST_F(UnattendedRun, AJournalDirectoryOpenToOthersRefusesTheRun) {
     store(mirrorProfile("Mirror", ""));
@@ -521,14 +590,15 @@ TEST_F(UnattendedRun, TheConsoleEndsWithASummaryAndNoToolkitNoise) {
     ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(ran.err, "");
     const std::vector<std::string> summary = lines(ran.out);
-    ASSERT_EQ(summary.size(), 7u) << ran.out;
+    ASSERT_EQ(summary.size(), 8u) << ran.out;
     EXPECT_EQ(summary[0], "Folderpact : résumé du travail");
-    EXPECT_EQ(summary[1], "Liste 1 : 1 action(s) prévue(s), 1 faite(s), 0 en échec");
-    EXPECT_EQ(summary[2], "Liste 2 : 5 action(s) prévue(s), 5 faite(s), 0 en échec");
-    EXPECT_EQ(summary[3], "Liste 3 : 1 action(s) prévue(s), 1 faite(s), 0 en échec");
-    EXPECT_EQ(summary[4], "Données copiées : 10 o");  // "one", "new" and "deep"
-    EXPECT_TRUE(summary[5].starts_with("Durée : ")) << summary[5];
-    EXPECT_EQ(summary[6], "Statut de sortie : 0");
+    EXPECT_EQ(summary[1], "Profil : Mirror");
+    EXPECT_EQ(summary[2], "Liste 1 : 1 action(s) prévue(s), 1 faite(s), 0 en échec");
+    EXPECT_EQ(summary[3], "Liste 2 : 5 action(s) prévue(s), 5 faite(s), 0 en échec");
+    EXPECT_EQ(summary[4], "Liste 3 : 1 action(s) prévue(s), 1 faite(s), 0 en échec");
+    EXPECT_EQ(summary[5], "Données copiées : 10 o");  // "one", "new" and "deep"
+    EXPECT_TRUE(summary[6].starts_with("Durée : ")) << summary[6];
+    EXPECT_EQ(summary[7], "Statut de sortie : 0");
 }
 
 // The same command line through the console and through the window (offscreen, with -q) leaves the same
@@ -565,7 +635,7 @@ TEST_F(UnattendedRun, ConventionsAndExitStatuses) {
     const struct {
         std::vector<std::string> arguments;
         int status;
-        const char* out;  // what standard output starts with ("" for nothing asked)
+        const char* out;  // what standard output holds (a dry run's plan comes first), "" for nothing asked
         const char* err;  // what standard error holds ("" for nothing)
     } cases[] = {
         {{"--help"}, 0, "Usage : folderpact [options]", ""},
@@ -589,7 +659,7 @@ TEST_F(UnattendedRun, ConventionsAndExitStatuses) {
         SCOPED_TRACE(c.arguments.front() + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
         const Ran ran = runProgram(program_, c.arguments);
         EXPECT_EQ(ran.status, c.status) << ran.err;
-        EXPECT_TRUE(ran.out.starts_with(c.out)) << ran.out;
+        EXPECT_NE(ran.out.find(c.out), std::string::npos) << ran.out;
         if (*c.err == 0)
             EXPECT_EQ(ran.err, "");
         else

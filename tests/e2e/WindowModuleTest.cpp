@@ -1,6 +1,6 @@
 // The program and its window module: run without a display, the program loads no toolkit library at all;
 // with one, it opens the module from its own layout only, and only the module its build made; a module it
-// cannot use is reported with status 2 while the console still runs without it.
+// cannot use is reported with status 2, in French, with the way to run the console without it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "tests/e2e/Program.h"
 #include "tests/support/TempTree.h"
@@ -23,6 +24,19 @@ constexpr const char* kNotThisBuild = "tronqué ou d'une autre construction";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// The command a refusal gives to run the same command line without the window ("env -u NAME… PROGRAM …"),
+// as words; none when it gives none.
+std::vector<std::string> commandWithoutTheWindow(const std::string& err) {
+    const std::size_t from = err.find(" : env ");
+    const std::size_t to = err.find(" …\n", from);
+    if (from == std::string::npos || to == std::string::npos) return {};
+    std::istringstream words(err.substr(from + 7, to - from - 7));
+    std::vector<std::string> command;
+    for (std::string word; words >> word;)
+        command.push_back(word);
+    return command;
 }
 
 // A copy of the built program in bin/ with its store beside it (portable: nothing written elsewhere), the
@@ -131,13 +145,117 @@ TEST_F(WindowModule, AModuleThatCannotBeUsedIsReportedWithStatus2) {
         EXPECT_EQ(window.status, c.status) << c.name << "\n" << window.err;
         EXPECT_TRUE(contains(window.err, c.said)) << c.name << "\n" << window.err;
         if (c.status == 2) {
-            EXPECT_TRUE(contains(window.err,
-                                 "Folderpact: sans affichage (DISPLAY, WAYLAND_DISPLAY et "
-                                 "QT_QPA_PLATFORM non définis)"))
-                << c.name;
+            EXPECT_TRUE(
+                contains(window.err,
+                         "\nFolderpact: la fenêtre est demandée par QT_QPA_PLATFORM ; sans affichage, la "
+                         "ligne de commande s'exécute dans la console, sans la fenêtre : env -u "
+                         "QT_QPA_PLATFORM " +
+                             program_ + " …\n"))
+                << c.name << "\n"
+                << window.err;
         }
         const Ran console = run({"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-c", "-q"}, {});
         EXPECT_EQ(console.status, 0) << c.name << "\n" << console.err;
+    }
+}
+
+// What a refusal tells to do runs the command line in the console, whichever variables ask for the window.
+TEST_F(WindowModule, TheWayAroundARefusedModuleRunsTheConsole) {
+    const std::vector<std::string> display = {"WAYLAND_DISPLAY=fopa-none", "QT_QPA_PLATFORM=offscreen"};
+    const Ran refused = run({}, display);
+    ASSERT_EQ(refused.status, 2) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "la fenêtre est demandée par WAYLAND_DISPLAY et QT_QPA_PLATFORM ; "))
+        << refused.err;
+    std::vector<std::string> command = commandWithoutTheWindow(refused.err);
+    ASSERT_EQ(command, (std::vector<std::string>{"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", program_}))
+        << refused.err;
+    const std::vector<std::string> options = {"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-c", "-q"};
+    command.insert(command.end(), options.begin(), options.end());
+    const Ran console = runProgram("env", command, environmentWith(display));
+    EXPECT_EQ(console.status, 0) << console.err;
+    EXPECT_TRUE(contains(console.out, "Folderpact : résumé du travail")) << console.out;
+}
+
+// The module of this build, refused by the loader for a library under it (found first through
+// LD_LIBRARY_PATH): the user reads in French which library and what is wrong with it, whatever the language
+// of the session.
+TEST_F(WindowModule, ALibraryTheLoaderRefusesIsNamed) {
+    place(FOPA_WINDOW_MODULE, beside());
+    const std::string standIns = tree_.dir("stand-ins");
+    const std::string widgets = standIns + "/libQt6Widgets.so.6";
+    const auto copyOf = [&](const std::string& library) {
+        return [&, library] { std::filesystem::copy_file(library, widgets); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;  // after the module's name
+    };
+    const std::string dependency = "une bibliothèque dont il dépend";
+    const std::vector<Case> cases = {
+        {"empty", [&] { tree_.file("stand-ins/libQt6Widgets.so.6"); },
+         "le fichier d'" + dependency + " est incomplet : " + widgets},
+        {"text", [&] { tree_.file("stand-ins/libQt6Widgets.so.6", std::string(200, 'x')); },
+         "le fichier d'" + dependency + " n'est pas une bibliothèque : " + widgets},
+        {"needing a library found nowhere", copyOf(FOPA_NEEDS_GONE_LIBRARY),
+         dependency + " est introuvable : " + FOPA_GONE_LIBRARY},
+        {"another version of the toolkit", copyOf(FOPA_QT5_LIBRARY),
+         dependency + " est d'une autre version : " + widgets + " n'a pas la version Qt_6"},
+        // Without any version, the loader finds out only when it binds a symbol: said as written in C++.
+        {"without the toolkit's symbols", copyOf(FOPA_NO_ENTRY_MODULE),
+         dependency + " est d'une autre version (symbole absent : "},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(widgets);
+        c.make();
+        const Ran window = run({}, {"QT_QPA_PLATFORM=offscreen", "LD_LIBRARY_PATH=" + standIns,
+                                    "LC_ALL=fr_FR.UTF-8", "LANGUAGE=fr"});
+        EXPECT_EQ(window.status, 2) << c.name << "\n" << window.err;
+        EXPECT_TRUE(contains(
+            window.err, "Folderpact: module de la fenêtre inutilisable : " + beside() + " : " + c.reason))
+            << c.name << "\n"
+            << window.err;
+        EXPECT_FALSE(contains(window.err, "_Z")) << c.name << "\n" << window.err;
+    }
+}
+
+// Run where XDG_RUNTIME_DIR is missing (cron, su) or names a directory that is not the user's alone, the
+// window says nothing of it: the toolkit is given a private directory in the temporary directory, the
+// user's, 0700, made when missing and put right when it was left open.
+TEST_F(WindowModule, TheToolkitFindsAPrivateRuntimeDirectory) {
+    place(FOPA_WINDOW_MODULE, beside());
+    const std::string temporary = tree_.dir("tmp");
+    const std::string own = temporary + "/folderpact-runtime-" + std::to_string(geteuid());
+    const std::string open = tree_.dir("open");
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        std::string runtime;  // XDG_RUNTIME_DIR; "" for unset
+        std::function<void()> before;
+    };
+    const std::vector<Case> cases = {
+        {"unset", "", [] {}},
+        {"a directory open to others", open, [] {}},
+        {"a directory that does not exist", tree_.path("gone"), [] {}},
+        {"unset, the program's own left open to others", "", [&] { ASSERT_EQ(chmod(own.c_str(), 0755), 0); }},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        std::vector<std::string> environment =
+            environmentWith({"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + temporary});
+        std::erase_if(environment,
+                      [](const std::string& setting) { return setting.starts_with("XDG_RUNTIME_DIR="); });
+        if (!c.runtime.empty()) environment.push_back("XDG_RUNTIME_DIR=" + c.runtime);
+        const Ran ran =
+            runProgram(program_, {"-r1", tree_.path("r1"), "-r2", tree_.path("r2"), "-c", "-q"}, environment);
+        EXPECT_EQ(ran.status, 0) << c.name << "\n" << ran.err;
+        EXPECT_FALSE(contains(ran.err, "QStandardPaths")) << c.name << "\n" << ran.err;
+        EXPECT_FALSE(contains(ran.err, "runtime")) << c.name << "\n" << ran.err;
+        struct stat status {};
+        ASSERT_EQ(lstat(own.c_str(), &status), 0) << c.name;
+        EXPECT_TRUE(S_ISDIR(status.st_mode)) << c.name;
+        EXPECT_EQ(status.st_uid, geteuid()) << c.name;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << c.name;
     }
 }
 

@@ -135,8 +135,9 @@ TEST_F(SessionTest, NoTakesBackTheEntriesThatRanAheadOfTheFailure) {
         takenBack += line.starts_with("Opération réussie -> Reprise après Non Copie ");
         copied += line.starts_with("Opération réussie -> Copie ");
     }
+    // Whether any entry ran ahead depends on timing (TakeBackTest makes sure some do): what ran ahead and
+    // was taken back leaves the copies that stay those before the failure.
     EXPECT_EQ(copied - takenBack + 20, expected.size());
-    EXPECT_GT(takenBack, 0u);
 }
 
 // With -q every question is answered by the unattended rules, never asked of the front end, and each answer

@@ -234,9 +234,13 @@ std::vector<Change> changes() {
                     },
                     [](Guarded& g, const RecordingReport& report, const UndoResult&) {
                         ASSERT_EQ(report.bad.size(), 1u);
-                        EXPECT_NE(report.bad[0].find("L'entrée de la corbeille a changé depuis l'exécution"),
-                                  std::string::npos)
-                            << report.bad[0];
+                        // Another inode, or the same number given again to the new file: refused either way.
+                        const std::string& line = report.bad[0];
+                        EXPECT_TRUE(line.find("L'entrée de la corbeille a changé depuis l'exécution") !=
+                                        std::string::npos ||
+                                    line.find("Le fichier de la corbeille a changé depuis l'exécution") !=
+                                        std::string::npos)
+                            << line;
                         EXPECT_FALSE(fs::exists(g.p("r2/del")));
                         EXPECT_EQ(readFile(g.home.trashDir() + "/files/del"), "someone else's");
                     }});

@@ -1,15 +1,18 @@
-// Program entry, free of any toolkit: the conventions (--help, --version) and, without a display, the
-// console front end run here with no Qt library loaded. With a display the window module is opened, from the
-// program's own layout only and only if it is the very module this build made, and runs the rest.
+// main() of the executable, free of any toolkit: the conventions (--help, --version) and, without a display,
+// the console front end run here with no Qt library loaded. With a display the window module is opened, from
+// the program's own layout only and only if it is the very module this build made, and runs the rest.
 #include <dlfcn.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <variant>
@@ -31,8 +34,10 @@ bool isSet(const char* name) {
 
 // A display to show the window on, or a platform asked for by name (the offscreen one stands for a display
 // in tests and benchmarks).
+constexpr const char* kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
 bool windowPossible() {
-    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+    return std::any_of(std::begin(kDisplayVariables), std::end(kDisplayVariables), isSet);
 }
 
 // Where the module may be, in this order: beside the executable (the build tree, a portable copy), then the
@@ -61,6 +66,20 @@ std::string joined(const std::vector<std::string>& paths) {
     return text.empty() ? "(chemin du programme illisible)" : text;
 }
 
+// What dlerror() says, in the "C" locale whatever the user's: it words its text when asked, in the thread's
+// locale, and its English is what loaderReason() recognises.
+std::string loaderSaid() {
+    const locale_t plain = newlocale(LC_ALL_MASK, "C", nullptr);
+    const locale_t before = plain ? uselocale(plain) : nullptr;
+    const char* said = dlerror();
+    std::string text = said ? said : "";
+    if (plain) {
+        uselocale(before);
+        freelocale(plain);
+    }
+    return text;
+}
+
 // The module at `path`, loaded, or why it may not be. Nothing of a file that is not the module this build
 // made reaches the loader, whose dlopen() would run its constructors at once: the file is checked through a
 // descriptor, then loaded through that same descriptor, so that the checked bytes are the ones mapped.
@@ -70,9 +89,10 @@ std::variant<void*, std::string> loadChecked(const std::string& path) {
     if (const auto* reason = std::get_if<std::string>(&checked)) return *reason;
     const int fd = std::get<int>(checked);
     // Every symbol bound now: a library missing under the module fails here, not in the middle of a run.
-    void* module = dlopen(fopa::window::descriptorPath(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string openedAs = fopa::window::descriptorPath(fd);
+    void* module = dlopen(openedAs.c_str(), RTLD_NOW | RTLD_LOCAL);
     close(fd);  // the loader keeps its own mapping
-    if (!module) return std::string(dlerror());
+    if (!module) return fopa::window::loaderReason(loaderSaid(), openedAs);
     return module;
 }
 
@@ -100,13 +120,27 @@ std::variant<fopa::window::Entry, std::string> openWindowModule() {
     return "module de la fenêtre introuvable : " + joined(candidates);
 }
 
+// After a window that cannot run: what asks for it, and how the same command line runs without it. There is
+// no option for that: the console runs when no display is named.
+std::string withoutTheWindow(const char* program) {
+    std::vector<std::string> named;
+    for (const char* name : kDisplayVariables)
+        if (isSet(name)) named.emplace_back(name);
+    std::string asking, unset;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        asking += (i == 0 ? "" : i + 1 == named.size() ? " et " : ", ") + named[i];
+        unset += "-u " + named[i] + " ";
+    }
+    return "la fenêtre est demandée par " + asking +
+           " ; sans affichage, la ligne de commande s'exécute dans la console, sans la fenêtre : env " +
+           unset + (program && *program ? program : "folderpact") + " …";
+}
+
 int runWindow(int argc, char** argv) {
     const std::variant<fopa::window::Entry, std::string> opened = openWindowModule();
     if (const auto* entry = std::get_if<fopa::window::Entry>(&opened)) return (*entry)(argc, argv);
-    std::fprintf(stderr,
-                 "Folderpact: %s\nFolderpact: sans affichage (DISPLAY, WAYLAND_DISPLAY et QT_QPA_PLATFORM "
-                 "non définis), la ligne de commande s'exécute sans la fenêtre.\n",
-                 std::get<std::string>(opened).c_str());
+    std::fprintf(stderr, "Folderpact: %s\nFolderpact: %s\n", std::get<std::string>(opened).c_str(),
+                 withoutTheWindow(argv[0]).c_str());
     return fopa::cli::kExitUnusable;
 }
 
