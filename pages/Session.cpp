@@ -546,7 +546,10 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
     report_->startList(0);
     // Entries that ran side by side ahead of a failure answered No are taken back: the user did not let
     // them happen. Their lines count in no list.
-    takeBackRanAhead(journal.path(), journaled.ranAhead(), *ops_, *report_, ports_.pump);
+    const UndoResult takenBack =
+        takeBackRanAhead(journal.path(), journaled.ranAhead(), *ops_, *report_, ports_.pump);
+    // Entries ahead run in list 2 alone; what was taken back is no longer done.
+    counts_.done[1] = std::max(0, counts_.done[1] - takenBack.undone);
     showEnd(failuresBefore);
 }
 

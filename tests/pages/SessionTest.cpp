@@ -138,6 +138,8 @@ TEST_F(SessionTest, NoTakesBackTheEntriesThatRanAheadOfTheFailure) {
     // Whether any entry ran ahead depends on timing (TakeBackTest makes sure some do): what ran ahead and
     // was taken back leaves the copies that stay those before the failure.
     EXPECT_EQ(copied - takenBack + 20, expected.size());
+    // The summary counts what stands.
+    EXPECT_EQ(session.executionCounts().done[1], static_cast<int>(copied - takenBack));
 }
 
 // With -q every question is answered by the unattended rules, never asked of the front end, and each answer

@@ -129,6 +129,39 @@ TEST(WriteFileAtomically, ALinkAnotherUserPlantedIsNotFollowed) {
     }
 }
 
+// Any link on the way is judged alike: another user's link standing for a directory of the path is not
+// followed either.
+TEST(WriteFileAtomically, ALinkAnotherUserPlantedAsADirectoryIsNotFollowed) {
+    TempTree tree;
+    const std::string protectedDir = tree.dir("protected");
+    const std::string shared = tree.dir("tmp");
+    chmod(shared.c_str(), 01777);
+    const std::string link = shared + "/d";
+    ASSERT_EQ(symlink(protectedDir.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 12345, 12345), 0);
+    std::string refused;
+    EXPECT_EQ(writeFileAtomically(link + "/ok.log", "log", NewFile::Private, &refused), kErrForeignLink);
+    EXPECT_EQ(refused, link);
+    EXPECT_EQ(listNames(protectedDir), Names{});
+}
+
+// A file another user made at the name in a directory both may write to does not get the log: the new
+// file is the user's, made as a new one.
+TEST(WriteFileAtomically, AFileAnotherUserPlantedIsNotHandedTheBytes) {
+    TempTree tree;
+    const std::string shared = tree.dir("tmp");
+    chmod(shared.c_str(), 01777);
+    const std::string planted = tree.file("tmp/ok.log", "");
+    ASSERT_EQ(chown(planted.c_str(), 12345, 12345), 0);
+    chmod(planted.c_str(), 0666);
+    ASSERT_EQ(writeFileAtomically(planted, "secret log", NewFile::Private), kOk);
+    struct stat st {};
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(planted), "secret log");
+}
+
 // A log is the user's alone when the program makes it; a file it replaces keeps its bits.
 TEST(WriteFileAtomically, ANewPrivateFileIsTheUsersAlone) {
     TempTree tree;
