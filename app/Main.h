@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSocketNotifier;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -183,8 +184,11 @@ public:
     // follows).
     const std::string& profileStore() const { return session_->profileStore(); }
     void setProfileStore(std::string path);
-    // The command-line arguments without the program's path, parsed at the first show.
-    void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+    // The command-line arguments without the program's path, parsed at the first show. One the engine
+    // refuses (cmdline::refusal) is told on standard error and ends the program before the window shows.
+    // Stop signals are caught from here on (see stopSignalCaught).
+    void setArguments(std::vector<std::string> arguments);
+    void setVisible(bool visible) override;
     // Failure lines the runs wrote; an unattended run exits 1 when its own wrote any.
     int failureLines() const { return session_->failureLines(); }
     // The exit status the last run asked for, when it asked the application to end.
@@ -355,6 +359,12 @@ private:
     void wireProfiles();
     void runAutomationOnce();
     void endApplication(int status);
+    // SIGINT and SIGTERM: one that comes while nothing runs ends the program with the status of a stop by
+    // signal, as the console ends; one that comes during a work stops it (the pump), and goes with it.
+    void watchStopSignals();
+    void stopSignalCaught();
+    void stopSignalAfterWork();
+    void endBySignal();
     // False, with a message (or a failure line for an automated run), when the search would write into a
     // target directory that holds no absolute path.
 
@@ -381,6 +391,9 @@ private:
     bool shown_ = false;
     bool automationStarted_ = false;
     std::optional<int> requestedExit_;
+    bool refused_ = false;  // the command line is refused: the window never shows
+    QSocketNotifier* stopSignals_ = nullptr;
+    bool endingBySignal_ = false;
 
     // Frame.
     QWidget* ToolBar1_ = nullptr;

@@ -1,12 +1,36 @@
 // The command line and the one-click run in the window: the engine reads the options at the first show and
-// runs them when the window is first activated (or during the show with -s), at most once per start.
+// runs them when the window is first activated (or during the show with -s), at most once per start. A
+// command line the engine refuses ends the program before that, as the console ends.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QShowEvent>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/Main.h"
+#include "pages/Outcome.h"
+#include "platform/StopSignals.h"
 #include "widgets/Dialogs.h"
+
+void TF::setArguments(std::vector<std::string> arguments) {
+    arguments_ = std::move(arguments);
+    watchStopSignals();
+    const std::string refused = fopa::cmdline::refusal(arguments_);
+    if (refused.empty()) return;
+    const std::string line = refused + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    refused_ = true;
+    // Queued: the program connects its end to the window once the window has its arguments.
+    QMetaObject::invokeMethod(
+        this, [this] { endApplication(fopa::cmdline::kUnusableStatus); }, Qt::QueuedConnection);
+}
+
+void TF::setVisible(bool visible) {
+    if (visible && refused_) return;
+    QWidget::setVisible(visible);
+}
 
 void TF::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -52,12 +76,44 @@ void TF::LOAD_FOPA_WITH_ARGUMENTS() {
         endApplication(*status);
         return;
     }
+    stopSignalAfterWork();
     finishPendingClose();
 }
 
 void TF::endApplication(int status) {
     requestedExit_ = status;
     emit quitRequested(status);
+}
+
+void TF::watchStopSignals() {
+    if (stopSignals_) return;
+    platform::catchStopSignals();
+    const int descriptor = platform::stopSignalDescriptor();
+    if (descriptor < 0) return;
+    stopSignals_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(stopSignals_, &QSocketNotifier::activated, this, &TF::stopSignalCaught);
+    // Direct: the signal is spent before anything else can start.
+    connect(&busy_, &Busy::becameIdle, this, &TF::stopSignalAfterWork);
+}
+
+// While a work runs, its loops see the stop through the pump; it is decided on once the work has ended.
+void TF::stopSignalCaught() {
+    platform::drainStopSignalDescriptor();
+    if (platform::stopSignal() != 0 && busy_.idle() && !automationRunning_) endBySignal();
+}
+
+// The signal that stopped the work is spent, and the window stays: a later work runs whole. One that came
+// too late for the work's loops to see has stopped nothing: it ends the program, as while nothing ran.
+void TF::stopSignalAfterWork() {
+    if (!busy_.idle() || automationRunning_ || platform::stopSignal() == 0) return;
+    if (!pump_.spendStopSignal()) endBySignal();
+}
+
+void TF::endBySignal() {
+    if (std::exchange(endingBySignal_, true)) return;
+    // A run the command line asked for and not yet started has been stopped before its first step.
+    automationStarted_ = true;
+    endApplication(fopa::exitStatus({}, true));
 }
 
 void TF::Button3Click() {

@@ -1,7 +1,5 @@
 #include "app/Profiles.h"
 
-#include <algorithm>
-
 #include "app/Controls.h"
 #include "pages/Profiles.h"
 
@@ -11,10 +9,8 @@ std::vector<std::string> iniSectionNames(const std::string& path) {
 
 QStringList storedProfiles(const std::string& path) {
     QStringList names;
-    for (const std::string& name : iniSectionNames(path))
+    // In the engine's order: the first one shown is the one a run without -p loads, in any locale.
+    for (const std::string& name : fopa::profiles::sortedNames(path))
         names.append(ui::qs(name));
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded()) < 0;
-    });
     return names;
 }

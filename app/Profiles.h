@@ -9,5 +9,5 @@
 // ASCII case). None when the file is missing or unreadable.
 std::vector<std::string> iniSectionNames(const std::string& path);
 
-// The section names of the store at `path`, sorted alphabetically without regard to case.
+// The section names of the store at `path`, in the order profiles are listed (fopa::profiles::listedBefore).
 QStringList storedProfiles(const std::string& path);

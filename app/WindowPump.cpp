@@ -1,6 +1,7 @@
 #include "app/WindowPump.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 #include "platform/StopSignals.h"
 
@@ -14,5 +15,13 @@ void WindowPump::pump() {
 }
 
 bool WindowPump::stopRequested() {
-    return stop_ || platform::stopSignal() != 0;
+    if (platform::stopSignal() == 0) return stop_;
+    sawSignal_ = true;
+    return true;
+}
+
+bool WindowPump::spendStopSignal() {
+    if (!std::exchange(sawSignal_, false)) return false;
+    platform::clearStopSignal();
+    return true;
 }

@@ -18,9 +18,13 @@ public:
     void requestStop() { stop_ = true; }
     // A new operation starts: an earlier stop does not reach it.
     void clearStop() { stop_ = false; }
+    // The work has ended: a stop signal one of its loops saw is spent with the work it stopped (true), and
+    // the next signal asks for a stop again. A signal no loop saw stays (false).
+    bool spendStopSignal();
 
 private:
     bool stop_ = false;
+    bool sawSignal_ = false;
     Clock::duration interval_;
     Clock::time_point due_;  // the next pass may run from here on
 };

@@ -13,9 +13,7 @@
 
 #include "app/Main.h"
 #include "app/WindowModule.h"
-#include "pages/CommandLine.h"
 #include "pages/Texts.h"
-#include "platform/StopSignals.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Translations.h"
 
@@ -47,9 +45,6 @@ void provideRuntimeDirectory() {
 
 int runWindow(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    // The window runs what it can of the command line, as it always did; what it cannot use is said.
-    for (const std::string& problem : fopa::cmdline::problems(arguments))
-        std::fputs(("Folderpact: " + problem + "\n").c_str(), stderr);
     provideRuntimeDirectory();
     // The options are the program's own: the toolkit sees none of them, so "-r1 -reverse" does not also
     // turn the window's layout around.
@@ -66,9 +61,6 @@ int runWindow(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Folderpact"));
     // Ties the window to its desktop entry (its name and icon in the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.folderpact.Folderpact"));
-    // A run started with options may be stopped by SIGINT or SIGTERM: it ends after the file operation under
-    // way, says so in its failure log, and exits with status 3.
-    if (!arguments.empty()) platform::catchStopSignals();
     TF window;
     window.setArguments(std::move(arguments));
     // Queued: a run during the first show ends the loop once it has started.

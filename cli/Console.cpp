@@ -156,12 +156,6 @@ std::string secondsText(std::chrono::steady_clock::duration elapsed) {
     return result;
 }
 
-// The first problem of the command line, in the words the console reports it with; "" when usable.
-std::string unusableCommandLine(const std::vector<std::string>& arguments) {
-    const std::vector<std::string> found = cmdline::problems(arguments);
-    return found.empty() ? std::string() : found.front();
-}
-
 }  // namespace
 
 std::string scanProgressLine(Side side, std::int64_t entries, const std::string& directory,
@@ -243,8 +237,10 @@ int runConsole(const std::vector<std::string>& arguments, std::FILE* out, std::F
         print(err, "Folderpact: pas d'affichage et aucune option : rien à faire.");
         return kExitOk;
     }
-    if (const std::string problem = unusableCommandLine(arguments); !problem.empty()) {
-        print(err, "Folderpact: " + problem + " (folderpact --help pour l'aide)");
+    static_assert(kExitUnusable == cmdline::kUnusableStatus);
+    // Refused in the window's words as well: one rule for both front ends.
+    if (const std::string refused = cmdline::refusal(arguments); !refused.empty()) {
+        print(err, refused);
         return kExitUnusable;
     }
     const auto started = std::chrono::steady_clock::now();

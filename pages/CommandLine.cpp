@@ -125,6 +125,12 @@ std::vector<std::string> problems(const std::vector<std::string>& arguments) {
     return found;
 }
 
+std::string refusal(const std::vector<std::string>& arguments) {
+    const std::vector<std::string> found = problems(arguments);
+    if (found.empty()) return {};
+    return "Folderpact: " + found.front() + " (folderpact --help pour l'aide)";
+}
+
 Convention convention(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];

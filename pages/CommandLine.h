@@ -50,6 +50,13 @@ Parsed parse(const std::vector<std::string>& arguments);
 // an argument that is no option's value, an option whose value is missing. Empty when every argument is used.
 std::vector<std::string> problems(const std::vector<std::string>& arguments);
 
+// The status of a run that a command line or the profile it names keeps from starting, whatever the front
+// end.
+inline constexpr int kUnusableStatus = 2;
+// The line on standard error that refuses the command line before anything runs, in both front ends: its
+// first problem and where to find help. Empty when the command line can be run.
+std::string refusal(const std::vector<std::string>& arguments);
+
 // -h / --help and --version, asked anywhere on the command line (not as another option's value).
 enum class Convention { None, Help, Version };
 Convention convention(const std::vector<std::string>& arguments);

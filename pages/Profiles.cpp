@@ -178,6 +178,68 @@ std::string lockStore(const std::string& store, platform::FileLock& lock) {
     return lock.fileMet() ? cannotLockMessage(lockFile, error) : cannotWriteMessage(store, error);
 }
 
+// The Latin letters of U+00C0 to U+017F, with their case and accents, and what a reader takes them for. The
+// signs among them (× and ÷) are not letters and stay as they are.
+struct Folding {
+    char32_t first;
+    char32_t last;
+    std::string_view reads;
+};
+constexpr Folding kFoldings[] = {
+    {0x00C0, 0x00C5, "a"},  {0x00C6, 0x00C6, "ae"}, {0x00C7, 0x00C7, "c"},  {0x00C8, 0x00CB, "e"},
+    {0x00CC, 0x00CF, "i"},  {0x00D0, 0x00D0, "d"},  {0x00D1, 0x00D1, "n"},  {0x00D2, 0x00D6, "o"},
+    {0x00D8, 0x00D8, "o"},  {0x00D9, 0x00DC, "u"},  {0x00DD, 0x00DD, "y"},  {0x00DE, 0x00DE, "th"},
+    {0x00DF, 0x00DF, "ss"}, {0x00E0, 0x00E5, "a"},  {0x00E6, 0x00E6, "ae"}, {0x00E7, 0x00E7, "c"},
+    {0x00E8, 0x00EB, "e"},  {0x00EC, 0x00EF, "i"},  {0x00F0, 0x00F0, "d"},  {0x00F1, 0x00F1, "n"},
+    {0x00F2, 0x00F6, "o"},  {0x00F8, 0x00F8, "o"},  {0x00F9, 0x00FC, "u"},  {0x00FD, 0x00FD, "y"},
+    {0x00FE, 0x00FE, "th"}, {0x00FF, 0x00FF, "y"},  {0x0100, 0x0105, "a"},  {0x0106, 0x010D, "c"},
+    {0x010E, 0x0111, "d"},  {0x0112, 0x011B, "e"},  {0x011C, 0x0123, "g"},  {0x0124, 0x0127, "h"},
+    {0x0128, 0x0131, "i"},  {0x0132, 0x0133, "ij"}, {0x0134, 0x0135, "j"},  {0x0136, 0x0138, "k"},
+    {0x0139, 0x0142, "l"},  {0x0143, 0x014B, "n"},  {0x014C, 0x0151, "o"},  {0x0152, 0x0153, "oe"},
+    {0x0154, 0x0159, "r"},  {0x015A, 0x0161, "s"},  {0x0162, 0x0167, "t"},  {0x0168, 0x0173, "u"},
+    {0x0174, 0x0175, "w"},  {0x0176, 0x0178, "y"},  {0x0179, 0x017E, "z"},  {0x017F, 0x017F, "s"},
+};
+
+std::string_view foldedLetter(char32_t point) {
+    for (const Folding& folding : kFoldings)
+        if (point >= folding.first && point <= folding.last) return folding.reads;
+    return {};
+}
+
+bool continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The name as the order reads it: ASCII letters in lower case, the Latin letters above without their
+// accents, combining accents (a name typed on a system that decomposes them) left out, every other byte as
+// it is. Every letter folded here is written in two bytes.
+std::string readingOf(std::string_view name) {
+    std::string reading;
+    reading.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        if (lead >= 'A' && lead <= 'Z') {
+            reading += char(lead - 'A' + 'a');
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < name.size() && continuation(name[i + 1])) {
+            const char32_t point =
+                (char32_t(lead & 0x1F) << 6) | char32_t(static_cast<unsigned char>(name[i + 1]) & 0x3F);
+            const bool combiningAccent = point >= 0x0300 && point <= 0x036F;
+            const std::string_view reads = foldedLetter(point);
+            if (combiningAccent || !reads.empty()) {
+                reading += reads;
+                i += 2;
+                continue;
+            }
+        }
+        reading += name[i];
+        ++i;
+    }
+    return reading;
+}
+
 }  // namespace
 
 const std::array<Row, kRowCount>& rows() {
@@ -218,6 +280,19 @@ std::string invalidValueMessage(std::string_view control) {
 
 std::vector<std::string> storedNames(const std::string& store) {
     return platform::ini::sectionNames(store);
+}
+
+bool listedBefore(std::string_view a, std::string_view b) {
+    const std::string readA = readingOf(a);
+    const std::string readB = readingOf(b);
+    if (readA != readB) return readA < readB;
+    return a < b;
+}
+
+std::vector<std::string> sortedNames(const std::string& store) {
+    std::vector<std::string> names = storedNames(store);
+    std::sort(names.begin(), names.end(), listedBefore);
+    return names;
 }
 
 std::string saveProfile(const std::string& store, std::string_view name, const Controls& controls) {

@@ -47,6 +47,12 @@ std::string defaultTargetDir(std::string_view group);
 
 // The profile names, in file order.
 std::vector<std::string> storedNames(const std::string& store);
+// The order profiles are listed in, and so the first one a run loads without -p: names compared as a person
+// reads them, the same in every locale. Letters fold their case and accents ("Âne" before "bête", "é" as
+// "e", "œ" as "oe"), over the Latin letters of UTF-8; names still equal then are ordered by their bytes.
+bool listedBefore(std::string_view a, std::string_view b);
+// The profile names in that order.
+std::vector<std::string> sortedNames(const std::string& store);
 // Writes the rows under `name`, by the states of cbExportRep and cbExportALL. A name or value the file
 // could not hold unchanged is refused before anything is written.
 std::string saveProfile(const std::string& store, std::string_view name, const Controls& controls);

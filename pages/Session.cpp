@@ -1,8 +1,8 @@
 #include "pages/Session.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <cstring>
 
 #include "core/Listing.h"
 #include "pages/Journal.h"
@@ -104,16 +104,11 @@ std::string unreadMessage(const std::string& directory, const WalkReport& report
     return message;
 }
 
-std::string foldedAscii(std::string text) {
-    for (char& c : text)
-        c = char(std::tolower((unsigned char)c));
-    return text;
-}
-
+// As the store matches its section names: ASCII letters only, whatever the locale says of other bytes.
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
-           });
+    const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return folded(x) == folded(y); });
 }
 
 // "1 échec", "3 échecs".
@@ -754,10 +749,7 @@ std::optional<std::string> Session::unknownProfile() const {
 }
 
 void Session::selectFirstProfile() {
-    std::vector<std::string> names = profiles::storedNames(profileStore_);
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return std::strcoll(foldedAscii(a).c_str(), foldedAscii(b).c_str()) < 0;
-    });
+    const std::vector<std::string> names = profiles::sortedNames(profileStore_);
     ports_.controls.setText("cbProfil", names.empty() ? std::string() : names.front());
 }
 
@@ -783,6 +775,17 @@ bool Session::scanBothSides() {
 }
 
 std::optional<int> Session::runCommandLine(bool noDisplay) {
+    // Without a display nobody could close the window.
+    const bool quit = flags_.isQuit || noDisplay;
+    // A profile the store does not hold: nothing runs, as in the console, which refuses it before it
+    // starts. The window says it as the load of that profile would.
+    if (unknownProfile()) {
+        questions().message(std::string(profiles::kMissingProfile));
+        flags_ = {};
+        if (quit) return cmdline::kUnusableStatus;
+        unattended_ = false;
+        return std::nullopt;
+    }
     const int failuresBefore = failureLines_;
     commandLineRunning_ = true;
     answeredLines_.clear();
@@ -819,8 +822,6 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
     // Saved after a stop as well: the failure log then tells why nothing ran.
     if (flags_.isExecute || flags_.isUndo) saveLogs();
     commandLineRunning_ = false;
-    // Without a display nobody could close the window.
-    const bool quit = flags_.isQuit || noDisplay;
     flags_ = {};
     answeredLines_.clear();
     undoLines_ = {};

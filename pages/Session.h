@@ -155,14 +155,16 @@ public:
     void readCommandLine(const std::vector<std::string>& arguments);
     // The profile -p named when the store holds none of that name (the run could not do what was asked).
     std::optional<std::string> unknownProfile() const;
-    // Selects the first stored profile in sorted order, as a profile list just filled does.
+    // Selects the first stored profile in the order profiles are listed (profiles::listedBefore), as the
+    // window's list just filled does.
     void selectFirstProfile();
     // The profile the last command-line run loaded, if it loaded one; and whether it was the first stored
     // one, loaded because no -p named another.
     const std::optional<std::string>& loadedProfile() const { return loadedProfile_; }
     bool loadedFirstStored() const { return loadedFirstStored_; }
     // The run the command line asked for; the exit status when the program must end afterwards (-q, or
-    // `noDisplay`).
+    // `noDisplay`). An unknown profile runs nothing: it is told, and the status is then
+    // cmdline::kUnusableStatus.
     std::optional<int> runCommandLine(bool noDisplay);
 
     // ---- the removal of the empty sub-directories below a directory the user types

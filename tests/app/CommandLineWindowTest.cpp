@@ -44,7 +44,7 @@ TEST_F(CommandLineWindow, OptionsSetTheirControlsAtTheFirstShow) {
     tree_.file("fopa.ini", "[Alpha]\r\nAA=1\r\n[Nightly]\r\nAA=1\r\n");
     window_->listProfiles();
     start({"-R1", "/src", "-r2", "/Bak", "-p", "NIGHTLY", "-logbad", "/bad.txt", "-bat", "/out", "-bat2",
-           "/two.sh", "-f", "-unknown"});
+           "/two.sh", "-f"});
     EXPECT_EQ(textOf(control(*window_, "edDossier1")), QStringLiteral("/src"));
     EXPECT_EQ(textOf(control(*window_, "edDossier2")), QStringLiteral("/Bak"));
     EXPECT_EQ(textOf(control(*window_, "cbProfil")), QStringLiteral("Nightly"));
@@ -92,12 +92,16 @@ TEST_F(CommandLineWindow, WithoutArgumentsNothingRuns) {
     EXPECT_FALSE(window_->requestedExit());
 }
 
+// Refused as the console refuses it: nothing set, nothing run, no window shown, and the status of a command
+// line that cannot be used.
 TEST_F(CommandLineWindow, AnUnknownArgumentRunsNothingAndEnds) {
-    start({"-nothing"});
+    const QString r1 = textOf(control(*window_, "edDossier1"));
+    start({"-r1", "/src", "-c", "-nothing"});
     QCoreApplication::processEvents();
     EXPECT_EQ(failureLines(), 0);
-    EXPECT_EQ(window_->requestedExit(), 0);
-    EXPECT_EQ(control<QTabWidget>(*window_, "PageControl0")->currentWidget(), control(*window_, "TS1"));
+    EXPECT_EQ(window_->requestedExit(), 2);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(textOf(control(*window_, "edDossier1")), r1);
 }
 
 TEST_F(CommandLineWindow, PowerUpStopsAfterAFailedScan) {

@@ -3,14 +3,18 @@
 // loop runs, and a click in the middle of one ends it with its line.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "pages/Outcome.h"
+#include "platform/StopSignals.h"
 #include "tests/app/WindowSupport.h"
 #include "tests/support/TempTree.h"
 #include "tests/widgets/QtPrinting.h"
@@ -34,6 +38,8 @@ protected:
         setText("edDossier1", tree.path("r1"));
         setText("edDossier2", tree.path("r2"));
     }
+    // A signal a test raised and left is no other test's.
+    void TearDown() override { platform::clearStopSignal(); }
     void setText(const char* edit, const std::string& value) {
         control<QLineEdit>(tf, edit)->setText(QString::fromStdString(value));
     }
@@ -117,6 +123,32 @@ TEST_F(StopWindow, ArreterOnTheComputePageStopsASearchAndItsPlanIsRefused) {
     click("btBatchAll");
     EXPECT_EQ(failures(), QStringList{});
     EXPECT_EQ(listNames(tree.path("r2")).size(), 200u);
+}
+
+// SIGINT and SIGTERM as the window catches them from its start (here without options): one during a Power Up
+// stops it and goes with it, so that the next Power Up runs whole and the window stays.
+TEST_F(StopWindow, ASignalStopsThePowerUpUnderWayAndNoLaterOne) {
+    tf.setArguments({});
+    choose("rgBA", 2);
+    choose("rgEA", 2);
+    EXPECT_TRUE(clickDuring(tf, control<QAbstractButton>(tf, "Button3"), [] { raise(SIGTERM); }));
+    EXPECT_TRUE(failures().join('\n').contains(QStringLiteral("arrêté par l'utilisateur")))
+        << failures().join('\n').toStdString();
+    EXPECT_EQ(listNames(tree.path("r2")), std::vector<std::string>{});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tf.requestedExit(), std::nullopt);
+    click("Button3");
+    EXPECT_EQ(failures(), QStringList{});
+    EXPECT_EQ(listNames(tree.path("r2")).size(), 200u);
+    EXPECT_EQ(tf.requestedExit(), std::nullopt);
+}
+
+// With nothing to stop, a signal ends the program as it ends the console.
+TEST_F(StopWindow, ASignalWhileNothingRunsEndsWithTheStatusOfAStopBySignal) {
+    tf.setArguments({});
+    raise(SIGINT);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tf.requestedExit().has_value(); }));
+    EXPECT_EQ(tf.requestedExit(), exitStatus({}, true));
 }
 
 }  // namespace

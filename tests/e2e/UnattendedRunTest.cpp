@@ -629,6 +629,96 @@ TEST_F(UnattendedRun, BothFrontEndsLeaveTheSameTreesLogsAndScripts) {
     }
 }
 
+// A command line the program cannot use ends either front end with status 2 before anything runs, in the
+// same words; so does a profile the store does not hold, which each front end tells in its own.
+TEST_F(UnattendedRun, ABadCommandLineEndsBothFrontEndsAlikeBeforeAnythingRuns) {
+    store(mirrorProfile("Mirror", ""));
+    const std::string script = tree_.path("out/one.sh");
+    const struct {
+        std::vector<std::string> arguments;  // after "-q -bat1 <script>", which would write the script
+        std::string console;                 // the console's standard error
+        std::string window;                  // how the window's ends; "" for the console's
+    } cases[] = {
+        {{"-zz"}, "option inconnue : -zz", ""},
+        {{"-c", "stray"}, "argument inattendu : stray", ""},
+        {{"-logbat", "x"}, "option inconnue : -logbat", ""},
+        {{"-r1"}, "valeur manquante après -r1", ""},
+        {{"-r2", ""}, "valeur vide après -r2", ""},
+        {{"-p", "nope", "-c"}, "profil inconnu : nope", "Folderpact: Profil Inexistant ou Invalide !\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.console);
+        std::vector<std::string> arguments = {"-q", "-bat1", script};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Ran console = runProgram(program_, arguments, FrontEnd::Console);
+        const Ran window = runProgram(program_, arguments, FrontEnd::Window);
+        EXPECT_EQ(console.status, 2);
+        EXPECT_EQ(window.status, 2);
+        const bool usage = c.window.empty();
+        EXPECT_EQ(console.err,
+                  "Folderpact: " + c.console + (usage ? " (folderpact --help pour l'aide)" : "") + "\n");
+        // Before its own line the window's may hold what the toolkit said as it started.
+        EXPECT_TRUE(window.err.ends_with(usage ? console.err : c.window)) << window.err;
+        EXPECT_FALSE(exists(script));
+    }
+}
+
+// Without -p both front ends load the first profile in the one order profiles are listed in, whatever the
+// locale of the run: the failure log names the R1 only that profile points to.
+TEST_F(UnattendedRun, BothFrontEndsLoadTheSameFirstProfileInEveryLocale) {
+    const std::vector<std::string> names = {"bête", "Âne", "zèbre", "Zoo"};
+    std::string content;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        content += mirrorProfile(names[i], "dirR1=" + tree_.path("absent" + std::to_string(i)) +
+                                               "\r\ndirR2=" + tree_.path("r2") + "\r\n");
+    store(content);
+    const std::string loaded =
+        "Répertoire R1 introuvable -> Recherche annulée \"" + tree_.path("absent1") + "\"";
+    for (const char* locale : {"C", "fr_FR.UTF-8"}) {
+        for (const FrontEnd front : {FrontEnd::Console, FrontEnd::Window}) {
+            SCOPED_TRACE(std::string(locale) + (front == FrontEnd::Console ? " console" : " window"));
+            std::filesystem::remove(tree_.path("bad.log"));
+            const Ran ran = runProgram(program_, {"-x", "-logbad", tree_.path("bad.log"), "-q"}, front,
+                                       {std::string("LC_ALL=") + locale});
+            EXPECT_EQ(ran.status, 1) << ran.err;
+            EXPECT_NE(readFile(tree_.path("bad.log")).find(loaded), std::string::npos)
+                << readFile(tree_.path("bad.log"));
+        }
+    }
+}
+
+// A window that someone sees (the VNC platform stands for a display) waits for its user once its command
+// line has run: SIGINT or SIGTERM then ends it as it ends the console, with status 3.
+TEST_F(UnattendedRun, ASignalEndsAnIdleWindowStartedWithOptionsWithStatusThree) {
+    // The platform keeps its server's buffers to the end: the sanitizer run would fail the program for them.
+    const std::string vncLeaks = "suppressions=" + tree_.file("vnc.supp", "leak:libqvnc.so\n");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string script = tree_.path("out/one" + std::to_string(signal) + ".sh");
+        const pid_t child =
+            startProgram(program_, {"-r1", tree_.path("r1"), "-bat1", script},
+                         environmentWith({"QT_QPA_PLATFORM=vnc:port=0", "LSAN_OPTIONS=" + vncLeaks}));
+        ASSERT_GT(child, 0);
+        // The script is the run's last step.
+        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+        while (!exists(script) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(exists(script));
+        kill(child, signal);
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended != child) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the window did not end";
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+    }
+}
+
 // What the command line cannot mean, and how each kind of run ends.
 TEST_F(UnattendedRun, ConventionsAndExitStatuses) {
     store(mirrorProfile("Mirror", ""));

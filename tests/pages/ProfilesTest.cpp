@@ -1,6 +1,6 @@
 // Profiles below the window: the rows a save writes by the two boxes, what a load sets and in which order,
 // clamped group indexes, the target-directory questions, refused names and values, an unwritable store,
-// processes saving into one store at once, a lock file that is not one.
+// processes saving into one store at once, a lock file that is not one, the order the names are listed in.
 #include "pages/Profiles.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
 #include <map>
+#include <random>
 #include <set>
 
 #include "platform/Ini.h"
@@ -452,6 +455,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlantedLock,
                          [](const testing::TestParamInfo<PlantedLockCase>& testCase) {
                              return std::string(testCase.param.name);
                          });
+
+struct OrderCase {
+    const char* name;
+    std::vector<std::string> listed;  // in the order expected
+    friend void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ListedOrder : public testing::TestWithParam<OrderCase> {};
+
+// Whatever the order of the store and whatever the locale, the names come out in one order.
+TEST_P(ListedOrder, NamesReadWithoutCaseOrAccentsThenByTheirBytes) {
+    const std::vector<std::string>& listed = GetParam().listed;
+    TempTree tree;
+    std::vector<std::string> stored = listed;
+    std::reverse(stored.begin(), stored.end());
+    std::shuffle(stored.begin(), stored.end(), std::mt19937(7));
+    std::string content;
+    for (const std::string& name : stored)
+        content += "[" + name + "]\r\nAA=1\r\n";
+    const std::string store = tree.file("fopa.ini", content);
+    for (const char* locale : {"C", "fr_FR.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << "tools/setup.sh generates the French locale";
+        EXPECT_EQ(profiles::sortedNames(store), listed);
+    }
+    std::setlocale(LC_ALL, "C");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ListedOrder,
+    testing::Values(OrderCase{"accentedCapitalFirst", {"Âne", "bête", "zèbre", "Zoo"}},
+                    OrderCase{"accentsReadAsTheirLetter", {"eau", "École", "Élan", "Ete", "été", "Étude"}},
+                    OrderCase{"ligaturesReadAsTwoLetters", {"Oeuf", "Œuvre", "ordre", "strasse", "straße"}},
+                    OrderCase{"combiningAccentLeftOut", {"ete", "e\xCC\x81te", "étf"}},
+                    OrderCase{"otherScriptsAfterLatin", {"1er", "Zulu", "×", "Ωmega"}}),
+    [](const testing::TestParamInfo<OrderCase>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace fopa::test
