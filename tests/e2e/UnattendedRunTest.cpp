@@ -346,7 +346,17 @@ TEST_F(UnattendedRun, TheSummaryOfAnUndoSaysWhatItUndidAndWhatFailed) {
     std::vector<std::string> summary = lines(refused.out);
     ASSERT_EQ(summary.size(), 4u) << refused.out;
     EXPECT_EQ(summary[0], "Folderpact : résumé du travail");
-    EXPECT_EQ(summary[1], "Annulation : 5 action(s) annulée(s), 1 en échec, arrêtée avant la fin");
+    // Reversals run side by side: how many were done when the refusal stopped the undo depends on their
+    // timing (one after the other, five); together with those the next undo does, they are the six others.
+    const auto undoneIn = [](const std::string& line, const std::string& tail) {
+        const std::string head = "Annulation : ";
+        const std::size_t end = line.find(" action(s) annulée(s), 1 en échec");
+        EXPECT_TRUE(line.starts_with(head) && end != std::string::npos && line.ends_with(tail)) << line;
+        return end == std::string::npos ? -1 : std::stoi(line.substr(head.size(), end - head.size()));
+    };
+    const int first = undoneIn(summary[1], ", arrêtée avant la fin");
+    EXPECT_GE(first, 1);
+    EXPECT_LE(first, 5);
     EXPECT_TRUE(summary[2].starts_with("Durée : ")) << summary[2];
     EXPECT_EQ(summary[3], "Statut de sortie : 1");
 
@@ -355,7 +365,7 @@ TEST_F(UnattendedRun, TheSummaryOfAnUndoSaysWhatItUndidAndWhatFailed) {
     EXPECT_EQ(resumed.status, 1);
     summary = lines(resumed.out);
     ASSERT_EQ(summary.size(), 4u) << resumed.out;
-    EXPECT_EQ(summary[1], "Annulation : 1 action(s) annulée(s), 1 en échec");
+    EXPECT_EQ(first + undoneIn(summary[1], "en échec"), 6);
     EXPECT_EQ(readFile(tree_.path("r2/only1.txt")), "written after the run");
 
     // Undo then a new run: both are told, in that order. The refused reversal keeps the run the next to
