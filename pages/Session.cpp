@@ -581,19 +581,21 @@ bool Session::undoRun() {
     ports_.screen.executionStarted(0);
     // Looked for before anything is cleared: with nothing to undo, the results of the last run stay on
     // screen, still to be exported.
-    const std::optional<JournalRun> run = latestRunNotUndone(journalDir_);
-    if (run) {
+    RunToUndo found = findRunToUndo(journalDir_);
+    const bool aRun = found.run.has_value();
+    if (aRun) {
         clearResults();
         lastRunByCommandLine_ = commandLineRunning_;
-        report_->startUndo(std::count_if(run->actions.begin(), run->actions.end(),
+        const std::vector<JournalAction>& actions = found.run->actions;
+        report_->startUndo(std::count_if(actions.begin(), actions.end(),
                                          [](const JournalAction& action) { return !action.undone; }));
     }
     const int failuresBefore = failureLines_;
     stopped_ = false;
-    lastUndo_ = fopa::undoLastRun(journalDir_, *ops_, *report_, ports_.pump);
+    lastUndo_ = undoFound(std::move(found), *ops_, *report_, ports_.pump, defaultExecutionWorkers());
     if (lastUndo_->found) showEnd(failuresBefore);
     ports_.screen.executionEnded(0);
-    return run.has_value();
+    return aRun;
 }
 
 void Session::showActionPages() {

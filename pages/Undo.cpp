@@ -855,26 +855,36 @@ private:
 
 }  // namespace
 
-UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump,
-                       unsigned workers) {
-    std::string refused;
-    OsError why = kOk;
+RunToUndo findRunToUndo(const std::string& journalDir) {
+    RunToUndo found;
     // A directory others may write to may hold journals that are not the runs': none is read.
-    if (platform::fileState(journalDir)) why = platform::ensurePrivateDirectory(journalDir);
-    if (why != kOk) refused = journalDir;
-    auto run = refused.empty() ? latestRunNotUndone(journalDir, &refused, &why) : std::nullopt;
-    if (!refused.empty()) {
+    if (platform::fileState(journalDir)) found.why = platform::ensurePrivateDirectory(journalDir);
+    if (found.why != kOk)
+        found.refused = journalDir;
+    else
+        found.run = latestRunNotUndone(journalDir, &found.refused, &found.why);
+    return found;
+}
+
+UndoResult undoFound(RunToUndo found, FileOps& ops, ExecReport& report, Pump& pump, unsigned workers) {
+    if (!found.refused.empty()) {
         // Someone else could have written it, or it is damaged: nothing it says is done, and no older run
         // is undone in its place.
-        const std::string reason = why == kErrNotAJournal ? "Journal illisible" : platform::errorText(why);
-        report.logFailure(reason + " -> Journal \"" + refused + "\"");
-        return {.found = true, .stopped = true, .undone = 0, .failures = 1, .journal = refused};
+        const std::string reason =
+            found.why == kErrNotAJournal ? "Journal illisible" : platform::errorText(found.why);
+        report.logFailure(reason + " -> Journal \"" + found.refused + "\"");
+        return {.found = true, .stopped = true, .undone = 0, .failures = 1, .journal = found.refused};
     }
-    if (!run) {
+    if (!found.run) {
         report.setCurrentAction(kNothingToUndoCaption);
         return {};
     }
-    return UndoRun(std::move(*run), ops, report, pump, workers).run();
+    return UndoRun(std::move(*found.run), ops, report, pump, workers).run();
+}
+
+UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump,
+                       unsigned workers) {
+    return undoFound(findRunToUndo(journalDir), ops, report, pump, workers);
 }
 
 UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump) {

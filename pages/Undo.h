@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Ports.h"
+#include "pages/Journal.h"
 #include "platform/FileSystem.h"
 
 namespace fopa {
@@ -29,6 +31,17 @@ struct UndoResult {
 // Reverses the most recent run of `journalDir` not yet undone. With file operations that may run on several
 // threads, reversals that touch different paths run side by side on up to `workers` threads (by default
 // those of an execution), their lines written in order as one after the other would write them.
+// The run undoLastRun undoes, read once: none, or the journal (or directory) refused and why.
+struct RunToUndo {
+    std::optional<JournalRun> run;
+    std::string refused;
+    platform::OsError why = platform::kOk;
+};
+RunToUndo findRunToUndo(const std::string& journalDir);
+// Undoes what findRunToUndo found, as undoLastRun does.
+UndoResult undoFound(RunToUndo found, platform::FileOps& ops, ExecReport& report, Pump& pump,
+                     unsigned workers);
+
 UndoResult undoLastRun(const std::string& journalDir, platform::FileOps& ops, ExecReport& report, Pump& pump,
                        unsigned workers);
 UndoResult undoLastRun(const std::string& journalDir, platform::FileOps& ops, ExecReport& report, Pump& pump);

@@ -245,29 +245,21 @@ std::vector<Change> changes() {
                         EXPECT_EQ(readFile(g.home.trashDir() + "/files/del"), "someone else's");
                     }});
     const std::string notOurs = platform::errorText(platform::kErrNotPrivate);
+    // Nothing undone, one line with the reason.
+    const auto refusedAsNotOurs = [notOurs](Guarded& g, const RecordingReport& report,
+                                            const UndoResult& result) {
+        EXPECT_EQ(result.undone, 0);
+        EXPECT_EQ(report.bad.size(), 1u);
+        EXPECT_EQ(reasonOf(report.bad.at(0)), notOurs);
+        EXPECT_EQ(readFile(g.p("r2/old")), "source b");
+    };
     list.push_back({"the journal readable by others", [](Guarded& g) { chmod(g.journal().c_str(), 0644); },
-                    [notOurs](Guarded& g, const RecordingReport& report, const UndoResult& result) {
-                        EXPECT_EQ(result.undone, 0);
-                        EXPECT_EQ(report.bad.size(), 1u);
-                        EXPECT_EQ(reasonOf(report.bad.at(0)), notOurs);
-                        EXPECT_EQ(readFile(g.p("r2/old")), "source b");
-                    }});
+                    refusedAsNotOurs});
     list.push_back({"the journal given to another user",
                     [](Guarded& g) { ASSERT_EQ(chown(g.journal().c_str(), kOtherUser, kOtherUser), 0); },
-                    [notOurs](Guarded& g, const RecordingReport& report, const UndoResult& result) {
-                        EXPECT_EQ(result.undone, 0);
-                        EXPECT_EQ(report.bad.size(), 1u);
-                        EXPECT_EQ(reasonOf(report.bad.at(0)), notOurs);
-                        EXPECT_EQ(readFile(g.p("r2/old")), "source b");
-                    }});
+                    refusedAsNotOurs});
     list.push_back({"the journal directory open to others",
-                    [](Guarded& g) { chmod(g.home.journalDir().c_str(), 0777); },
-                    [notOurs](Guarded& g, const RecordingReport& report, const UndoResult& result) {
-                        EXPECT_EQ(result.undone, 0);
-                        EXPECT_EQ(report.bad.size(), 1u);
-                        EXPECT_EQ(reasonOf(report.bad.at(0)), notOurs);
-                        EXPECT_EQ(readFile(g.p("r2/old")), "source b");
-                    }});
+                    [](Guarded& g) { chmod(g.home.journalDir().c_str(), 0777); }, refusedAsNotOurs});
     return list;
 }
 
