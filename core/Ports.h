@@ -108,14 +108,18 @@ public:
     virtual void addStopLine(const std::string& line) { addFailure(line); }
     // Actions and bytes done, rate and time left, as one line of text (see progressText).
     virtual void setProgressText(const std::string& /*text*/) {}
+    // A failure of the run itself rather than of an action (its journal cannot be written): logged, counted
+    // in no list, never asked about; the run ends after it.
+    virtual void addRunFailure(const std::string& line) { logFailure(line); }
     // An entry is about to be carried out: the run's journal records what it is to do and what is there
-    // before it, so that a crash in the middle leaves enough to undo it. Unlike the other calls it comes
-    // from the thread that carries the entry out (entries may run side by side): it must be safe to call
-    // from several threads at once, and it writes no line (a journal that cannot be written is told with
-    // the next completed entry).
-    virtual void starting(const act& /*entry*/) {}
+    // before it, so that a crash in the middle leaves enough to undo it. False when that could not be
+    // recorded: the entry is not attempted and the run ends there, nothing done that could not be undone.
+    // Unlike the other calls it comes from the thread that carries the entry out (entries may run side by
+    // side): it must be safe to call from several threads at once, and it writes no line (a journal that
+    // cannot be written is told from the calling thread, with the next completed entry or as the run ends).
+    virtual bool starting(const act& /*entry*/) { return true; }
     // An entry has been carried out, right after its success line: the run's journal records it here. The
-    // result is go on, as for a failure (a journal that cannot be written is one).
+    // result is go on, as for a failure (a journal that cannot be written ends the run).
     virtual bool completed(const act& /*entry*/) { return true; }
     // Whether a failure line may be answered No (the failure prompt is on): entries then run ahead of an
     // unfinished one only where what they do can be taken back.

@@ -662,16 +662,19 @@ JournalRecord recordOf(const act& entry, const platform::ActionEffects& effects)
     return record;
 }
 
-// Told once: the actions go on being done, but an undo will not know of them all.
+// Told once: no entry starts after it, since an undo would not know of it.
 bool JournalingReport::told(OsError error) {
-    if (error == kOk || failureTold_) return true;
+    if (error == kOk) return true;
+    if (failureTold_) return false;
     failureTold_ = true;
     std::string where;
     {
         const std::lock_guard lock(mutex_);  // a running entry may be opening the journal
+        broken_ = true;
         where = journal_.path().empty() ? journal_.directory() : journal_.path();
     }
-    return inner_.addFailure(platform::errorText(error) + " -> Journal \"" + where + "\"");
+    inner_.addRunFailure(platform::errorText(error) + " -> Journal \"" + where + "\"");
+    return false;
 }
 
 bool JournalingReport::toldPending() {
@@ -710,7 +713,11 @@ OsError JournalingReport::noteRootOf(const std::string& path, std::uint32_t root
     return journal_.root({std::move(text), *id, std::move(where)});
 }
 
-void JournalingReport::starting(const act& entry) {
+bool JournalingReport::starting(const act& entry) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (broken_) return false;
+    }
     ops_.beginAction(&entry);
     // What stands at the entry's own paths: no other entry running beside it touches them.
     JournalIntent intent;
@@ -725,10 +732,13 @@ void JournalingReport::starting(const act& entry) {
     if (error == kOk && !entry.dst.empty()) error = noteDirectoryOf(entry.dst, entry.dstRoot);
     std::size_t number = 0;
     if (error == kOk) error = journal_.begin(planned, intent, number);
-    if (error == kOk)
+    if (error == kOk) {
         started_[&entry] = number;
-    else if (pending_ == kOk)
-        pending_ = error;
+        return true;
+    }
+    if (pending_ == kOk) pending_ = error;
+    broken_ = true;
+    return false;
 }
 
 bool JournalingReport::addFailure(const std::string& line) {

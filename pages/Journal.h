@@ -175,8 +175,8 @@ private:
 // is the first to change) and, as each is completed, its record: the state of its result, and what the file
 // operations did (the trash entry, a replaced target, a removed directory's bits).
 // Entries started and not completed when the run ends are marked failed. A journal that cannot be written
-// is told once, as a failure line. It goes outermost, so that a counting report below it counts that line
-// too.
+// ends the run: no entry starts once a line failed, and the failure is told once, as a line of the run
+// rather than of an action. It goes outermost, so that a counting report below it counts that line too.
 class JournalingReport final : public ExecReport {
 public:
     // `ops` are the run's file operations: each entry's operations are told apart from the others' by the
@@ -191,13 +191,15 @@ public:
     void addSuccess(const std::string& line) override { inner_.addSuccess(line); }
     bool addFailure(const std::string& line) override;
     void logFailure(const std::string& line) override { inner_.logFailure(line); }
+    void addRunFailure(const std::string& line) override { inner_.addRunFailure(line); }
     void addStopLine(const std::string& line) override { inner_.addStopLine(line); }
     void setProgressMaximum(std::int64_t maximum) override { inner_.setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override { inner_.setProgressPosition(position); }
     void setProgressText(const std::string& text) override { inner_.setProgressText(text); }
     bool mayAnswerNo() override { return inner_.mayAnswerNo(); }
-    // From any thread: entries running side by side each write their intent as they start.
-    void starting(const act& entry) override;
+    // From any thread: entries running side by side each write their intent as they start. False once a
+    // line of the journal could not be written.
+    bool starting(const act& entry) override;
     bool completed(const act& entry) override;
     // The run has ended: the entries started and not completed failed. Called by the destructor too.
     void finish();
@@ -206,7 +208,7 @@ public:
     std::vector<std::size_t> ranAhead() const;
 
 private:
-    // A journal that could not be written is told once, on the thread that writes the lines.
+    // A journal that could not be written is told once, on the thread that writes the lines; false then.
     bool told(platform::OsError error);
     bool toldPending();
     platform::OsError noteDirectoryOf(const std::string& path, std::uint32_t root);
@@ -217,8 +219,9 @@ private:
     platform::TrashingFileOps& ops_;
     bool trash_;
     bool failureTold_ = false;
-    mutable std::mutex mutex_;                             // guards the journal and the six below
+    mutable std::mutex mutex_;                             // guards the journal and the seven below
     platform::OsError pending_ = platform::kOk;            // a failure of `starting`, not told yet
+    bool broken_ = false;                                  // a line could not be written: nothing starts
     std::unordered_map<const act*, std::size_t> started_;  // entry -> its action number, until completed
     std::unordered_set<std::string> directories_;          // the directories whose time is written
     std::unordered_set<std::string> roots_;                // the roots written

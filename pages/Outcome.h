@@ -45,10 +45,15 @@ public:
         ++failures_;
         inner_.logFailure(line);
     }
+    void addRunFailure(const std::string& line) override {
+        ++failures_;
+        inner_.addRunFailure(line);
+    }
     void addStopLine(const std::string& line) override { inner_.addStopLine(line); }
     void setProgressMaximum(std::int64_t maximum) override { inner_.setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override { inner_.setProgressPosition(position); }
     void setProgressText(const std::string& text) override { inner_.setProgressText(text); }
+    bool starting(const act& entry) override { return inner_.starting(entry); }
     bool completed(const act& entry) override { return inner_.completed(entry); }
 
     int failures() const { return failures_; }

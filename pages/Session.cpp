@@ -201,6 +201,13 @@ public:
         shown().logFailure(one);
         actionDone(false);
     }
+    // The run ends after it, as after a No; it is no action's, so it counts in no list.
+    void addRunFailure(const std::string& line) override {
+        const int list = std::exchange(list_, 0);
+        logFailure(line);
+        list_ = list;
+        answeredNo_ = true;
+    }
     void setProgressMaximum(std::int64_t maximum) override { shown().setProgressMaximum(maximum); }
     void setProgressPosition(std::int64_t position) override {
         shown().setProgressPosition(position);

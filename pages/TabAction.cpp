@@ -178,7 +178,7 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
             if (stopAsked(pump, report)) return false;
             report.setCurrentAction(caption(*entry));
             if (how.pumpBeforeOperation) pump.pump();
-            report.starting(*entry);
+            if (!report.starting(*entry)) return false;
             const Outcome outcome = (ops.*how.operation)(sourceOf(*entry));
             // A stop asked during the operation: its failure is only logged, the stop line follows.
             goOn = reported(*entry, outcome, report, !pump.stopRequested());
@@ -198,6 +198,7 @@ struct Done {
     Outcome outcome;
     bool readOnly = false;     // an ACT_MOVE2 refused for its read-only source: a line of its own
     bool copyStarted = false;  // a copy began: the bar was put at the copy base
+    bool notStarted = false;   // the journal could not record it: not attempted, the run ends
     bool progressed = false;   // the copy reported its bytes at least once
     std::uint64_t bytes = 0;   // the last bytes it reported
 };
@@ -348,7 +349,7 @@ private:
     bool runHere(const act& entry) {
         report_.setCurrentAction(caption(entry));
         pump_.pump();
-        report_.starting(entry);
+        if (!report_.starting(entry)) return false;
         const Done done = performer_.perform(entry, clashOf(entry), progress_, [this] { startCopy(); });
         if (entry.kind == ACT_COPY) base_ = position_;  // a failed copy moves the base up too
         recordWritten(entry, done);
@@ -430,15 +431,17 @@ private:
         return {
             .perform =
                 [this](Slot& slot) {
-                    report_.starting(*slot.entry);
-                    slot.done = performer_.perform(*slot.entry, slot.clash, nullptr, nullptr);
+                    slot.done.notStarted = !report_.starting(*slot.entry);
+                    if (!slot.done.notStarted)
+                        slot.done = performer_.perform(*slot.entry, slot.clash, nullptr, nullptr);
                 },
             // Its target counts as written from then on.
             .finished = [this](Slot& slot) { recordWritten(*slot.entry, slot.done); },
             .failing =
                 [](const Slot& slot) {
                     const Outcome& outcome = slot.done.outcome;
-                    return slot.done.readOnly || outcome.error != kOk || !outcome.attributesNotKept.empty();
+                    return slot.done.notStarted || slot.done.readOnly || outcome.error != kOk ||
+                           !outcome.attributesNotKept.empty();
                 },
             .report = [this](const Slot& slot, bool ask) { return reportSlot(slot, ask); },
         };
@@ -447,6 +450,7 @@ private:
     // The bar as it would have moved for the entry, and its line. Once the run is ending (a stop asked
     // meanwhile, or no question wanted) a failure is not asked about.
     bool reportSlot(const Slot& slot, bool ask) {
+        if (slot.done.notStarted) return false;  // the run ends there: the journal tells why
         const act& entry = *slot.entry;
         if (slot.done.copyStarted) startCopy();
         if (slot.done.progressed) showPosition(base_ + static_cast<std::int64_t>(slot.done.bytes / 1024));

@@ -25,7 +25,7 @@ public:
     static OsError openExisting(const std::string& path, AppendFile& file);
 
     bool isOpen() const { return fd_ >= 0; }
-    // Appends every byte; kOk or the write's error.
+    // Appends every byte, or none: kOk or the write's error, the file then as it was.
     OsError append(std::string_view bytes);
     // Hands what was appended to the disk (the data and the size, not the other times); kOk or the error.
     OsError sync();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing, linting, packaging and benchmarking need (cpack
-# needs file; the lint lists its files with git).
+# needs file; the lint lists its files with git; the manual pages are read with man).
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -10,7 +10,7 @@ packages=(
     jdupes rdfind fdupes
     qt6-translations-l10n locales libc-l10n desktop-file-utils appstream dpkg-dev
     btrfs-progs strace acl
-    file git
+    file git man-db
     clang-format clang-tidy
 )
 missing=()

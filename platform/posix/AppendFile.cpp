@@ -52,7 +52,12 @@ OsError AppendFile::openExisting(const std::string& path, AppendFile& file) {
 
 OsError AppendFile::append(std::string_view bytes) {
     if (fd_ < 0) return EBADF;
-    return posix::writeAll(fd_, bytes.data(), bytes.size());
+    const off_t before = lseek(fd_, 0, SEEK_END);
+    const OsError error = posix::writeAll(fd_, bytes.data(), bytes.size());
+    // A full volume may take part of the bytes: the part is cut off again, so that a reader never meets a
+    // half line and a later append (once there is room) does not join its line to it.
+    if (error != kOk && before >= 0) (void)ftruncate(fd_, before);
+    return error;
 }
 
 OsError AppendFile::sync() {

@@ -297,7 +297,8 @@ TEST_F(UnattendedRun, UndoRefusesWhatChangedSinceTheRunAndFails) {
     store(mirrorProfile("Mirror", ""));
     ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
     tree_.file("r2/only1.txt", "written after the run");
-    ASSERT_EQ(run(program_, {"-undo", "-logbad", tree_.path("undo-bad.log"), "-q"}), 1);
+    // -f: every reversal is attempted, whatever order the run's side-by-side entries were journaled in.
+    ASSERT_EQ(run(program_, {"-undo", "-f", "-logbad", tree_.path("undo-bad.log"), "-q"}), 1);
     EXPECT_EQ(readFile(tree_.path("r2/only1.txt")), "written after the run");
     EXPECT_NE(readFile(tree_.path("undo-bad.log")).find(tree_.path("r2/only1.txt")), std::string::npos);
     EXPECT_EQ(readFile(tree_.path("r2/only2.txt")), "two");  // the rest came back
@@ -567,6 +568,44 @@ TEST_F(UnattendedRun, AJournalThatCannotBeWrittenRunsNothing) {
               platform::errorText(ENOSPC) + " -> Journal \"" + state + "/folderpact\"\r\n");
     EXPECT_NE(ran.out.find("Liste 2 : 5 action(s) prévue(s), 0 faite(s), 0 en échec"), std::string::npos)
         << ran.out;
+}
+
+// A journal that fills its volume in the middle of a run ends the run before the next action, with one line
+// that is no action's: everything done is in the journal, so an undo, once there is room again, puts R2
+// back as it was.
+TEST_F(UnattendedRun, AJournalThatFillsItsVolumeEndsTheRunAndAnUndoTakesItAllBack) {
+    PrivateVolume volume;
+    if (volume.root().empty()) GTEST_SKIP() << "no private mount here";
+    const std::string state = volume.root() + "/small";
+    mkdir(state.c_str(), 0755);
+    ASSERT_EQ(mount("fopa-small", state.c_str(), "tmpfs", 0, "size=16k"), 0);
+    constexpr int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i)
+        tree_.file("many1/f" + std::to_string(i), "x");
+    tree_.dir("many2");
+    store(mirrorProfile("Mirror", ""));
+    const std::vector<std::string> settings{"XDG_STATE_HOME=" + state};
+    const Ran ran =
+        test::runProgram(program_, mirrorArguments(tree_.path("many1"), tree_.path("many2"), "Mirror"),
+                         environmentWith(settings));
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    const std::vector<std::string> bad = lines(readFile(tree_.path("bad.log")));
+    ASSERT_EQ(bad.size(), 1u) << readFile(tree_.path("bad.log"));
+    EXPECT_EQ(bad[0].rfind(platform::errorText(ENOSPC) + " -> Journal \"" + state + "/folderpact/", 0), 0u)
+        << bad[0];
+    const std::size_t copied = listNames(tree_.path("many2")).size();
+    EXPECT_GT(copied, 0u);
+    EXPECT_LT(copied, std::size_t(kFiles));
+    EXPECT_NE(ran.out.find("Liste 2 : " + std::to_string(kFiles) + " action(s) prévue(s), " +
+                           std::to_string(copied) + " faite(s), 0 en échec"),
+              std::string::npos)
+        << ran.out;
+
+    ASSERT_EQ(mount(nullptr, state.c_str(), nullptr, MS_REMOUNT, "size=4m"), 0);
+    const Ran undone = test::runProgram(program_, {"-undo", "-logbad", tree_.path("undo-bad.log"), "-q"},
+                                        environmentWith(settings));
+    EXPECT_EQ(undone.status, 0) << readFile(tree_.path("undo-bad.log"));
+    EXPECT_EQ(listNames(tree_.path("many2")), std::vector<std::string>{});
 }
 
 // A journal directory others may write to is not trusted: nothing runs.

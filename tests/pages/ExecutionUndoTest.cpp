@@ -560,7 +560,8 @@ TEST(ExecutionUndoTest, AnUndoSideBySideDoesWhatOneAfterTheOtherDoes) {
     EXPECT_EQ(lines[0], lines[1]);
 }
 
-TEST(ExecutionUndoTest, AJournalThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
+// Nothing is done that an undo would not know of: the first entry is not attempted, one line says why.
+TEST(ExecutionUndoTest, AJournalThatCannotBeWrittenEndsTheRunBeforeItsFirstAction) {
     Mirror m;
     std::filesystem::create_directories(m.home.tree.path("home/state"));
     {
@@ -570,8 +571,11 @@ TEST(ExecutionUndoTest, AJournalThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
     SafeRun run(platform::systemFileOps(), true, m.home.journalDir());
     run.recorded.stopRun = false;
     NoPump pump;
-    EXPECT_TRUE(run.runAll(m.plan.lists, pump));
-    EXPECT_EQ(run.recorded.ok.size(), 10u);
+    const test::Tree before = test::treeOf(m.p("r2"), test::kEverything);
+    EXPECT_FALSE(run.runAll(m.plan.lists, pump));
+    run.report.finish();
+    EXPECT_EQ(run.recorded.ok.size(), 0u);
+    EXPECT_EQ(test::treeOf(m.p("r2"), test::kEverything), before);
     ASSERT_EQ(run.recorded.bad.size(), 1u);
     EXPECT_NE(run.recorded.bad[0].find(" -> Journal \"" + m.home.journalDir() + "\""), std::string::npos);
 }
