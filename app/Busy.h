@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "pages/Work.h"
+#include "engine/Work.h"
 
 class Busy : public QObject {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "pages/Catalogue.h"
+#include "engine/Catalogue.h"
 #include "widgets/DirField.h"
 #include "widgets/LineView.h"
 

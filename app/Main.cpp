@@ -23,8 +23,8 @@
 #include "app/WindowExecReport.h"
 #include "app/WindowPlanView.h"
 #include "app/WindowQuestions.h"
-#include "pages/Paths.h"
-#include "pages/Texts.h"
+#include "engine/Paths.h"
+#include "engine/Texts.h"
 #include "widgets/Dialogs.h"
 #include "widgets/DirField.h"
 

@@ -12,13 +12,13 @@
 #include "app/Busy.h"
 #include "app/WindowPump.h"
 #include "core/Func.h"
-#include "pages/CommandLine.h"
-#include "pages/RuleGroups.h"
-#include "pages/Session.h"
-#include "pages/TabAbout.h"
-#include "pages/TabAction.h"
-#include "pages/TabMain.h"
-#include "pages/TargetDirs.h"
+#include "engine/CommandLine.h"
+#include "engine/RuleGroups.h"
+#include "engine/Session.h"
+#include "engine/TabAbout.h"
+#include "engine/TabAction.h"
+#include "engine/TabMain.h"
+#include "engine/TargetDirs.h"
 
 class QCheckBox;
 class QComboBox;

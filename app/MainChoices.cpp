@@ -6,7 +6,7 @@
 #include "app/Controls.h"
 #include "app/Main.h"
 #include "app/WindowControls.h"
-#include "pages/Catalogue.h"
+#include "engine/Catalogue.h"
 #include "widgets/RadioGroup.h"
 
 void TF::wireChoiceModel() {

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "app/Main.h"
-#include "pages/Outcome.h"
+#include "engine/Outcome.h"
 #include "platform/StopSignals.h"
 #include "widgets/Dialogs.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "pages/TabMain.h"
+#include "engine/TabMain.h"
 #include "widgets/LineView.h"
 
 using fopa::Side;

@@ -8,7 +8,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "pages/Texts.h"
+#include "engine/Texts.h"
 #include "widgets/LineView.h"
 
 void TF::buildActionsPage() {

@@ -11,7 +11,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "pages/Catalogue.h"
+#include "engine/Catalogue.h"
 #include "platform/Platform.h"
 #include "widgets/DirField.h"
 #include "widgets/RadioGroup.h"

@@ -9,7 +9,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
-#include "pages/Texts.h"
+#include "engine/Texts.h"
 #include "widgets/LineView.h"
 #include "widgets/RadioGroup.h"
 

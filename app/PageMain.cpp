@@ -12,7 +12,7 @@
 #include "app/Controls.h"
 #include "app/Main.h"
 #include "app/Pictures.h"
-#include "pages/Texts.h"
+#include "engine/Texts.h"
 #include "widgets/DirField.h"
 #include "widgets/LineView.h"
 

@@ -1,7 +1,7 @@
 #include "app/Profiles.h"
 
 #include "app/Controls.h"
-#include "pages/Profiles.h"
+#include "engine/Profiles.h"
 
 std::vector<std::string> iniSectionNames(const std::string& path) {
     return fopa::profiles::storedNames(path);

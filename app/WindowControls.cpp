@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/Controls.h"
-#include "pages/Catalogue.h"
+#include "engine/Catalogue.h"
 #include "widgets/RadioGroup.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/Ports.h"
-#include "pages/TabAction.h"
+#include "engine/TabAction.h"
 
 class QLabel;
 class QProgressBar;

@@ -22,7 +22,7 @@
 #include "app/WindowModule.h"
 #include "app/WindowModuleBuilt.h"
 #include "cli/Console.h"
-#include "pages/Texts.h"
+#include "engine/Texts.h"
 #include "platform/Platform.h"
 
 namespace {

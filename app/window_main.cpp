@@ -13,7 +13,7 @@
 
 #include "app/Main.h"
 #include "app/WindowModule.h"
-#include "pages/Texts.h"
+#include "engine/Texts.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Translations.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/Func.h"
-#include "pages/TabAction.h"
+#include "engine/TabAction.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "pages/Profiles.h"
+#include "engine/Profiles.h"
 #include "platform/Ini.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "core/Func.h"
 #include "core/Ports.h"
-#include "pages/TabFic.h"
+#include "engine/TabFic.h"
 
 // ---- Heap accounting: every allocation of the program, current and peak bytes ----
 

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pages/Catalogue.h"
-#include "pages/CommandLine.h"
-#include "pages/Lines.h"
-#include "pages/Outcome.h"
-#include "pages/Paths.h"
-#include "pages/TabMain.h"
-#include "pages/Texts.h"
+#include "engine/Catalogue.h"
+#include "engine/CommandLine.h"
+#include "engine/Lines.h"
+#include "engine/Outcome.h"
+#include "engine/Paths.h"
+#include "engine/TabMain.h"
+#include "engine/Texts.h"
 #include "platform/StopSignals.h"
 
 namespace fopa::cli {

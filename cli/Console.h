@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/Session.h"
+#include "engine/Session.h"
 
 namespace fopa::cli {
 

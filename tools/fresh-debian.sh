@@ -23,6 +23,7 @@ if ! command -v debootstrap >/dev/null; then
 fi
 given=${1:-}
 root=${given:-$(mktemp -d /var/tmp/fopa-fresh.XXXXXX)}
+chmod 0755 "$root"   # the root of a system: every user goes through it
 mounted=()
 cleanup() {
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
@@ -53,10 +54,10 @@ set -euo pipefail
 export HOME=/root LANG=C.UTF-8
 cd /root/folderpact
 tools/setup.sh >/tmp/setup.log 2>&1 || { tail -40 /tmp/setup.log; exit 1; }
-tools/test.sh 2>&1 | tee /tmp/test.log | grep -E '^(100% tests|[0-9]+% tests)|Failed|Skipped' || true
+tools/test.sh 2>&1 | tee /tmp/test.log | grep -E '^[0-9]+% tests|\*\*\*(Failed|Skipped)' || true
 grep -q '^100% tests passed' /tmp/test.log || { tail -60 /tmp/test.log; exit 1; }
 # Nothing is skipped here: a fresh system with the set-up's packages can run every test.
-if grep -q 'Skipped' /tmp/test.log; then
+if grep -q '\*\*\*Skipped' /tmp/test.log; then
     echo "fresh-debian: tests were skipped" >&2
     exit 1
 fi

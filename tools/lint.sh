@@ -25,7 +25,7 @@ echo "format: every file formatted"
 [ "${1:-}" = "--format" ] && exit 0
 
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json: build first" >&2; exit 1; }
-git ls-files 'app/*.cpp' 'cli/*.cpp' 'core/*.cpp' 'pages/*.cpp' 'platform/*.cpp' 'platform/posix/*.cpp' \
+git ls-files 'app/*.cpp' 'cli/*.cpp' 'core/*.cpp' 'engine/*.cpp' 'platform/*.cpp' 'platform/posix/*.cpp' \
     'widgets/*.cpp' |
     xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null >/tmp/fopa-tidy.$$ || true
 if grep -E "(warning|error):" /tmp/fopa-tidy.$$ >&2; then

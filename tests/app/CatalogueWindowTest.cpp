@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 #include "app/Controls.h"
-#include "pages/Catalogue.h"
+#include "engine/Catalogue.h"
 #include "tests/app/WindowSupport.h"
 #include "tests/support/TempTree.h"
 #include "widgets/RadioGroup.h"

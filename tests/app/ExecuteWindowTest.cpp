@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "app/WindowExecReport.h"
-#include "pages/Outcome.h"
-#include "pages/Scripts.h"
+#include "engine/Outcome.h"
+#include "engine/Scripts.h"
 #include "platform/Platform.h"
 #include "tests/app/WindowSupport.h"
 #include "tests/support/FaultyFileOps.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <tuple>
 
-#include "pages/Texts.h"
+#include "engine/Texts.h"
 #include "tests/app/WindowSupport.h"
 #include "tests/support/TempTree.h"
 #include "widgets/Dialogs.h"

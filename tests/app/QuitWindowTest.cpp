@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/QuitQuestion.h"
-#include "pages/Outcome.h"
-#include "pages/Scripts.h"
+#include "engine/Outcome.h"
+#include "engine/Scripts.h"
 #include "tests/app/WindowSupport.h"
 #include "tests/support/FaultyFileOps.h"
 #include "tests/support/TempTree.h"

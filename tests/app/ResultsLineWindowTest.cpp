@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/WindowExecReport.h"
-#include "pages/Catalogue.h"
-#include "pages/Outcome.h"
-#include "pages/Session.h"
+#include "engine/Catalogue.h"
+#include "engine/Outcome.h"
+#include "engine/Session.h"
 #include "tests/app/WindowSupport.h"
 #include "tests/support/QuietPorts.h"
 #include "tests/support/RecordingProgress.h"

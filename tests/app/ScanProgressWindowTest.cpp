@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "pages/TabMain.h"
+#include "engine/TabMain.h"
 #include "tests/app/WindowSupport.h"
 #include "tests/support/FaultyFileOps.h"
 #include "tests/support/TempTree.h"

@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-#include "pages/Session.h"
+#include "engine/Session.h"
 #include "tests/app/WindowSupport.h"
 #include "tests/support/SessionPorts.h"
 #include "tests/support/TempTree.h"

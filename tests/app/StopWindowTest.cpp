@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/Outcome.h"
+#include "engine/Outcome.h"
 #include "platform/StopSignals.h"
 #include "tests/app/WindowSupport.h"
 #include "tests/support/TempTree.h"

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "pages/Outcome.h"
-#include "pages/TabAction.h"
-#include "pages/Undo.h"
+#include "engine/Outcome.h"
+#include "engine/TabAction.h"
+#include "engine/Undo.h"
 #include "platform/FileSystem.h"
 #include "platform/posix/CopyFile.h"
-#include "tests/pages/TabActionSupport.h"
-#include "tests/pages/UndoSupport.h"
+#include "tests/engine/TabActionSupport.h"
+#include "tests/engine/UndoSupport.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/TrashSupport.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Ports.h"
-#include "pages/TabAction.h"
+#include "engine/TabAction.h"
 
 namespace fopa::test {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/Catalogue.h"
-#include "pages/Session.h"
+#include "engine/Catalogue.h"
+#include "engine/Session.h"
 #include "tests/support/Pumps.h"
 #include "tests/support/QuietPorts.h"
 #include "tests/support/RecordingProgress.h"

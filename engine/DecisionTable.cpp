@@ -1,0 +1,98 @@
+#include "engine/DecisionTable.h"
+
+namespace fopa::table {
+
+namespace {
+
+std::string pieceOf(const Piece& piece, const Decision& decision) {
+    if (piece.text == kNone) return {};
+    std::string text(piece.before);
+    text += decision.text[piece.text];
+    text += piece.after;
+    return text;
+}
+
+Colour colourOf(const Piece& piece) {
+    return piece.text == kNone ? clBlack : piece.colour;
+}
+
+}  // namespace
+
+std::string codeOf(const Group& group, int item) {
+    std::string code = "[";
+    code += group.code;
+    code += '.';
+    if (item < 10) code += '0';
+    code += std::to_string(item);
+    code += ']';
+    return code;
+}
+
+bool Planner::idle() const {
+    for (const Group* group : rules_.groups)
+        if (choices_.itemIndex(group->control) != 0) return false;
+    return choices_.checked(rules_.filterBox);
+}
+
+void Planner::plan(const Decision& decision) {
+    for (const Group* group : rules_.groups)
+        handle(*group, decision);
+}
+
+void Planner::handle(const Group& group, const Decision& decision) {
+    const int item = choices_.itemIndex(group.control);
+    if (item < 0 || static_cast<std::size_t>(item) >= group.choices.size()) return;  // nothing selected
+    if (item == 0 && choices_.checked(rules_.filterBox)) return;
+    const Choice& choice = group.choices[static_cast<std::size_t>(item)];
+    const std::string code = codeOf(group, item);
+    if (gate_) {
+        if (const auto refusal = gate_->check(choice, decision)) {
+            view_.showPlannedAction(code, clBlack, "Refusé :", clBlack, refusal->path, clBlack,
+                                    std::string(refusal->reason), clBlack, choice.lines().front().display);
+            return;
+        }
+    }
+    for (const Line& line : choice.lines())
+        write(line, code, group.colour, decision);
+}
+
+void Planner::write(const Line& line, const std::string& code, Colour codeColour, const Decision& decision) {
+    view_.showPlannedAction(code, codeColour, std::string(line.verb), clBlack, pieceOf(line.first, decision),
+                            colourOf(line.first), pieceOf(line.second, decision), colourOf(line.second),
+                            line.display);
+    for (const Entry& entry : line.entries)
+        add(entry, decision);
+}
+
+void Planner::add(const Entry& entry, const Decision& decision) {
+    if (entry.op == kNoOp) return;
+    std::string path = decision.text[entry.path];
+    path += decision.nameOf(entry.name);
+    const std::size_t root = decision.root[entry.path];
+    switch (entry.op) {
+        case kNoOp:
+            return;
+        case kDelete:
+            lists_.actList2 = addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, 0, root);
+            return;
+        case kMakeDir:
+            lists_.actList1 = addAction(lists_, lists_.actList1, ACT_MKDIR, std::move(path), {}, 0, root);
+            return;
+        case kRemoveDir:
+            lists_.actList3 = addAction(lists_, lists_.actList3, ACT_RMDIR, std::move(path), {}, 0, root);
+            return;
+        case kCopy:
+        case kMove:
+            break;
+    }
+    const std::string& directory = decision.text[entry.to];  // or the target file itself, without a name
+    std::string target = directory;
+    target += decision.nameOf(entry.toName);
+    const std::int32_t kind = entry.op == kCopy                            ? ACT_COPY
+                              : drives_.onDifferentDrives(path, directory) ? ACT_MOVE2
+                                                                           : ACT_MOVE;
+    lists_.actList2 = addAction(lists_, lists_.actList2, kind, std::move(path), std::move(target),
+                                decision.size[entry.path], root, decision.root[entry.to]);
+}
+
+}  // namespace fopa::table

@@ -1,0 +1,353 @@
+#include "engine/Profiles.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/Paths.h"
+#include "platform/FileLock.h"
+#include "platform/Ini.h"
+#include "platform/Platform.h"
+
+namespace fopa::profiles {
+namespace {
+
+using platform::ini::IniFile;
+
+constexpr Row boolRow(std::string_view key, Saved saved, bool checkedByDefault) {
+    return {key, key, Kind::Bool, saved, checkedByDefault};
+}
+constexpr Row dirRow(std::string_view key, std::string_view edit) {
+    return {key, edit, Kind::Text, Saved::WithDirectories};
+}
+constexpr Row groupRow(std::string_view code, std::string_view radio) {
+    return {code, radio, Kind::Int, Saved::Always};
+}
+
+constexpr std::array<Row, kRowCount> kRows = {{
+    {"isSaveDir", "cbExportRep", Kind::Bool, Saved::Always},
+    {"isSaveALL", "cbExportALL", Kind::Bool, Saved::Always},
+    dirRow("dirR1", "edDossier1"),
+    dirRow("dirR2", "edDossier2"),
+    dirRow("dirAB", "edDossierAB"),
+    dirRow("dirAC", "edDossierAC"),
+    dirRow("dirBB", "edDossierBB"),
+    dirRow("dirCB", "edDossierCB"),
+    dirRow("dirDB", "edDossierDB"),
+    dirRow("dirDC", "edDossierDC"),
+    dirRow("dirEB", "edDossierEB"),
+    dirRow("dirFB", "edDossierFB"),
+    dirRow("dirGB", "edDossierGB"),
+    dirRow("dirGC", "edDossierGC"),
+    {"EditFiltre1", "EditFiltre1", Kind::Text, Saved::WithInterface},
+    {"EditFiltre2", "EditFiltre2", Kind::Text, Saved::WithInterface},
+    boolRow("CBSousDossier1", Saved::WithInterface, true),
+    boolRow("CBSousDossier2", Saved::WithInterface, true),
+    boolRow("cbListingR1", Saved::WithInterface, false),
+    boolRow("cbListingR2", Saved::WithInterface, false),
+    boolRow("cbRepScroll", Saved::WithInterface, true),
+    boolRow("cbNRFRep", Saved::WithInterface, true),
+    boolRow("cbFicScroll", Saved::WithInterface, true),
+    boolRow("cbNRFFic", Saved::WithInterface, true),
+    boolRow("cbStopRun", Saved::WithInterface, true),
+    // Our own interface key: a store written before it knew of the trash keeps it on.
+    boolRow("cbTrash", Saved::WithInterface, true),
+    boolRow("cbDblNom", Saved::Always, false),
+    boolRow("cbDblNomDiff", Saved::Always, false),
+    boolRow("cbDblRep", Saved::Always, false),
+    boolRow("cbDblRepDiff", Saved::Always, false),
+    boolRow("cbDblTaille", Saved::Always, false),
+    boolRow("cbDblDate", Saved::Always, false),
+    boolRow("cbR1R2id", Saved::Always, false),
+    boolRow("cbDblMD5", Saved::Always, false),
+    groupRow("AA", "rgAA"),
+    groupRow("AB", "rgAB"),
+    groupRow("AC", "rgAC"),
+    groupRow("BA", "rgBA"),
+    groupRow("BB", "rgBB"),
+    groupRow("CA", "rgCA"),
+    groupRow("CB", "rgCB"),
+    groupRow("DA", "rgDA"),
+    groupRow("DB", "rgDB"),
+    groupRow("DC", "rgDC"),
+    groupRow("EA", "rgEA"),
+    groupRow("EB", "rgEB"),
+    groupRow("FA", "rgFA"),
+    groupRow("FB", "rgFB"),
+    groupRow("GA", "rgGA"),
+    groupRow("GB", "rgGB"),
+    groupRow("GC", "rgGC"),
+}};
+
+constexpr std::array<TargetQuestion, 10> kTargetQuestions = {{
+    {"AB", "DossierAB", "Répertoire AB"},
+    {"AC", "DossierAC", "Répertoire AC"},
+    {"BB", "DossierBB", "Répertoire BB"},
+    {"CB", "DossierCB", "Répertoire CB"},
+    {"DB", "DossierDB", "Répertoire DB"},
+    {"DC", "DossierDC", "Répertoire DC"},
+    {"EB", "DossierEB", "Répertoire EB"},
+    {"FB", "DossierFB", "Répertoire FB"},
+    {"GB", "DossierGB", "Répertoire GB"},
+    {"GC", "DossierGC", "Répertoire GC"},
+}};
+
+// Row indexes of the blocks a load sets in turn.
+constexpr std::size_t kFirstInterfaceRow = 14;
+constexpr std::size_t kFirstCriterionRow = 26;
+constexpr std::size_t kFirstGroupRow = 34;
+
+bool written(const Row& row, bool withDirectories, bool withInterface) {
+    switch (row.saved) {
+        case Saved::Always:
+            return true;
+        case Saved::WithDirectories:
+            return withDirectories;
+        case Saved::WithInterface:
+            return withInterface;
+    }
+    return false;
+}
+
+std::string valueOf(const Row& row, const Controls& controls) {
+    switch (row.kind) {
+        case Kind::Bool:
+            return controls.checked(std::string(row.control)) ? "1" : "0";
+        case Kind::Text:
+            return controls.text(std::string(row.control));
+        case Kind::Int:
+            return std::to_string(controls.itemIndex(std::string(row.control)));
+    }
+    return {};
+}
+
+// Sets one control from its row; a missing key or a value that is no number takes the row's default.
+void apply(const Row& row, const IniFile& file, std::string_view name, Controls& controls) {
+    switch (row.kind) {
+        case Kind::Bool:
+            controls.setChecked(std::string(row.control), file.readBool(name, row.key, row.checkedByDefault));
+            return;
+        case Kind::Text:
+            controls.setText(std::string(row.control), file.readText(name, row.key, ""));
+            return;
+        case Kind::Int: {
+            // At or above the number of items selects the last one; below 0 selects none.
+            const int count = controls.itemCount(std::string(row.control));
+            const int stored = file.readInt(name, row.key, 0);
+            controls.setItemIndex(std::string(row.control), stored < 0 ? -1 : std::min(stored, count - 1));
+            return;
+        }
+    }
+}
+
+void applyRows(std::size_t first, std::size_t last, const IniFile& file, std::string_view name,
+               Controls& controls) {
+    for (std::size_t i = first; i < last; ++i)
+        apply(kRows[i], file, name, controls);
+}
+
+const Row& targetRow(std::string_view group) {
+    for (const Row& row : kRows)
+        if (row.kind == Kind::Text && row.key.substr(3) == group) return row;
+    return kRows[0];
+}
+
+// Without stored directories, each group whose choice needs its target is asked for it.
+void askTargets(Controls& controls, Questions& questions) {
+    for (const TargetQuestion& question : kTargetQuestions) {
+        const std::string radio = "rg" + std::string(question.group);
+        if (controls.itemIndex(radio) <= 0) continue;
+        const std::string fallback = defaultTargetDir(question.group);
+        const std::optional<std::string> answer =
+            questions.inputBox(std::string(question.caption), std::string(question.prompt), fallback);
+        controls.setText(std::string(targetRow(question.group).control), answer.value_or(fallback));
+    }
+}
+
+void setTargets(const IniFile& file, std::string_view name, Controls& controls) {
+    for (const TargetQuestion& question : kTargetQuestions)
+        apply(targetRow(question.group), file, name, controls);
+}
+
+// Waits for the store's lock. A lock file that is there but cannot be used (a link, not a regular file, not
+// ours to open) is named; when none could be made, the store could not be written in that directory
+// either, and the message says so as the write would.
+std::string lockStore(const std::string& store, platform::FileLock& lock) {
+    const std::string lockFile = storeLockPath(store);
+    const platform::OsError error = lock.acquire(lockFile);
+    if (error == platform::kOk) return {};
+    return lock.fileMet() ? cannotLockMessage(lockFile, error) : cannotWriteMessage(store, error);
+}
+
+// The Latin letters of U+00C0 to U+017F, with their case and accents, and what a reader takes them for. The
+// signs among them (× and ÷) are not letters and stay as they are.
+struct Folding {
+    char32_t first;
+    char32_t last;
+    std::string_view reads;
+};
+constexpr Folding kFoldings[] = {
+    {0x00C0, 0x00C5, "a"},  {0x00C6, 0x00C6, "ae"}, {0x00C7, 0x00C7, "c"},  {0x00C8, 0x00CB, "e"},
+    {0x00CC, 0x00CF, "i"},  {0x00D0, 0x00D0, "d"},  {0x00D1, 0x00D1, "n"},  {0x00D2, 0x00D6, "o"},
+    {0x00D8, 0x00D8, "o"},  {0x00D9, 0x00DC, "u"},  {0x00DD, 0x00DD, "y"},  {0x00DE, 0x00DE, "th"},
+    {0x00DF, 0x00DF, "ss"}, {0x00E0, 0x00E5, "a"},  {0x00E6, 0x00E6, "ae"}, {0x00E7, 0x00E7, "c"},
+    {0x00E8, 0x00EB, "e"},  {0x00EC, 0x00EF, "i"},  {0x00F0, 0x00F0, "d"},  {0x00F1, 0x00F1, "n"},
+    {0x00F2, 0x00F6, "o"},  {0x00F8, 0x00F8, "o"},  {0x00F9, 0x00FC, "u"},  {0x00FD, 0x00FD, "y"},
+    {0x00FE, 0x00FE, "th"}, {0x00FF, 0x00FF, "y"},  {0x0100, 0x0105, "a"},  {0x0106, 0x010D, "c"},
+    {0x010E, 0x0111, "d"},  {0x0112, 0x011B, "e"},  {0x011C, 0x0123, "g"},  {0x0124, 0x0127, "h"},
+    {0x0128, 0x0131, "i"},  {0x0132, 0x0133, "ij"}, {0x0134, 0x0135, "j"},  {0x0136, 0x0138, "k"},
+    {0x0139, 0x0142, "l"},  {0x0143, 0x014B, "n"},  {0x014C, 0x0151, "o"},  {0x0152, 0x0153, "oe"},
+    {0x0154, 0x0159, "r"},  {0x015A, 0x0161, "s"},  {0x0162, 0x0167, "t"},  {0x0168, 0x0173, "u"},
+    {0x0174, 0x0175, "w"},  {0x0176, 0x0178, "y"},  {0x0179, 0x017E, "z"},  {0x017F, 0x017F, "s"},
+};
+
+std::string_view foldedLetter(char32_t point) {
+    for (const Folding& folding : kFoldings)
+        if (point >= folding.first && point <= folding.last) return folding.reads;
+    return {};
+}
+
+bool continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The name as the order reads it: ASCII letters in lower case, the Latin letters above without their
+// accents, combining accents (a name typed on a system that decomposes them) left out, every other byte as
+// it is. Every letter folded here is written in two bytes.
+std::string readingOf(std::string_view name) {
+    std::string reading;
+    reading.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        if (lead >= 'A' && lead <= 'Z') {
+            reading += char(lead - 'A' + 'a');
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < name.size() && continuation(name[i + 1])) {
+            const char32_t point =
+                (char32_t(lead & 0x1F) << 6) | char32_t(static_cast<unsigned char>(name[i + 1]) & 0x3F);
+            const bool combiningAccent = point >= 0x0300 && point <= 0x036F;
+            const std::string_view reads = foldedLetter(point);
+            if (combiningAccent || !reads.empty()) {
+                reading += reads;
+                i += 2;
+                continue;
+            }
+        }
+        reading += name[i];
+        ++i;
+    }
+    return reading;
+}
+
+}  // namespace
+
+const std::array<Row, kRowCount>& rows() {
+    return kRows;
+}
+
+const std::array<TargetQuestion, 10>& targetQuestions() {
+    return kTargetQuestions;
+}
+
+std::string defaultTargetDir(std::string_view group) {
+    return inHomeDir("rep" + std::string(group));
+}
+
+std::string storeLockPath(const std::string& store) {
+    return store + ".lock";
+}
+
+std::string cannotWriteMessage(const std::string& store, int error) {
+    return "Impossible d'écrire dans " + store + "\n" + platform::errorText(error);
+}
+
+std::string cannotLockMessage(const std::string& lockFile, int error) {
+    return "Impossible de verrouiller " + lockFile + "\n" + platform::errorText(error);
+}
+
+std::string invalidNameMessage(std::string_view name) {
+    return "Nom de profil refusé : \"" + std::string(name) +
+           "\". Un nom de profil ne peut contenir ni \"[\", ni \"]\", ni saut de ligne, ni commencer ou "
+           "finir "
+           "par un espace.";
+}
+
+std::string invalidValueMessage(std::string_view control) {
+    return "Profil non enregistré : le texte de " + std::string(control) +
+           " contient un saut de ligne ou un caractère nul.";
+}
+
+std::vector<std::string> storedNames(const std::string& store) {
+    return platform::ini::sectionNames(store);
+}
+
+bool listedBefore(std::string_view a, std::string_view b) {
+    const std::string readA = readingOf(a);
+    const std::string readB = readingOf(b);
+    if (readA != readB) return readA < readB;
+    return a < b;
+}
+
+std::vector<std::string> sortedNames(const std::string& store) {
+    std::vector<std::string> names = storedNames(store);
+    std::sort(names.begin(), names.end(), listedBefore);
+    return names;
+}
+
+std::string saveProfile(const std::string& store, std::string_view name, const Controls& controls) {
+    if (!platform::ini::validSectionName(name)) return invalidNameMessage(name);
+    const bool withDirectories = controls.checked("cbExportRep");
+    const bool withInterface = controls.checked("cbExportALL");
+    // The controls are read and checked before the lock is taken: it is held only for the file work.
+    std::vector<std::pair<std::string_view, std::string>> values;
+    for (const Row& row : kRows) {
+        if (!written(row, withDirectories, withInterface)) continue;
+        std::string value = valueOf(row, controls);
+        if (!platform::ini::validValue(value)) return invalidValueMessage(row.control);
+        values.emplace_back(row.key, std::move(value));
+    }
+    platform::FileLock lock;
+    if (std::string failure = lockStore(store, lock); !failure.empty()) return failure;
+    // Read under the lock: what another process saved before it is kept.
+    IniFile file = IniFile::load(store);
+    for (const auto& [key, value] : values)
+        if (const platform::OsError error = file.writeText(name, key, value))
+            return cannotWriteMessage(store, error);
+    if (const platform::OsError error = file.save(store)) return cannotWriteMessage(store, error);
+    return {};
+}
+
+std::string deleteProfile(const std::string& store, std::string_view name) {
+    // A name the store does not hold changes nothing, and needs no lock: only the headers are read for it
+    // (erasing from them tells whether the section is there; they are never saved).
+    if (!IniFile::loadHeaders(store).erase(name)) return {};
+    platform::FileLock lock;
+    if (std::string failure = lockStore(store, lock); !failure.empty()) return failure;
+    IniFile file = IniFile::load(store);
+    if (!file.erase(name)) return {};
+    if (const platform::OsError error = file.save(store)) return cannotWriteMessage(store, error);
+    return {};
+}
+
+std::string loadProfile(const std::string& store, std::string_view name, Controls& controls,
+                        Questions& questions) {
+    // Only the profile's own lines are taken apart, however many profiles the store holds.
+    const IniFile file = IniFile::loadSection(store, name);
+    // A store that cannot be read says why, beside the usual message.
+    if (file.loadError()) return std::string(kMissingProfile) + "\n" + platform::errorText(file.loadError());
+    if (!file.hasKeys(name)) return std::string(kMissingProfile);
+    const bool withDirectories = file.readBool(name, "isSaveDir", false);
+    const bool withInterface = file.readBool(name, "isSaveALL", false);
+    if (withDirectories) applyRows(2, 4, file, name, controls);
+    if (withInterface) applyRows(kFirstInterfaceRow, kFirstCriterionRow, file, name, controls);
+    applyRows(kFirstCriterionRow, kFirstGroupRow, file, name, controls);
+    applyRows(kFirstGroupRow, kRows.size(), file, name, controls);
+    if (withDirectories)
+        setTargets(file, name, controls);
+    else
+        askTargets(controls, questions);
+    return {};
+}
+
+}  // namespace fopa::profiles

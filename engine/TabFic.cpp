@@ -1,0 +1,1151 @@
+#include "engine/TabFic.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/DecisionTable.h"
+#include "platform/Trash.h"
+
+namespace fopa {
+
+namespace {
+
+using namespace table;
+using platform::kSep;
+
+// ---- Grouping indexes ----
+
+std::size_t combine(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
+
+// The entries of a list grouped by a key, each group chained in list order, entries numbered by their list
+// position. A group's chain holds exactly the entries a walk from the head would accept, in the walk's
+// order, so first-match results stay those of the walk at the cost of one lookup.
+template <typename Key>
+class GroupIndex {
+public:
+    GroupIndex(fic* list, Key key) : key_(key) {
+        entries_.reserve(static_cast<std::size_t>(countOf(list)));
+        for (; list; list = list->next)
+            entries_.push_back(list);
+        next_.assign(entries_.size(), kEnd);
+        const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(8, 2 * entries_.size()));
+        slots_.resize(capacity);
+        shift_ = std::numeric_limits<std::size_t>::digits - std::countr_zero(capacity);
+        for (std::uint32_t i = 0; i < entries_.size(); ++i)
+            add(i);
+    }
+
+    const Key& key() const { return key_; }
+    // First entry of the probe's group, or kEnd.
+    std::uint32_t first(const fic& probe) const { return slots_[find(probe, key_.hash(probe))].first; }
+    // The entry after `ordinal` in its group, or kEnd.
+    std::uint32_t next(std::uint32_t ordinal) const { return next_[ordinal]; }
+    fic& entry(std::uint32_t ordinal) const { return *entries_[ordinal]; }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t first = kEnd;
+        std::uint32_t last = kEnd;
+    };
+
+    // Open addressing with linear probing; the multiplication spreads every bit of the hash into the slot.
+    std::size_t find(const fic& probe, std::size_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = (hash * 0x9e3779b97f4a7c15ULL) >> shift_;; s = (s + 1) & mask) {
+            const Slot& slot = slots_[s];
+            if (slot.first == kEnd) return s;
+            if (slot.hash == hash && key_.equal(*entries_[slot.first], probe)) return s;
+        }
+    }
+
+    void add(std::uint32_t ordinal) {
+        const fic& entry = *entries_[ordinal];
+        const std::size_t hash = key_.hash(entry);
+        Slot& slot = slots_[find(entry, hash)];
+        if (slot.first == kEnd) {
+            slot = {hash, ordinal, ordinal};
+        } else {
+            next_[slot.last] = ordinal;
+            slot.last = ordinal;
+        }
+    }
+
+    Key key_;
+    std::vector<fic*> entries_;
+    std::vector<std::uint32_t> next_;
+    std::vector<Slot> slots_;
+    int shift_ = 0;
+};
+
+// Two entries designate the same file: same relative path and same name, as the file system compares names.
+struct SamePathAndName {
+    std::size_t hash(const fic& f) const {
+        return combine(platform::nameHash(f.path), platform::nameHash(f.name));
+    }
+    bool equal(const fic& a, const fic& b) const {
+        return platform::sameName(a.path, b.path) && platform::sameName(a.name, b.name);
+    }
+};
+
+// The checked equality criteria of the duplicate search as a key: a group holds the candidates that pass
+// all of them against its probe.
+struct EqualCriteria {
+    bool name = false;
+    bool path = false;
+    bool size = false;
+    bool stamp = false;
+
+    bool operator==(const EqualCriteria&) const = default;
+    std::size_t hash(const fic& f) const {
+        std::size_t h = 0;
+        if (name) h = combine(h, platform::nameHash(f.name));
+        if (path) h = combine(h, platform::nameHash(f.path));
+        if (size) h = combine(h, static_cast<std::size_t>(f.size));
+        if (stamp) h = combine(h, f.stamp);
+        return h;
+    }
+    bool equal(const fic& a, const fic& b) const {
+        return (!name || platform::sameName(a.name, b.name)) &&
+               (!path || platform::sameName(a.path, b.path)) && (!size || a.size == b.size) &&
+               (!stamp || a.stamp == b.stamp);
+    }
+};
+
+// The checked equality criteria and the digest: a group holds the digested candidates with one digest, in
+// list order (those without a digest share a group of their own).
+struct EqualDigests {
+    EqualCriteria criteria;
+
+    std::size_t hash(const fic& f) const {
+        const std::size_t h = combine(criteria.hash(f), f.hashed);
+        return f.hashed ? combine(h, std::hash<std::string_view>{}(f.hash.view())) : h;
+    }
+    bool equal(const fic& a, const fic& b) const {
+        return criteria.equal(a, b) && a.hashed == b.hashed && (!a.hashed || a.hash.view() == b.hash.view());
+    }
+};
+
+// ---- Decision tables ----
+
+// The words of the line of a removal that names the copy it keeps.
+constexpr Piece kept(Text text) {
+    return keeping(" et conserver ", text);
+}
+
+constexpr std::string_view kNothing = "Ne Rien Faire";
+
+// Pass D, duplicates. The supplementary copies join source and directory with " vers ".
+constexpr Choice kRowsDA[] = {
+    {kNothing},
+    {"Supprimer doublons ", piece(kFull1, clRed, " et "), piece(kFull2, clRed), del(kFull1), del(kFull2)},
+    {"Supprimer ", piece(kFull1, clRed), kept(kFull2), del(kFull1)},
+    {"Supprimer ", piece(kFull2, clRed), kept(kFull1), del(kFull2)},
+};
+constexpr Choice kRowsDB[] = {
+    {kNothing},
+    {"Copier    ", piece(kFull1, clBlue, " vers "), piece(kExtra1, clGreen), copy(kFull1, kExtra1, kName1)},
+    {"Supprimer ", piece(kFull1, clRed, " dans "), piece(kExtra1, clGreen), del(kExtra1, kName1)},
+    {"Déplacer  ", piece(kFull1, clGreen, " dans "), piece(kExtra1, clGreen), move(kFull1, kExtra1, kName1)},
+};
+constexpr Choice kRowsDC[] = {
+    {kNothing},
+    {"Copier    ", piece(kFull2, clBlue, " vers "), piece(kExtra2, clGreen), copy(kFull2, kExtra2, kName2)},
+    {"Supprimer ", piece(kFull2, clRed, " dans "), piece(kExtra2, clGreen), del(kExtra2, kName2)},
+    {"Déplacer  ", piece(kFull2, clGreen, " dans "), piece(kExtra2, clGreen), move(kFull2, kExtra2, kName2)},
+};
+
+// Pass E, files only in R1. "[EB.02]" deletes the copy under RE, not F1.
+constexpr Choice kRowsEA[] = {
+    {kNothing},
+    {"Supprimer ", piece(kFull1, clRed), {}, del(kFull1)},
+    {"Copier    ", piece(kFull1, clBlue, " vers "), piece(kMirror2, clGreen), copy(kFull1, kMirror2, kName1)},
+    {"Déplacer  ", piece(kFull1, clGreen, " vers "), piece(kMirror2, clGreen),
+     move(kFull1, kMirror2, kName1)},
+};
+constexpr Choice kRowsEB[] = {
+    {kNothing},
+    {"Copier    ", piece(kFull1, clBlue, " dans "), piece(kExtra, clGreen), copy(kFull1, kExtra, kName1)},
+    {"Supprimer ", piece(kFull1, clRed, " dans "), piece(kExtra, clGreen), del(kExtra, kName1)},
+    {"Déplacer  ", piece(kFull1, clGreen, " dans "), piece(kExtra, clGreen), move(kFull1, kExtra, kName1)},
+};
+
+// Pass F, files only in R2. The "[FB.03]" line is the odd one out of the moves (one blank after the verb,
+// a black second part): the views have always shown it so.
+constexpr Choice kRowsFA[] = {
+    {kNothing},
+    {"Supprimer ", piece(kFull2, clRed), {}, del(kFull2)},
+    {"Copier    ", piece(kFull2, clBlue, " vers "), piece(kMirror1, clGreen), copy(kFull2, kMirror1, kName2)},
+    {"Déplacer  ", piece(kFull2, clGreen, " vers "), piece(kMirror1, clGreen),
+     move(kFull2, kMirror1, kName2)},
+};
+constexpr Choice kRowsFB[] = {
+    {kNothing},
+    {"Copier    ", piece(kFull2, clBlue, " dans "), piece(kExtra, clGreen), copy(kFull2, kExtra, kName2)},
+    {"Supprimer ", piece(kFull2, clRed, " dans "), piece(kExtra, clGreen), del(kExtra, kName2)},
+    {"Déplacer ", piece(kFull2, clGreen, " dans "), piece(kExtra, clBlack), move(kFull2, kExtra, kName2)},
+};
+
+// Pass G, same relative path and name, not one unchanged file. The GA copies and moves target the other
+// side's file itself; its do-nothing verb is written in lower case.
+constexpr Choice kRowsGA[] = {
+    {"Ne rien faire"},
+    {"Supprimer ", piece(kFull1, clRed, " et "), piece(kFull2, clRed), del(kFull1), del(kFull2)},
+    {"Supprimer ", piece(kFull1, clRed), kept(kFull2), del(kFull1)},
+    {"Supprimer ", piece(kFull2, clRed), kept(kFull1), del(kFull2)},
+    {"Supprimer ", piece(kNewer, clRed), {}, del(kNewer)},
+    {"Supprimer ", piece(kOlder, clRed), {}, del(kOlder)},
+    {"Copier    ", piece(kFull1, clGreen, " vers "), piece(kFull2, clBlue), copy(kFull1, kFull2)},
+    {"Copier    ", piece(kFull2, clGreen, " vers "), piece(kFull1, clBlue), copy(kFull2, kFull1)},
+    {"Copier    ", piece(kNewer, clGreen, " vers "), piece(kOlder, clBlue), copy(kNewer, kOlder)},
+    {"Copier    ", piece(kOlder, clGreen, " vers "), piece(kNewer, clBlue), copy(kOlder, kNewer)},
+    {"Déplacer  ", piece(kFull1, clRed, " vers "), piece(kFull2, clBlue), move(kFull1, kFull2)},
+    {"Déplacer  ", piece(kFull2, clRed, " vers "), piece(kFull1, clBlue), move(kFull2, kFull1)},
+    {"Déplacer  ", piece(kNewer, clRed, " vers "), piece(kOlder, clBlue), move(kNewer, kOlder)},
+    {"Déplacer  ", piece(kOlder, clRed, " vers "), piece(kNewer, clBlue), move(kOlder, kNewer)},
+};
+constexpr Choice kRowsGB[] = {
+    {kNothing},
+    {"Copier    ", piece(kFull1, clBlue, " dans "), piece(kExtra1, clGreen), copy(kFull1, kExtra1, kName1)},
+    {"Supprimer ", piece(kFull1, clRed, " dans "), piece(kExtra1, clGreen), del(kExtra1, kName1)},
+    {"Déplacer  ", piece(kFull1, clGreen, " dans "), piece(kExtra1, clGreen), move(kFull1, kExtra1, kName1)},
+};
+constexpr Choice kRowsGC[] = {
+    {kNothing},
+    {"Copier    ", piece(kFull2, clBlue, " dans "), piece(kExtra2, clGreen), copy(kFull2, kExtra2, kName2)},
+    {"Supprimer ", piece(kFull2, clRed, " dans "), piece(kExtra2, clGreen), del(kExtra2, kName2)},
+    {"Déplacer  ", piece(kFull2, clGreen, " dans "), piece(kExtra2, clGreen), move(kFull2, kExtra2, kName2)},
+};
+
+constexpr Group kDA{"rgDA", "DA", clRed, kRowsDA};
+constexpr Group kDB{"rgDB", "DB", clRed, kRowsDB};
+constexpr Group kDC{"rgDC", "DC", clRed, kRowsDC};
+constexpr Group kEA{"rgEA", "EA", clBlue, kRowsEA};
+constexpr Group kEB{"rgEB", "EB", clBlue, kRowsEB};
+constexpr Group kFA{"rgFA", "FA", clGreen, kRowsFA};
+constexpr Group kFB{"rgFB", "FB", clGreen, kRowsFB};
+constexpr Group kGA{"rgGA", "GA", clOlive, kRowsGA};
+constexpr Group kGB{"rgGB", "GB", clOlive, kRowsGB};
+constexpr Group kGC{"rgGC", "GC", clOlive, kRowsGC};
+
+// The groups of each pass in the order their lines are written.
+constexpr const char* kFilterBox = "cbNRFFic";
+constexpr const Group* kGroupsD[] = {&kDC, &kDB, &kDA};
+constexpr const Group* kGroupsE[] = {&kEB, &kEA};
+constexpr const Group* kGroupsF[] = {&kFB, &kFA};
+constexpr const Group* kGroupsG[] = {&kGB, &kGC, &kGA};
+constexpr Rules kRulesD{kGroupsD, kFilterBox};
+constexpr Rules kRulesE{kGroupsE, kFilterBox};
+constexpr Rules kRulesF{kGroupsF, kFilterBox};
+constexpr Rules kRulesG{kGroupsG, kFilterBox};
+
+// ---- Kept copies ----
+
+// One directory entry, whatever text names it: the identity of the deepest existing directory on its path
+// and, below it, the components that do not exist yet and the entry's name. Two texts of one tree (a
+// trailing separator, "/./", a link, one root inside the other) give one key; two hard links stay two
+// entries, as deleting one of them loses nothing.
+struct EntryKey {
+    platform::FileId directory;
+    bool found = false;  // false: nothing on the path exists, the text itself is the key
+    std::string rest;
+    bool operator==(const EntryKey&) const = default;
+};
+
+struct EntryKeyHash {
+    std::size_t operator()(const EntryKey& key) const {
+        const std::size_t id = combine(static_cast<std::size_t>(key.directory.device),
+                                       static_cast<std::size_t>(key.directory.inode));
+        return combine(combine(id, key.found), std::hash<std::string>{}(key.rest));
+    }
+};
+
+// Keys of entries, each directory text looked up once per search: a decision costs no system call beyond
+// the first one in its directories.
+class EntryKeys {
+public:
+    explicit EntryKeys(const FileSearchOptions& options) : options_(options) {}
+
+    // `directory` ends with a separator.
+    EntryKey of(const std::string& directory, std::string_view name) {
+        auto [it, inserted] = directories_.try_emplace(directory);
+        if (inserted) it->second = resolve(directory);
+        EntryKey key = it->second;
+        key.rest += name;
+        return key;
+    }
+
+private:
+    EntryKey resolve(const std::string& directory) const {
+        std::string existing = directory;
+        std::vector<std::string> missing;  // innermost first
+        for (;;) {
+            // The trailing separator makes the look-up follow a link to the directory it names.
+            if (const auto id = options_.fileId(existing)) return {*id, true, restOf(missing)};
+            while (existing.size() > 1 && existing.back() == kSep)
+                existing.pop_back();
+            const std::size_t cut = existing.rfind(kSep);
+            if (cut == std::string::npos || existing.size() <= 1) return {{}, false, directory};
+            missing.push_back(existing.substr(cut + 1));
+            existing.resize(cut + 1);
+        }
+    }
+
+    // The missing components in path order, each followed by a separator; "." and empty ones mean nothing
+    // and ".." below a missing directory can only be read as text.
+    static std::string restOf(const std::vector<std::string>& missing) {
+        std::vector<std::string_view> parts;
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (it->empty() || *it == ".") continue;
+            if (*it == ".." && !parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+                continue;
+            }
+            parts.push_back(*it);
+        }
+        std::string rest;
+        for (const std::string_view part : parts) {
+            rest += part;
+            rest += kSep;
+        }
+        return rest;
+    }
+
+    const FileSearchOptions& options_;
+    std::unordered_map<std::string, EntryKey> directories_;
+};
+
+// Within one duplicate search, a file that a decision keeps (the " et conserver " file, the copy or moved
+// file a supplementary action puts in its target directory) is never deleted, moved or overwritten by a
+// later decision, and a file already planned to be deleted is never the one kept. With one tree reached
+// under two texts, (a, b) then (b, a) would otherwise delete both files of each pair. A kept file that an
+// earlier decision moved lives on where the move puts it, which is kept in its turn.
+class KeptCopies {
+public:
+    explicit KeptCopies(const FileSearchOptions& options) : keys_(options) {}
+    KeptCopies(const KeptCopies&) = delete;
+    KeptCopies& operator=(const KeptCopies&) = delete;
+
+    // The gates of the passes: the duplicates admit each decision, the later passes guard what it kept.
+    Gate& admitting() { return admitting_; }
+    Gate& guarding() { return guarding_; }
+
+    // Checks a decision and, when it may be planned, records what it keeps and what it removes.
+    std::optional<Refusal> admit(const Choice& choice, const Decision& decision) {
+        std::vector<Touch> touches;
+        for (const Line& line : choice.lines())
+            for (const Entry& entry : line.entries)
+                addTouches(entry, decision, touches);
+        keepTheOtherFileOfThePair(choice, decision, touches);
+        for (const Line& line : choice.lines())
+            for (const Piece* piece : {&line.first, &line.second})
+                if (piece->keeps)
+                    touches.push_back(touch(decision, piece->text, kNoName, kPromised | kStays));
+        const bool keeps =
+            std::ranges::any_of(touches, [](const Touch& t) { return t.role & (kStays | kLastOfPair); });
+        // Until something is kept nothing can be refused: the removals wait as texts, and a search that
+        // keeps nothing looks up no directory.
+        if (!keptAny_ && !keeps) {
+            std::ranges::move(touches, std::back_inserter(pending_));
+            return std::nullopt;
+        }
+        if (!keptAny_) {
+            keptAny_ = true;
+            for (Touch& t : std::exchange(pending_, {}))
+                record(t);
+        }
+        if (auto refusal = conflict(touches)) return refusal;
+        for (Touch& t : touches)
+            record(t);
+        return std::nullopt;
+    }
+
+    // The later passes of the same search may not delete, move or overwrite a file the duplicates kept; they
+    // keep nothing of their own here.
+    std::optional<Refusal> guard(const Choice& choice, const Decision& decision) {
+        if (!keptAny_) return std::nullopt;
+        for (const Line& line : choice.lines()) {
+            for (const Entry& entry : line.entries) {
+                if (entry.op == kNoOp) continue;
+                Touch goes =
+                    touchOfPath(decision.text[entry.path] + std::string(decision.nameOf(entry.name)));
+                if (entry.op == kCopy)
+                    goes = touchOfPath(decision.text[entry.to] + std::string(decision.nameOf(entry.toName)));
+                const auto it = states_.find(keyOf(goes));
+                if (it != states_.end() && (it->second.kept || it->second.lastOfPair))
+                    return Refusal{goes.path(), "est conservé par une décision précédente"};
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Admitting final : Gate {
+        explicit Admitting(KeptCopies& k) : kept(k) {}
+        std::optional<Refusal> check(const Choice& choice, const Decision& decision) override {
+            return kept.admit(choice, decision);
+        }
+        KeptCopies& kept;
+    };
+    struct Guarding final : Gate {
+        explicit Guarding(KeptCopies& k) : kept(k) {}
+        std::optional<Refusal> check(const Choice& choice, const Decision& decision) override {
+            return kept.guard(choice, decision);
+        }
+        KeptCopies& kept;
+    };
+
+    enum Role : std::uint8_t {
+        kDeleted = 1,
+        kMoved = 2,
+        kOverwritten = 4,
+        kStays = 8,
+        kPromised = 16,
+        kLastOfPair = 32,
+    };
+    struct Touch {
+        std::string directory;  // separator included
+        std::string name;
+        std::uint8_t role;
+        std::optional<EntryKey> key;
+
+        std::string path() const { return directory + name; }
+    };
+    struct State {
+        bool kept = false;
+        bool deleted = false;
+        bool lastOfPair = false;  // its pair lost its other file
+    };
+
+    static Touch touch(const Decision& d, Text text, Name name, std::uint8_t role) {
+        // A full path is its directory and its file's name.
+        if (text == kFull1) return touch(d, kDir1, kName1, role);
+        if (text == kFull2) return touch(d, kDir2, kName2, role);
+        return {d.text[text], std::string(d.nameOf(name)), role, std::nullopt};
+    }
+
+    static Touch touchOfPath(const std::string& path) {
+        const std::size_t cut = path.rfind(kSep) + 1;  // npos + 1: no directory
+        return {path.substr(0, cut), path.substr(cut), kDeleted, std::nullopt};
+    }
+
+    static void addTouches(const Entry& entry, const Decision& d, std::vector<Touch>& touches) {
+        switch (entry.op) {
+            case kNoOp:
+            case kMakeDir:  // not in a file table
+            case kRemoveDir:
+                return;
+            case kDelete:
+                touches.push_back(touch(d, entry.path, entry.name, kDeleted));
+                return;
+            case kCopy:  // a copy replaces what its target held
+                touches.push_back(touch(d, entry.to, entry.toName, kOverwritten | kStays));
+                return;
+            case kMove:  // a move never replaces its target
+                touches.push_back(touch(d, entry.path, entry.name, kMoved));
+                touches.push_back(touch(d, entry.to, entry.toName, kStays));
+                return;
+        }
+    }
+
+    // A deletion in a target directory removes the copy kept there. When that directory is R1 or R2 under
+    // another text, the path is F1 or F2 itself: the pair's other file is then the one it has left, and no
+    // later decision may delete or move it.
+    void keepTheOtherFileOfThePair(const Choice& choice, const Decision& d, std::vector<Touch>& touches) {
+        for (const Line& line : choice.lines()) {
+            for (const Entry& entry : line.entries) {
+                if (entry.op != kDelete || (entry.path != kExtra1 && entry.path != kExtra2)) continue;
+                Touch goes = touch(d, entry.path, entry.name, kDeleted);
+                Touch file1 = touch(d, kFull1, kNoName, kLastOfPair);
+                Touch file2 = touch(d, kFull2, kNoName, kLastOfPair);
+                if (keyOf(goes) == keyOf(file1) && keyOf(goes) != keyOf(file2))
+                    touches.push_back(std::move(file2));
+                if (keyOf(goes) == keyOf(file2) && keyOf(goes) != keyOf(file1))
+                    touches.push_back(std::move(file1));
+            }
+        }
+    }
+
+    const EntryKey& keyOf(Touch& t) {
+        if (!t.key) t.key = keys_.of(t.directory, t.name);
+        return *t.key;
+    }
+
+    std::optional<Refusal> conflict(std::vector<Touch>& touches) {
+        for (Touch& t : touches) {
+            const auto it = states_.find(keyOf(t));
+            const State state = it == states_.end() ? State{} : it->second;
+            if ((t.role & (kDeleted | kMoved | kOverwritten)) && state.kept)
+                return Refusal{t.path(), "est conservé par une décision précédente"};
+            if ((t.role & kPromised) && state.deleted)
+                return Refusal{t.path(), "est déjà supprimé par une décision précédente"};
+        }
+        for (const Touch& t : touches) {
+            const auto it = states_.find(*t.key);
+            if ((t.role & (kDeleted | kMoved | kOverwritten)) && it != states_.end() && it->second.lastOfPair)
+                return Refusal{t.path(), "est le dernier fichier de sa paire de doublons"};
+        }
+        for (const Touch& goes : touches) {
+            if (!(goes.role & (kDeleted | kMoved))) continue;
+            for (const Touch& stays : touches)
+                if ((stays.role & kStays) && *stays.key == *goes.key)
+                    return Refusal{goes.path(), "serait à la fois retiré et conservé par cette décision"};
+        }
+        return std::nullopt;
+    }
+
+    void record(Touch& t) {
+        State& state = states_[keyOf(t)];
+        if (t.role & kLastOfPair) {
+            state.lastOfPair = true;
+        } else if (t.role & kStays) {
+            state = {true, false};
+        } else if (t.role & kDeleted) {
+            state = {false, true};
+        }  // a moved file is no longer there to delete, nor kept: what it held is kept at the target
+    }
+
+    Admitting admitting_{*this};
+    Guarding guarding_{*this};
+    EntryKeys keys_;
+    bool keptAny_ = false;
+    std::vector<Touch> pending_;
+    std::unordered_map<EntryKey, State, EntryKeyHash> states_;
+};
+
+// Sets the bar's maximum and tells whether the pass has anything to write.
+bool startPass(const Planner& planner, Progress& progress, const char* bar, const fic* outer) {
+    if (outer) progress.setMaximum(bar, outer->count);
+    return !planner.idle();
+}
+
+void endOfEntry(Progress& progress, Pump& pump, const char* bar) {
+    progress.step(bar);
+    pump.pump();
+}
+
+std::string fullPath(const std::string& root, const fic& f) {
+    return root + f.path + kSep + f.name;
+}
+std::string dirPath(const std::string& root, const fic& f) {
+    return root + f.path + kSep;
+}
+
+// ---- Pass D: duplicates ----
+
+// The duplicate criteria as the boxes stand.
+struct Criteria {
+    EqualCriteria equal;
+    bool otherName = false;
+    bool otherPath = false;
+    bool digest = false;
+};
+
+Criteria readCriteria(const Choices& choices) {
+    Criteria c;
+    c.equal = {choices.checked("cbDblNom"), choices.checked("cbDblRep"), choices.checked("cbDblTaille"),
+               choices.checked("cbDblDate")};
+    c.otherName = choices.checked("cbDblNomDiff");
+    c.otherPath = choices.checked("cbDblRepDiff");
+    c.digest = choices.checked("cbDblMD5");
+    return c;
+}
+
+// Whether an R1 entry and a candidate can be one file under two different path texts: one tree on both
+// sides, nested roots (a mount inside one tree included), or roots on one device (hard links, a root that
+// is a link to the other tree). Otherwise no inode needs to be looked up.
+bool treesMayShareFiles(bool sameDir, const std::string& root1, const std::string& root2,
+                        const FileSearchOptions& options) {
+    if (sameDir || root1.starts_with(root2) || root2.starts_with(root1)) return true;
+    // The trailing separator makes the lookup follow a root given as a link, to the tree that was walked.
+    const auto id1 = options.fileId(root1 + kSep);
+    const auto id2 = options.fileId(root2 + kSep);
+    return !id1 || !id2 || id1->device == id2->device;
+}
+
+// Device and inode of the entries of one list, looked up at most once each, by list position.
+class Identities {
+public:
+    using Id = std::optional<platform::FileId>;
+    const Id& of(std::uint32_t ordinal, const std::string& full, std::size_t count,
+                 const FileSearchOptions& options) {
+        size(count);
+        if (!known_[ordinal]) {
+            ids_[ordinal] = options.fileId(full);
+            known_[ordinal] = true;
+        }
+        return ids_[ordinal];
+    }
+
+    // An identity found by other means (the open of a read ahead).
+    void set(std::uint32_t ordinal, const platform::FileId& id, std::size_t count) {
+        size(count);
+        ids_[ordinal] = id;
+        known_[ordinal] = true;
+    }
+
+private:
+    void size(std::size_t count) {
+        if (!ids_.empty()) return;  // sized at the first look-up: most searches need none
+        ids_.resize(count);
+        known_.resize(count);
+    }
+
+    std::vector<Id> ids_;
+    std::vector<bool> known_;
+};
+
+// A partner found for F1, with the full paths the walk built for it.
+struct Partner {
+    fic* f2 = nullptr;
+    std::string full1;
+    std::string full2;
+};
+
+// Finds each R1 file's first partner among the candidates of the mode, through an index of the candidates
+// by the checked equality criteria. Digests and identities are read only for candidates that passed every
+// cheaper test, at most once per entry.
+class DuplicateSearch {
+public:
+    DuplicateSearch(Inventory& r1, Inventory& r2, const Choices& choices, const FileSearchOptions& options)
+        : choices_(choices),
+          options_(options),
+          sameDir_(choices.text("edDossier1") == choices.text("edDossier2") && choices.checked("cbR1R2id")),
+          candidates_(sameDir_ ? r1.files : r2.files),
+          r1Count_(static_cast<std::size_t>(countOf(r1.files))),
+          candidateCount_(static_cast<std::size_t>(countOf(candidates_))),
+          mayShareFiles_(
+              treesMayShareFiles(sameDir_, choices.text("edDossier1"), choices.text("edDossier2"), options)),
+          index_(candidates_, readCriteria(choices).equal) {}
+
+    // With the digest criterion: the files whose other criteria can still match another file (the groups of
+    // the index that hold a candidate for some F1) are read on worker threads before the walk. First their
+    // opening blocks; a file whose block differs from that of every file it may be compared with never
+    // needs its digest, and the others get theirs, in parallel, into fic.hash. The walk then decides as it
+    // would have, reading only what this could not settle. False when a stop was asked meanwhile: the files
+    // under way end (a digest cut short is dropped), the digests already whole are kept, and the walk must
+    // not run, as it would read the missing digests one by one.
+    bool readDigestsAhead(fic* r1Files, Progress& progress, Pump& pump) {
+        // The workers never read the controls: the roots are taken here, once.
+        aheadRoots_ = {choices_.text("edDossier1"), choices_.text("edDossier2")};
+        std::vector<Ahead> files = filesToCompare(r1Files);
+        const auto show = [&](std::size_t done) {
+            progress.setPosition("pbD", static_cast<std::int64_t>(done));
+            pump.pump();
+            // The workers never ask the pump: this thread passes a stop on to them.
+            if (pump.stopRequested()) stop_.raise();
+        };
+        std::vector<std::uint32_t> unhashed;
+        for (std::uint32_t i = 0; i < files.size(); ++i)
+            if (!files[i].f->hashed) unhashed.push_back(i);
+        progress.setMaximum("pbD", static_cast<std::int64_t>(unhashed.size()));
+        parallelFor(
+            unhashed.size(), options_.workers, [&](std::size_t i) { readFirstBlock(files[unhashed[i]]); },
+            [&](std::size_t done) { show(done); }, stop_);
+        if (!stop_.raised()) {
+            const std::vector<std::vector<std::uint32_t>> classes = needingDigests(files);
+            progress.setMaximum("pbD", static_cast<std::int64_t>(classes.size()));
+            parallelFor(
+                classes.size(), options_.workers, [&](std::size_t i) { digestClass(files, classes[i]); },
+                [&](std::size_t done) { show(done); }, stop_);
+        }
+        for (Ahead& a : files)
+            keep(a);
+        if (stop_.raised()) return false;
+        aheadKey_ = index_.key();
+        digestIndex_.emplace(candidates_, EqualDigests{index_.key()});
+        progress.setMaximum("pbD", static_cast<std::int64_t>(r1Count_));
+        progress.setPosition("pbD", 0);
+        return true;
+    }
+
+    // F1's partner, if any; `ordinal` is F1's position in R1. In the same-directory mode the candidates are
+    // the entries after F1: those that follow it in its own group.
+    std::optional<Partner> partnerOf(fic& f1, std::uint32_t ordinal) {
+        // Read once per F1: nothing pumps events during one walk, so no box can change within it.
+        const Criteria criteria = readCriteria(choices_);
+        if (!(criteria.equal == index_.key())) {
+            index_ = GroupIndex(candidates_, criteria.equal);
+            digestIndex_.reset();  // digests the walk reads from now on would be missing from it
+        }
+        // Every digest the walk could need was read ahead: only the candidates with F1's digest can pass,
+        // and they come in the order of the whole walk. F1 without one is unreadable or unlike them all.
+        if (criteria.digest && digestIndex_ && aheadKey_ && *aheadKey_ == index_.key()) {
+            if (!f1.hashed) return std::nullopt;
+            return walk(*digestIndex_, f1, ordinal, criteria, false);
+        }
+        return walk(index_, f1, ordinal, criteria, criteria.digest);
+    }
+
+private:
+    template <typename Index>
+    std::optional<Partner> walk(const Index& index, fic& f1, std::uint32_t ordinal, const Criteria& criteria,
+                                bool digests) {
+        std::uint32_t i = sameDir_ ? index.next(ordinal) : index.first(f1);
+        if (i == kEnd) return std::nullopt;
+        Partner p;
+        p.full1 = fullPath(choices_.text("edDossier1"), f1);
+        const std::string root2 = choices_.text("edDossier2");
+        for (; i != kEnd; i = index.next(i)) {
+            fic& f2 = index.entry(i);
+            if (criteria.otherName && platform::sameName(f1.name, f2.name)) continue;
+            if (criteria.otherPath && platform::sameName(f1.path, f2.path)) continue;
+            p.full2 = fullPath(root2, f2);
+            if (isSameFile(ordinal, p.full1, i, p.full2)) continue;
+            if (digests && !sameDigest(f1, ordinal, p.full1, f2, i, p.full2)) continue;
+            p.f2 = &f2;
+            return p;
+        }
+        return std::nullopt;
+    }
+
+    // F1's own file is never its duplicate: acting on the pair would act twice on one file.
+    bool isSameFile(std::uint32_t ordinal1, const std::string& full1, std::uint32_t ordinal2,
+                    const std::string& full2) {
+        if (platform::sameName(full1, full2)) return true;
+        if (!mayShareFiles_) return false;
+        const auto& id1 = sameDir_ ? candidateIds_.of(ordinal1, full1, candidateCount_, options_)
+                                   : r1Ids_.of(ordinal1, full1, r1Count_, options_);
+        if (!id1) return false;
+        const auto& id2 = candidateIds_.of(ordinal2, full2, candidateCount_, options_);
+        return id2 && *id1 == *id2;
+    }
+
+    bool sameDigest(fic& f1, std::uint32_t ordinal1, const std::string& full1, fic& f2,
+                    std::uint32_t ordinal2, const std::string& full2) {
+        // Opening blocks that differ are contents that differ: no digest needed to tell.
+        if (aheadKey_ && *aheadKey_ == index_.key() &&
+            ((sameDir_ ? distinctCandidates_ : distinctR1_)[ordinal1] || distinctCandidates_[ordinal2]))
+            return false;
+        const auto prefix1 = prefixOf(f1, full1);
+        if (!prefix1) return false;  // an unreadable F1 matches nothing: its candidates need not be read
+        const auto prefix2 = prefixOf(f2, full2);
+        return prefix2 && *prefix1 == *prefix2;
+    }
+
+    // The entry's digest prefix, computed once and kept in the entry. A file that cannot be read has none:
+    // it stays not hashed, so the next search tries again, and is not read again in this one.
+    std::optional<std::string_view> prefixOf(fic& f, const std::string& full) {
+        if (f.hashed) return f.hash.view();
+        if (unreadable_.contains(&f)) return std::nullopt;
+        const auto digest = options_.digest(full);
+        if (!digest) {
+            unreadable_.insert(&f);
+            return std::nullopt;
+        }
+        f.hash.assign(md5::digestPrefix(*digest));
+        f.hashed = true;
+        return f.hash.view();
+    }
+
+    // ---- Reading ahead ----
+
+    // Bytes compared before any digest; a file no longer than this is digested from them.
+    static constexpr std::size_t kBlock = std::size_t{16} << 10;
+
+    // One file the walk may compare, with what the workers found.
+    struct Ahead {
+        fic* f = nullptr;
+        std::uint32_t ordinal = 0;  // in R1, or among the candidates
+        std::uint32_t group = 0;    // ordinal of the first candidate of its group
+        bool candidate = false;     // among the candidates (R2 against R1)
+        platform::OsError error = platform::kOk;
+        bool whole = false;  // the block is the whole file
+        std::uint64_t block = 0;
+        std::optional<md5::Digest> digest;
+        platform::FileId id;
+        bool identified = false;
+
+        Ahead(fic* file, std::uint32_t at, std::uint32_t inGroup, bool isCandidate)
+            : f(file), ordinal(at), group(inGroup), candidate(isCandidate) {}
+    };
+
+    // Every R1 file with a non-empty group and every candidate of such a group; in the same-directory mode
+    // the members of groups of two or more. Other files are compared with nothing.
+    std::vector<Ahead> filesToCompare(fic* r1Files) {
+        std::vector<Ahead> files;
+        if (sameDir_) {
+            for (std::uint32_t i = 0; i < candidateCount_; ++i) {
+                if (index_.next(i) == kEnd || index_.first(index_.entry(i)) != i) continue;
+                for (std::uint32_t j = i; j != kEnd; j = index_.next(j))
+                    files.emplace_back(&index_.entry(j), j, i, true);
+            }
+            return files;
+        }
+        std::vector<bool> probed(candidateCount_);
+        std::vector<std::uint32_t> groups;
+        std::uint32_t ordinal = 0;
+        for (fic* f = r1Files; f; f = f->next, ++ordinal) {
+            const std::uint32_t group = index_.first(*f);
+            if (group == kEnd) continue;
+            files.emplace_back(f, ordinal, group, false);
+            if (!probed[group]) groups.push_back(group);
+            probed[group] = true;
+        }
+        for (const std::uint32_t group : groups)
+            for (std::uint32_t j = group; j != kEnd; j = index_.next(j))
+                files.emplace_back(&index_.entry(j), j, group, true);
+        return files;
+    }
+
+    std::string fullPathOf(const Ahead& a) const {
+        return fullPath(aheadRoots_[a.candidate && !sameDir_ ? 1 : 0], *a.f);
+    }
+
+    // On a worker: reads only the entry's own strings and writes only `a`.
+    void readFirstBlock(Ahead& a) const {
+        thread_local std::string bytes;
+        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes, a.id);
+        if (a.error != platform::kOk) return;
+        a.identified = true;
+        a.whole = bytes.size() <= kBlock;
+        a.block = std::hash<std::string_view>{}(bytes);
+        if (a.whole) a.digest = md5::digestOf(bytes);
+    }
+
+    // On a worker: the digest of every file of one class (files whose opening blocks are equal), each
+    // content digested once. A file is read beside the one being digested: when its bytes are the same to the
+    // end it takes that digest; otherwise it waits for a later round, among the files left. A stop ends it
+    // between two files, or between two chunks of one.
+    void digestClass(std::vector<Ahead>& files, const std::vector<std::uint32_t>& members) const {
+        std::vector<std::uint32_t> pending = members;
+        while (!pending.empty() && !stop_.raised()) {
+            Ahead& digested = files[pending.front()];
+            const std::string path = fullPathOf(digested);
+            std::vector<std::uint32_t> left;
+            md5::Context context;
+            for (std::size_t i = 1; i < pending.size() || i == 1; ++i) {
+                Ahead* other = i < pending.size() ? &files[pending[i]] : nullptr;
+                platform::OsError error = platform::kOk;
+                const std::string otherPath = other ? fullPathOf(*other) : std::string();
+                // The first pass also digests; the later ones only compare.
+                const bool same = sameBytes(path, other ? &otherPath : nullptr, i == 1 ? &context : nullptr,
+                                            i == 1 ? digested.error : error, other ? other->error : error);
+                // A read cut short proves nothing: no digest, no comparison is taken from it.
+                if (stop_.raised()) return;
+                if (digested.error != platform::kOk) break;
+                if (i == 1) digested.digest = context.finish();
+                if (!other || other->error != platform::kOk) continue;
+                if (same) {
+                    other->digest = digested.digest;
+                } else {
+                    left.push_back(pending[i]);
+                }
+            }
+            if (digested.error != platform::kOk) left.assign(pending.begin() + 1, pending.end());
+            pending = std::move(left);
+        }
+    }
+
+    // Reads `path` to its end (into `context` when given) beside `other` when given; true when the two hold
+    // the same bytes. A failure to read `path` sets `error`, one to read `other` sets `otherError`. A stop
+    // ends the reading between two chunks (the result then means nothing).
+    bool sameBytes(const std::string& path, const std::string* other, md5::Context* context,
+                   platform::OsError& error, platform::OsError& otherError) const {
+        constexpr std::size_t kChunk = std::size_t{64} << 10;
+        thread_local std::vector<unsigned char> mine(kChunk), theirs(kChunk);
+        platform::ReadStream stream, otherStream;
+        if ((error = stream.open(path)) != platform::kOk) return false;
+        bool same = other && (otherError = otherStream.open(*other)) == platform::kOk;
+        for (;;) {
+            if (stop_.raised()) return false;
+            const std::size_t n = stream.read(mine.data(), kChunk, error);
+            if (error != platform::kOk) return false;
+            if (context) context->update(mine.data(), n);
+            if (same) {
+                const std::size_t m = otherStream.read(theirs.data(), kChunk, otherError);
+                same = otherError == platform::kOk && m == n &&
+                       std::equal(mine.begin(), mine.begin() + n, theirs.begin());
+            }
+            if (n < kChunk || (!same && !context)) break;
+        }
+        if (!same) return false;
+        const std::size_t more = otherStream.read(theirs.data(), 1, otherError);  // `other` ends here too
+        return otherError == platform::kOk && more == 0;
+    }
+
+    // The files whose block equals that of a file they may be compared with (of the other side against
+    // R2; any other one of the group within one tree) and that are not digested yet. A group that holds a
+    // digest kept from before (a listing's, an earlier search's) cannot be settled by blocks: its files
+    // all get their digests.
+    std::vector<std::vector<std::uint32_t>> needingDigests(const std::vector<Ahead>& files) {
+        struct Sides {
+            std::uint32_t r1 = 0;
+            std::uint32_t candidates = 0;
+        };
+        const auto keyOf = [](const Ahead& a) {
+            return combine(combine(a.group, a.whole), static_cast<std::size_t>(a.block));
+        };
+        std::unordered_map<std::size_t, Sides> blocks;
+        std::unordered_set<std::uint32_t> keptDigests;
+        for (const Ahead& a : files) {
+            if (a.f->hashed) keptDigests.insert(a.group);
+            if (a.f->hashed || a.error != platform::kOk) continue;
+            Sides& sides = blocks[keyOf(a)];
+            ++(a.candidate ? sides.candidates : sides.r1);
+        }
+        distinctR1_.assign(sameDir_ ? 0 : r1Count_, false);
+        distinctCandidates_.assign(candidateCount_, false);
+        std::vector<std::vector<std::uint32_t>> classes;
+        std::unordered_map<std::size_t, std::size_t> classOf;
+        for (std::uint32_t i = 0; i < files.size(); ++i) {
+            const Ahead& a = files[i];
+            if (a.f->hashed || a.error != platform::kOk || a.whole) continue;
+            const Sides sides = blocks[keyOf(a)];
+            const std::uint32_t others =
+                sameDir_ ? sides.candidates - 1 : (a.candidate ? sides.r1 : sides.candidates);
+            if (others > 0 || keptDigests.contains(a.group)) {
+                const auto [it, added] = classOf.try_emplace(keyOf(a), classes.size());
+                if (added) classes.emplace_back();
+                classes[it->second].push_back(i);
+            } else {
+                (a.candidate ? distinctCandidates_ : distinctR1_)[a.ordinal] = true;
+            }
+        }
+        return classes;
+    }
+
+    // Back on the calling thread: the digests go into the entries, unreadable files are remembered.
+    void keep(const Ahead& a) {
+        // The identity an open gave spares the walk a look-up on the main thread.
+        if (a.identified && mayShareFiles_) {
+            if (a.candidate) {
+                candidateIds_.set(a.ordinal, a.id, candidateCount_);
+            } else {
+                r1Ids_.set(a.ordinal, a.id, r1Count_);
+            }
+        }
+        if (a.f->hashed) return;
+        if (a.error != platform::kOk) {
+            unreadable_.insert(a.f);
+        } else if (a.digest) {
+            a.f->hash.assign(md5::digestPrefix(*a.digest));
+            a.f->hashed = true;
+        }
+    }
+
+    const Choices& choices_;
+    const FileSearchOptions& options_;
+    const bool sameDir_;
+    fic* const candidates_;
+    const std::size_t r1Count_;
+    const std::size_t candidateCount_;
+    const bool mayShareFiles_;
+    GroupIndex<EqualCriteria> index_;
+    std::unordered_set<const fic*> unreadable_;
+    Identities r1Ids_;
+    Identities candidateIds_;  // also R1's in the same-directory mode
+    // Read ahead under these criteria: files known to differ from all they may be compared with.
+    std::optional<EqualCriteria> aheadKey_;
+    std::optional<GroupIndex<EqualDigests>> digestIndex_;
+    std::array<std::string, 2> aheadRoots_;  // R1 and R2 as the reading started
+    std::vector<bool> distinctR1_;
+    std::vector<bool> distinctCandidates_;
+    StopFlag stop_;  // raised by the reading ahead's own thread, read by its workers
+};
+
+Decision duplicatePair(const Choices& choices, const fic& f1, Partner& partner) {
+    const fic& f2 = *partner.f2;
+    const std::string rootDB = choices.text("edDossierDB");
+    const std::string rootDC = choices.text("edDossierDC");
+    Decision d;
+    const std::size_t root1 = choices.text("edDossier1").size();
+    const std::size_t root2 = choices.text("edDossier2").size();
+    d.set(kDir1, partner.full1.substr(0, partner.full1.size() - f1.name.size()), root1);
+    d.set(kDir2, partner.full2.substr(0, partner.full2.size() - f2.name.size()), root2);
+    d.set(kFull1, std::move(partner.full1), root1, f1.size);
+    d.set(kFull2, std::move(partner.full2), root2, f2.size);
+    d.set(kExtra1, dirPath(rootDB, f1), rootDB.size());
+    d.set(kExtra2, dirPath(rootDC, f1), rootDC.size());  // F1's relative directory, also for F2
+    d.name1 = f1.name;
+    d.name2 = f2.name;
+    return d;
+}
+
+// ---- Passes E, F, G ----
+
+Decision onlyInR1(const Choices& choices, const fic& f1) {
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
+    const std::string rootEB = choices.text("edDossierEB");
+    Decision d;
+    d.set(kFull1, fullPath(root1, f1), root1.size(), f1.size);
+    d.set(kMirror2, dirPath(root2, f1), root2.size());
+    d.set(kExtra, dirPath(rootEB, f1), rootEB.size());
+    d.name1 = f1.name;
+    return d;
+}
+
+Decision onlyInR2(const Choices& choices, const fic& f2) {
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
+    const std::string rootFB = choices.text("edDossierFB");
+    Decision d;
+    d.set(kFull2, fullPath(root2, f2), root2.size(), f2.size);
+    d.set(kMirror1, dirPath(root1, f2), root1.size());
+    d.set(kExtra, dirPath(rootFB, f2), rootFB.size());
+    d.name2 = f2.name;
+    return d;
+}
+
+// Which file of a same-path pair was written last, when they are not one unchanged file.
+enum class Change { None, R1Newer, R2Newer };
+
+// The modification time of a regular file, to the nanosecond; nothing when it cannot be looked at.
+std::optional<std::int64_t> fineTime(const std::string& full, std::size_t rootLength) {
+    const std::optional<platform::FileState> state = platform::fileState(platform::Place(full, rootLength));
+    if (!state || !state->isRegular) return std::nullopt;
+    return state->mtimeNs;
+}
+
+// Equal stamps are one unchanged file, unless both sides were scanned and their sizes differ: one was
+// rewritten within the two seconds of the other's stamp, and only the full modification times can tell
+// which. When those are equal too, or cannot be read, R1's counts as the newer, the way a mirror copies.
+// Equal sizes stay unchanged, so that a tree kept on a file system of two-second times is never copied
+// again for its times alone; a listing's entry keeps the old rule, since its size may have lost its high
+// bits and its file may not be there to look at.
+Change changeOf(const std::string& root1, const fic& f1, const std::string& root2, const fic& f2) {
+    // Stamps compare as unsigned numbers, so a stamp with its top bit set (2044 on) is the later one.
+    if (f1.stamp != f2.stamp) return f1.stamp > f2.stamp ? Change::R1Newer : Change::R2Newer;
+    if (f1.size == f2.size || f1.origin != Origin::Scan || f2.origin != Origin::Scan) return Change::None;
+    const std::optional<std::int64_t> time1 = fineTime(fullPath(root1, f1), root1.size());
+    const std::optional<std::int64_t> time2 = fineTime(fullPath(root2, f2), root2.size());
+    return time1 && time2 && *time2 > *time1 ? Change::R2Newer : Change::R1Newer;
+}
+
+Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2, Change change) {
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
+    const std::string rootGB = choices.text("edDossierGB");
+    const std::string rootGC = choices.text("edDossierGC");
+    Decision d;
+    d.set(kFull1, fullPath(root1, f1), root1.size(), f1.size);
+    d.set(kFull2, fullPath(root2, f2), root2.size(), f2.size);  // the R2 entry's own spelling
+    d.set(kExtra1, dirPath(rootGB, f1), rootGB.size());
+    d.set(kExtra2, dirPath(rootGC, f1), rootGC.size());
+    d.name1 = f1.name;
+    d.name2 = f2.name;
+    const Text newer = change == Change::R1Newer ? kFull1 : kFull2;
+    const Text older = newer == kFull1 ? kFull2 : kFull1;
+    d.set(kNewer, d.text[newer], d.root[newer], d.size[newer]);
+    d.set(kOlder, d.text[older], d.root[older], d.size[older]);
+    return d;
+}
+
+void planDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+                    Pump& pump, ActionLists& lists, const FileSearchOptions& options, KeptCopies& kept) {
+    Planner planner(kRulesD, choices, view, lists, &kept.admitting());
+    if (!startPass(planner, progress, "pbD", r1.files)) return;
+    DuplicateSearch search(r1, r2, choices, options);
+    if (options.workers > 0 && readCriteria(choices).digest &&
+        !search.readDigestsAhead(r1.files, progress, pump))
+        return;  // stopped: the search ends after this pass
+    std::uint32_t ordinal = 0;
+    for (fic* f1 = r1.files; f1; f1 = f1->next, ++ordinal) {
+        if (auto partner = search.partnerOf(*f1, ordinal))
+            planner.plan(duplicatePair(choices, *f1, *partner));
+        endOfEntry(progress, pump, "pbD");
+    }
+}
+
+void planOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
+    Planner planner(kRulesE, choices, view, lists, kept ? &kept->guarding() : nullptr);
+    if (!startPass(planner, progress, "pbE", r1.files)) return;
+    const GroupIndex inR2(r2.files, SamePathAndName{});
+    for (const fic* f1 = r1.files; f1; f1 = f1->next) {
+        if (inR2.first(*f1) == kEnd) planner.plan(onlyInR1(choices, *f1));
+        endOfEntry(progress, pump, "pbE");
+    }
+}
+
+void planOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
+    Planner planner(kRulesF, choices, view, lists, kept ? &kept->guarding() : nullptr);
+    if (!startPass(planner, progress, "pbF", r2.files)) return;
+    const GroupIndex inR1(r1.files, SamePathAndName{});
+    for (const fic* f2 = r2.files; f2; f2 = f2->next) {
+        if (inR1.first(*f2) == kEnd) planner.plan(onlyInR2(choices, *f2));
+        endOfEntry(progress, pump, "pbF");
+    }
+}
+
+void planSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
+    Planner planner(kRulesG, choices, view, lists, kept ? &kept->guarding() : nullptr);
+    if (!startPass(planner, progress, "pbG", r1.files)) return;
+    const GroupIndex inR2(r2.files, SamePathAndName{});
+    const std::string root1 = choices.text("edDossier1");
+    const std::string root2 = choices.text("edDossier2");
+    for (const fic* f1 = r1.files; f1; f1 = f1->next) {
+        // Every R2 entry of F1's path and name, in list order, but those that are F1 unchanged.
+        for (std::uint32_t i = inR2.first(*f1); i != kEnd; i = inR2.next(i)) {
+            const fic& f2 = inR2.entry(i);
+            if (const Change change = changeOf(root1, *f1, root2, f2); change != Change::None)
+                planner.plan(samePathPair(choices, *f1, f2, change));
+        }
+        endOfEntry(progress, pump, "pbG");
+    }
+}
+
+}  // namespace
+
+void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+                    Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
+    KeptCopies kept(options);
+    planDuplicates(r1, r2, choices, view, progress, pump, lists, options, kept);
+}
+
+void findOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists) {
+    planOnlyInR1(r1, r2, choices, view, progress, pump, lists, nullptr);
+}
+
+void findOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists) {
+    planOnlyInR2(r1, r2, choices, view, progress, pump, lists, nullptr);
+}
+
+void findSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                  Progress& progress, Pump& pump, ActionLists& lists) {
+    planSamePath(r1, r2, choices, view, progress, pump, lists, nullptr);
+}
+
+void runFileSearch(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+                   Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
+    lists.copyTotalKB = 0;
+    lists.actList2 = freeActionList(lists.actList2);
+    for (const char* bar : {"pbD", "pbE", "pbF", "pbG"})
+        progress.setPosition(bar, 0);
+    // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.
+    // What the duplicates keep, the later passes leave in place.
+    KeptCopies kept(options);
+    planDuplicates(r1, r2, choices, view, progress, pump, lists, options, kept);
+    progress.fill("pbD");
+    if (pump.stopRequested()) return;
+    planOnlyInR1(r1, r2, choices, view, progress, pump, lists, &kept);
+    progress.fill("pbE");
+    if (pump.stopRequested()) return;
+    planOnlyInR2(r1, r2, choices, view, progress, pump, lists, &kept);
+    progress.fill("pbF");
+    if (pump.stopRequested()) return;
+    planSamePath(r1, r2, choices, view, progress, pump, lists, &kept);
+    progress.fill("pbG");
+}
+
+}  // namespace fopa

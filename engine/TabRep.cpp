@@ -1,0 +1,233 @@
+#include "engine/TabRep.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/DecisionTable.h"
+#include "platform/Platform.h"
+
+namespace fopa {
+
+namespace {
+
+using namespace table;
+using platform::kSep;
+
+constexpr const char* kFilterBox = "cbNRFRep";
+const std::string kEditR1 = "edDossier1";
+const std::string kEditR2 = "edDossier2";
+
+constexpr std::string_view kNothing = "Ne Rien Faire";
+constexpr std::string_view kRemove = "Supprimer";
+constexpr std::string_view kCreate = "Créer    ";  // padded to the width of "Supprimer": the paths line up
+constexpr std::string_view kRemoveBoth = "Supprimer doublons";
+constexpr std::string_view kKeep = "et conserver ";
+
+// ---- The tables ----
+
+constexpr Line doNothing() {
+    return Line(kNothing, {}, {}, {}, {}, DISP_NOTHING);
+}
+
+constexpr Line removal(Text path) {
+    return Line(kRemove, piece(path, clRed), {}, removeDir(path), {}, DISP_RMDIR);
+}
+
+constexpr Line creation(Text path) {
+    return Line(kCreate, piece(path, clBlue), {}, makeDir(path), {}, DISP_MKDIR);
+}
+
+// The removal of one side of a pair, naming the side that is kept.
+constexpr Line removalKeeping(Text removed, Text kept) {
+    return Line(kRemove, piece(removed, clRed), keeping(kKeep, kept), removeDir(removed), {}, DISP_RMDIR);
+}
+
+// Both sides of a pair, R1 first.
+constexpr Line bothRemoved() {
+    return Line(kRemoveBoth, piece(kFull1, clRed), piece(kFull2, clRed), removeDir(kFull1), removeDir(kFull2),
+                DISP_RMDIR);
+}
+
+constexpr Choice kRowsAA[] = {
+    doNothing(),
+    bothRemoved(),
+    removalKeeping(kFull1, kFull2),
+    removalKeeping(kFull2, kFull1),
+};
+constexpr Choice kRowsBA[] = {
+    doNothing(),
+    removal(kFull1),
+    creation(kFull2),
+    {removal(kFull1), creation(kFull2)},
+};
+constexpr Choice kRowsCA[] = {
+    doNothing(),
+    removal(kFull2),
+    creation(kFull1),
+    {removal(kFull2), creation(kFull1)},
+};
+
+// Create or remove the directory's place under a target directory: the first or second one of pass A, the
+// one of pass B or C.
+constexpr Choice kUnderExtra1[] = {doNothing(), creation(kExtra1), removal(kExtra1)};
+constexpr Choice kUnderExtra2[] = {doNothing(), creation(kExtra2), removal(kExtra2)};
+constexpr Choice kUnderExtra[] = {doNothing(), creation(kExtra), removal(kExtra)};
+
+constexpr Group kAA{"rgAA", "AA", clRed, kRowsAA};
+constexpr Group kAB{"rgAB", "AB", clRed, kUnderExtra1};
+constexpr Group kAC{"rgAC", "AC", clRed, kUnderExtra2};
+constexpr Group kBA{"rgBA", "BA", clBlue, kRowsBA};
+constexpr Group kBB{"rgBB", "BB", clBlue, kUnderExtra};
+constexpr Group kCA{"rgCA", "CA", clGreen, kRowsCA};
+constexpr Group kCB{"rgCB", "CB", clGreen, kUnderExtra};
+
+// A target directory of a pass: the edit that names it and the text the directory's place under it fills.
+struct Target {
+    const char* edit;
+    Text text;
+};
+
+struct Pass {
+    const char* bar;
+    bool withCounterpart;  // pass A decides on the entries that have one, B and C on those that have none
+    Rules rules;
+    std::span<const Target> targets;
+};
+
+constexpr const Group* kGroupsA[] = {&kAA, &kAB, &kAC};
+constexpr const Group* kGroupsB[] = {&kBA, &kBB};
+constexpr const Group* kGroupsC[] = {&kCA, &kCB};
+constexpr Target kTargetsA[] = {{"edDossierAB", kExtra1}, {"edDossierAC", kExtra2}};
+constexpr Target kTargetsB[] = {{"edDossierBB", kExtra}};
+constexpr Target kTargetsC[] = {{"edDossierCB", kExtra}};
+
+constexpr Pass kPassA{"pbA", true, {kGroupsA, kFilterBox}, kTargetsA};
+constexpr Pass kPassB{"pbB", false, {kGroupsB, kFilterBox}, kTargetsB};
+constexpr Pass kPassC{"pbC", false, {kGroupsC, kFilterBox}, kTargetsC};
+
+// ---- Matching ----
+
+// The first entry of each relative path and name, from the head: a lookup gives what a walk of the list
+// from its head would stop at, in constant time.
+class DirIndex {
+public:
+    explicit DirIndex(const rep* list) {
+        first_.reserve(static_cast<std::size_t>(countOf(list)));
+        for (; list != nullptr; list = list->next)
+            first_.try_emplace(Key{list->path, list->name}, list);
+    }
+    const rep* find(const rep& entry) const {
+        const auto it = first_.find(Key{entry.path, entry.name});
+        return it == first_.end() ? nullptr : it->second;
+    }
+
+private:
+    struct Key {
+        std::string_view path;
+        std::string_view name;
+    };
+    struct Hash {
+        std::size_t operator()(const Key& key) const {
+            const std::size_t h = platform::nameHash(key.path);
+            return h ^ (platform::nameHash(key.name) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        }
+    };
+    struct Equal {
+        bool operator()(const Key& a, const Key& b) const {
+            return platform::sameName(a.path, b.path) && platform::sameName(a.name, b.name);
+        }
+    };
+    std::unordered_map<Key, const rep*, Hash, Equal> first_;
+};
+
+// ---- Applying the tables ----
+
+struct Ports {
+    const Choices& choices;
+    PlanView& view;
+    Progress& progress;
+    Pump& pump;
+    ActionLists& lists;
+};
+
+// The root text as typed, then the relative path, a separator and the name: never normalised.
+std::string under(const std::string& root, const rep& entry) {
+    std::string path;
+    path.reserve(root.size() + entry.path.size() + 1 + entry.name.size());
+    path += root;
+    path += entry.path;
+    path += kSep;
+    path += entry.name;
+    return path;
+}
+
+// The path texts of one directory, built from the edit texts as they stand when it is decided on: kFull1
+// names the R1 side, kFull2 the R2 side (the counterpart's own spelling in pass A), each target text the
+// walked directory's place under that target directory.
+Decision decisionOf(const Pass& pass, const rep& walked, const rep& inR2, const Choices& choices) {
+    const std::string root1 = choices.text(kEditR1);
+    const std::string root2 = choices.text(kEditR2);
+    Decision decision;
+    decision.set(kFull1, under(root1, walked), root1.size());
+    decision.set(kFull2, under(root2, inR2), root2.size());
+    for (const Target& target : pass.targets) {
+        const std::string root = choices.text(target.edit);
+        decision.set(target.text, under(root, walked), root.size());
+    }
+    return decision;
+}
+
+void runPass(const Pass& pass, const rep* walked, const rep* other, Ports& ports) {
+    if (walked != nullptr) ports.progress.setMaximum(pass.bar, walked->count);
+    Planner planner(pass.rules, ports.choices, ports.view, ports.lists);
+    if (planner.idle()) return;
+    const DirIndex index(other);
+    for (const rep* entry = walked; entry != nullptr; entry = entry->next) {
+        const rep* counterpart = index.find(*entry);
+        if ((counterpart != nullptr) == pass.withCounterpart)
+            planner.plan(decisionOf(pass, *entry, counterpart ? *counterpart : *entry, ports.choices));
+        ports.progress.step(pass.bar);
+        ports.pump.pump();
+    }
+}
+
+}  // namespace
+
+void findDirsInBoth(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                    Progress& progress, Pump& pump, ActionLists& lists) {
+    Ports ports{choices, view, progress, pump, lists};
+    runPass(kPassA, r1.dirs, r2.dirs, ports);
+}
+
+void findDirsOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                      Progress& progress, Pump& pump, ActionLists& lists) {
+    Ports ports{choices, view, progress, pump, lists};
+    runPass(kPassB, r1.dirs, r2.dirs, ports);
+}
+
+void findDirsOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                      Progress& progress, Pump& pump, ActionLists& lists) {
+    Ports ports{choices, view, progress, pump, lists};
+    runPass(kPassC, r2.dirs, r1.dirs, ports);
+}
+
+void runDirectorySearch(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+                        Progress& progress, Pump& pump, ActionLists& lists) {
+    lists.actList1 = freeActionList(lists.actList1);
+    lists.actList3 = freeActionList(lists.actList3);
+    for (const char* bar : {"pbA", "pbB", "pbC"})
+        progress.setPosition(bar, 0);
+    // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.
+    findDirsInBoth(r1, r2, choices, view, progress, pump, lists);
+    progress.fill("pbA");
+    if (pump.stopRequested()) return;
+    findDirsOnlyInR1(r1, r2, choices, view, progress, pump, lists);
+    progress.fill("pbB");
+    if (pump.stopRequested()) return;
+    findDirsOnlyInR2(r1, r2, choices, view, progress, pump, lists);
+    progress.fill("pbC");
+}
+
+}  // namespace fopa

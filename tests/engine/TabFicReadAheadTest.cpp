@@ -1,0 +1,228 @@
+// Digests read ahead on worker threads: the plan is the one the walk alone makes, line for line and entry
+// for entry, and a file whose opening block differs from all it may be compared with is never digested.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/md5.h"
+#include "engine/TabMain.h"
+#include "tests/engine/TabFicFakes.h"
+#include "tests/support/TempTree.h"
+
+using namespace fopa;
+using namespace fopa::test;
+
+namespace {
+
+// Contents that meet the block comparison in every way: equal, equal to a point past the first block,
+// different from the first byte, in sizes below, at and above the block.
+std::string content(std::mt19937& random, std::size_t size, int family) {
+    std::string text(size, static_cast<char>('a' + family % 3));
+    if (size > 20000 && family % 2) text[size - 1] = 'z';  // the same first block, another end
+    if (family >= 3 && size > 0) text[0] = 'Z';
+    for (std::size_t i = 1; i < size && i < 64; ++i)
+        text[i] = static_cast<char>('0' + random() % 2 * (family % 2));
+    return text;
+}
+
+// R1 and R2 of `files` each, sizes from a few values so that most sizes are shared, contents from a few
+// families so that some equal sizes hide other contents; two stamps; R2 holds copies, changed copies,
+// files of its own; a few R1 files vanish after the scan (unreadable).
+struct Trees {
+    TempTree tree;
+    std::vector<std::string> vanished;
+
+    explicit Trees(int files) {
+        std::mt19937 random(20261222);
+        const std::size_t sizes[] = {0, 1, 100, 16384, 16385, 40000, 40000};
+        for (int i = 0; i < files; ++i) {
+            const std::size_t size = sizes[random() % std::size(sizes)];
+            const int family = static_cast<int>(random() % 5);
+            const std::time_t stamp = 1'600'000'000 + 2 * static_cast<std::time_t>(random() % 2);
+            // Names shared across directories, each path and name once.
+            const std::string rel =
+                "d" + std::to_string(i % 7) + "/s" + std::to_string(i / 77) + "/f" + std::to_string(i % 11);
+            const std::string text = content(random, size, family);
+            tree.file("r1/" + rel, text, stamp);
+            switch (random() % 4) {
+                case 0:
+                    break;  // only in R1
+                case 1:
+                    tree.file("r2/" + rel, content(random, size, (family + 1) % 5), stamp);
+                    break;
+                default:
+                    tree.file("r2/" + rel, text, stamp);
+            }
+            if (random() % 5 == 0) tree.file("r2/x/" + rel, content(random, size, family), stamp);
+            if (random() % 40 == 0) vanished.push_back(tree.path("r1/" + rel));
+        }
+    }
+};
+
+struct Scanned {
+    ProgramState state;
+    ~Scanned() { freeAll(state); }
+};
+
+void scan(Scanned& s, const std::string& r1, const std::string& r2) {
+    NoPump pump;
+    walkSide(s.state, Side::R1, r1, "*.*", true, pump, platform::systemFileOps());
+    walkSide(s.state, Side::R2, r2, "*.*", true, pump, platform::systemFileOps());
+}
+
+struct Planned {
+    std::vector<PlannedLine> lines;
+    std::vector<Entry> entries;
+};
+
+Planned search(Scanned& s, const std::string& r1, const std::string& r2,
+               const std::vector<std::string>& boxes, bool oneTree, unsigned workers) {
+    Search ports;
+    ports.choices.texts["edDossier1"] = r1;
+    ports.choices.texts["edDossier2"] = r2;
+    ports.choices.boxes["cbR1R2id"] = oneTree;
+    ports.criteria(boxes);
+    ports.choices.items["rgDA"] = 1;
+    ports.choices.items["rgDC"] = 1;
+    ports.options.workers = workers;
+    findDuplicates(s.state.r1, s.state.r2, ports.choices, ports.view, ports.progress, ports.pump, ports.lists,
+                   ports.options);
+    return {ports.view.lines, ports.entries()};
+}
+
+TEST(ReadAhead, PlansWhatTheWalkAlonePlans) {
+    Trees trees(400);
+    const std::string r1 = trees.tree.path("r1");
+    const std::string r2 = trees.tree.path("r2");
+    Scanned sequential, parallel;
+    scan(sequential, r1, r2);
+    scan(parallel, r1, r2);
+    for (const std::string& path : trees.vanished)
+        std::filesystem::remove(path);
+    const std::vector<std::vector<std::string>> criteria = {
+        {"cbDblTaille", "cbDblMD5"},
+        {"cbDblNom", "cbDblTaille", "cbDblMD5"},
+        {"cbDblTaille", "cbDblDate", "cbDblMD5"},
+        {"cbDblNomDiff", "cbDblRepDiff", "cbDblTaille", "cbDblMD5"},
+        {"cbDblMD5"},  // digests alone: one group of every file
+    };
+    // Searches in a row over the same inventories, so later ones meet digests kept by earlier ones (more
+    // of them on the parallel side, which digested files the walk never compared).
+    for (const bool oneTree : {false, true}) {
+        for (const auto& boxes : criteria) {
+            SCOPED_TRACE(::testing::PrintToString(boxes) + (oneTree ? " within R1" : " R1 against R2"));
+            const std::string other = oneTree ? r1 : r2;
+            const Planned expected = search(sequential, r1, other, boxes, oneTree, 0);
+            const Planned got = search(parallel, r1, other, boxes, oneTree, 4);
+            EXPECT_FALSE(expected.entries.empty());
+            EXPECT_EQ(got.lines, expected.lines);
+            EXPECT_EQ(got.entries, expected.entries);
+        }
+    }
+}
+
+// Four files of one size above the block: a and b equal, c shares their first block but not its end, d
+// differs from its first byte. Only d is never digested; c is read to its end to tell it apart.
+TEST(ReadAhead, AFileWhoseFirstBlockDiffersIsNeverDigested) {
+    TempTree tree;
+    const std::string same(150000, 's');
+    std::string otherEnd = same;
+    otherEnd.back() = 'e';
+    std::string otherStart = same;
+    otherStart.front() = 'b';
+    tree.file("r1/a", same);
+    tree.file("r1/d", otherStart);
+    tree.file("r2/b", same);
+    tree.file("r2/c", otherEnd);
+    Search search;
+    search.options.workers = 3;
+    search.options.digest = [](const std::string& path) -> std::optional<md5::Digest> {
+        ADD_FAILURE() << "the walk read " << path;
+        return std::nullopt;
+    };
+    search.choices.texts["edDossier1"] = tree.path("r1");
+    search.choices.texts["edDossier2"] = tree.path("r2");
+    search.inR1("", "a", 150000).inR1("", "d", 150000);
+    search.inR2("", "c", 150000).inR2("", "b", 150000);
+    search.criteria({"cbDblTaille", "cbDblMD5"});
+    search.choices.items["rgDA"] = 3;
+    search.duplicates();
+    EXPECT_EQ(search.entries(), (std::vector<Entry>{{ACT_DEL, tree.path("r2/b"), ""}}));
+    const auto prefix = [](const std::string& text) { return md5::digestPrefix(md5::digestOf(text)); };
+    EXPECT_EQ(nth(search.r1.files, 0)->hash.str(), prefix(same));
+    EXPECT_FALSE(nth(search.r1.files, 1)->hashed);
+    EXPECT_EQ(nth(search.r2.files, 0)->hash.str(), prefix(otherEnd));
+    EXPECT_EQ(nth(search.r2.files, 1)->hash.str(), prefix(same));
+    // The bar shows the reading (four first blocks, then one class of equal blocks), then the walk over R1.
+    const auto& events = search.progress.events;
+    auto first = std::find(events.begin(), events.end(), "max pbD 4");
+    auto classes = std::find(first, events.end(), "max pbD 1");
+    EXPECT_NE(std::find(classes, events.end(), "max pbD 2"), events.end());
+    EXPECT_EQ(std::count(events.begin(), events.end(), "step pbD"), 2);
+}
+
+// Within one class, files equal to each other but not to the first one read still get their own digest:
+// three contents over six files of one size and one opening block.
+TEST(ReadAhead, EachContentOfAClassGetsItsOwnDigest) {
+    TempTree tree;
+    std::vector<std::string> contents(3, std::string(100000, 'c'));
+    contents[1][70000] = '1';
+    contents[2][99999] = '2';
+    const int order[] = {1, 0, 2, 0, 1, 2};
+    Search search;
+    search.options.workers = 2;
+    search.choices.texts["edDossier1"] = tree.path("r1");
+    search.choices.texts["edDossier2"] = tree.path("r2");
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.file((i % 2 ? "r2/" : "r1/") + name, contents[order[i]]);
+        if (i % 2) {
+            search.inR2("", name, 100000);
+        } else {
+            search.inR1("", name, 100000);
+        }
+    }
+    search.criteria({"cbDblTaille", "cbDblMD5"});
+    search.choices.items["rgDA"] = 1;
+    search.duplicates();
+    for (int i = 0; i < 6; ++i) {
+        const fic* f = nth(i % 2 ? search.r2.files : search.r1.files, i / 2);
+        EXPECT_EQ(f->hash.str(), md5::digestPrefix(md5::digestOf(contents[order[i]]))) << i;
+    }
+    // R1 holds f0 and f4 (content 1) and f2 (2), R2 f1 and f3 (0) and f5 (2): one pair.
+    EXPECT_EQ(search.entries(),
+              (std::vector<Entry>{{ACT_DEL, tree.path("r1/f2"), ""}, {ACT_DEL, tree.path("r2/f5"), ""}}));
+}
+
+// A digest kept in an entry (a listing's, here one that no longer matches the file on disk) is what the walk
+// compares: the file facing it is digested, whatever the blocks say.
+TEST(ReadAhead, AKeptDigestIsComparedWithADigest) {
+    TempTree tree;
+    const std::string content(30000, 'k');
+    tree.file("r1/listed", std::string(30000, 'o'));
+    tree.file("r2/f", content);
+    for (const unsigned workers : {0u, 4u}) {
+        SCOPED_TRACE(workers);
+        Search search;
+        search.options.workers = workers;
+        search.choices.texts["edDossier1"] = tree.path("r1");
+        search.choices.texts["edDossier2"] = tree.path("r2");
+        search.r1.files =
+            addFic(search.r1.files, "", "listed", 30000, 1, md5::digestPrefix(md5::digestOf(content)), true);
+        search.inR2("", "f", 30000);
+        search.criteria({"cbDblTaille", "cbDblMD5"});
+        search.choices.items["rgDA"] = 1;
+        search.duplicates();
+        EXPECT_EQ(search.entries().size(), 2u);
+        EXPECT_TRUE(search.r2.files->hashed);
+    }
+}
+
+}  // namespace
