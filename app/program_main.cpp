@@ -137,7 +137,10 @@ std::string withoutTheWindow(const char* program) {
 }
 
 int runWindow(int argc, char** argv) {
-    const std::variant<fopa::window::Entry, std::string> opened = openWindowModule();
+    const std::variant<fopa::window::Entry, std::string> opened =
+        fopa::window::built::kWithWindow
+            ? openWindowModule()
+            : std::variant<fopa::window::Entry, std::string>("ce programme est construit sans la fenêtre");
     if (const auto* entry = std::get_if<fopa::window::Entry>(&opened)) return (*entry)(argc, argv);
     std::fprintf(stderr, "Folderpact: %s\nFolderpact: %s\n", std::get<std::string>(opened).c_str(),
                  withoutTheWindow(argv[0]).c_str());

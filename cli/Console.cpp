@@ -1,8 +1,5 @@
 #include "cli/Console.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -14,6 +11,7 @@
 #include "engine/Paths.h"
 #include "engine/TabMain.h"
 #include "engine/Texts.h"
+#include "platform/Platform.h"
 #include "platform/StopSignals.h"
 
 namespace fopa::cli {
@@ -28,9 +26,8 @@ void print(std::FILE* stream, const std::string& line) {
 
 // The width of the terminal on `stream`; 80 when it tells none.
 std::size_t columnsOf(std::FILE* stream) {
-    winsize size{};
-    if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
+    const std::size_t columns = platform::terminalColumns(stream);
+    return columns > 0 ? columns : 80;
 }
 
 // Characters as a terminal shows them, one per UTF-8 sequence.

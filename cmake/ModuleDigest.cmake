@@ -11,6 +11,7 @@ set(content "// Written by the build from the window module it made (cmake/Modul
 
 namespace fopa::window::built {
 
+inline constexpr bool kWithWindow = true;
 inline constexpr std::uint64_t kModuleSize = ${size}u;
 inline constexpr const char* kModuleSha256 = \"${sha256}\";
 

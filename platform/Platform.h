@@ -2,7 +2,9 @@
 // texts, error texts, code-page conversion, well-known directories. No Qt here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -88,5 +90,7 @@ void createFileHomes(const FileHomes& homes);
 void raiseOpenFileLimit();
 // The soft limit of open descriptors (what a parallel walk may keep open is a share of it).
 std::uint64_t openFileLimit();
+// The width in columns of the terminal `stream` writes to; 0 when it is no terminal or tells none.
+std::size_t terminalColumns(std::FILE* stream);
 
 }  // namespace platform

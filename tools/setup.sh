@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing, linting, packaging and benchmarking need (cpack
-# needs file; the lint lists its files with git; the manual pages are read with man).
+# needs file; the lint lists its files with git; the manual pages are read with man; MinGW-w64
+# compiles the shared code for Windows).
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -12,6 +13,7 @@ packages=(
     btrfs-progs strace acl
     file git man-db
     clang-format clang-tidy
+    g++-mingw-w64-x86-64-posix
 )
 missing=()
 for p in "${packages[@]}"; do

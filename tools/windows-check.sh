@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Compiles the shared code (core, engine, cli) for Windows with MinGW-w64, without linking: a POSIX call or
+# header that creeps into code above the platform layer fails here. The platform layer's POSIX half and the
+# window are not compiled; each layer sees only the folders it may include, as in the build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+compiler=${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
+command -v "$compiler" >/dev/null || { echo "windows-check: $compiler missing (tools/setup.sh installs it)" >&2; exit 1; }
+views=$(mktemp -d)
+trap 'rm -rf "$views"' EXIT
+sees() { # layer, then the folders it sees
+    local layer=$1
+    shift
+    mkdir -p "$views/$layer"
+    for folder in "$@"; do ln -s "$PWD/$folder" "$views/$layer/$folder"; done
+}
+sees core platform core
+sees engine platform core engine
+sees cli platform core engine cli
+failed=0
+for layer in core engine cli; do
+    find "$layer" -maxdepth 1 -name '*.cpp' -print0 |
+        xargs -0 -P "$(nproc)" -I{} "$compiler" -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only \
+            -I "$views/$layer" {} || failed=1
+done
+[ "$failed" -eq 0 ] || { echo "windows-check: the shared code does not compile for Windows" >&2; exit 1; }
+echo "windows-check: core, engine and cli compile for Windows"
