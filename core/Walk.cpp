@@ -34,11 +34,8 @@ platform::OsError WalkReport::unreadableError(std::size_t index) const {
 
 namespace {
 
-// base + separator + name, without doubling the separator of a root "/".
 std::string child(std::string base, const std::string& name) {
-    if (base.empty() || base.back() != platform::kSep) base += platform::kSep;
-    base += name;
-    return base;
+    return platform::joinedPath(std::move(base), name);
 }
 
 bool isDirectory(const platform::DirEntry& entry) {
@@ -520,8 +517,8 @@ std::size_t workersFor(const WalkContext& ctx) {
 
 void walkTree(WalkContext& ctx, int mode, std::string directory, const std::string& filter,
               const std::string& relPath, bool includeSubDirs, std::uint32_t mask) {
-    // One trailing separator is dropped, except from the root "/" itself.
-    if (directory.size() > 1 && directory.back() == platform::kSep) directory.pop_back();
+    // One trailing separator is dropped, never the root's own.
+    if (platform::hasTrailingSeparator(directory)) directory.pop_back();
     Walker(ctx, mode, filter, includeSubDirs, mask).walkRoot(directory, relPath, workersFor(ctx));
 }
 

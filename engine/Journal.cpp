@@ -483,9 +483,7 @@ std::optional<std::string> unescapeField(const std::string& text) {
 }
 
 std::string journalDirectory() {
-    const char* stateHome = std::getenv("XDG_STATE_HOME");
-    if (stateHome && stateHome[0] == '/') return std::string(stateHome) + "/folderpact";
-    return platform::homeDir() + "/.local/state/folderpact";
+    return platform::stateDirectory();
 }
 
 OsError holdJournals(const std::string& directory, platform::FileLock& lock) {

@@ -3,10 +3,7 @@
 #include "platform/Platform.h"
 
 std::string inHomeDir(std::string_view name) {
-    std::string path = platform::homeDir();
-    // A home of "/" keeps its one separator.
-    if (path.empty() || path.back() != platform::kSep) path += platform::kSep;
-    return path + std::string(name);
+    return platform::joinedPath(platform::homeDir(), name);
 }
 
 std::string inStoreDir(std::string_view name) {

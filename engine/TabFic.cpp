@@ -297,8 +297,7 @@ private:
         for (;;) {
             // The trailing separator makes the look-up follow a link to the directory it names.
             if (const auto id = options_.fileId(existing)) return {*id, true, restOf(missing)};
-            while (existing.size() > 1 && existing.back() == kSep)
-                existing.pop_back();
+            existing = platform::withoutTrailingSeparators(std::move(existing));
             const std::size_t cut = existing.rfind(kSep);
             if (cut == std::string::npos || existing.size() <= 1) return {{}, false, directory};
             missing.push_back(existing.substr(cut + 1));

@@ -74,7 +74,7 @@ Inventory& inventoryOf(ProgramState& state, Side side) {
 }
 
 std::string withoutTrailingSeparator(std::string text) {
-    if (text.size() > 1 && text.back() == platform::kSep) text.pop_back();
+    if (platform::hasTrailingSeparator(text)) text.pop_back();
     return text;
 }
 

@@ -34,7 +34,7 @@ bool runsIn(SearchKind group, SearchKind search) {
 }
 
 bool isAbsolute(const std::string& text) {
-    return !text.empty() && text.front() == platform::kSep;
+    return platform::isAbsolutePath(text);
 }
 
 }  // namespace

@@ -66,6 +66,14 @@ std::string timeText(Stamp stamp);
 // equivalent there; out is then unspecified.
 bool toOemCodePage(std::string_view utf8, std::string& out, const char* codePage = "CP850");
 
+// Path rules of the system: whether a text names a path from a root (here "/…"; "C:\\…" or
+// "\\\\server\\share" elsewhere), a name below a directory without doubling the root's own separator, whether
+// a path ends with a separator that is not the root's own, and the path without such separators.
+bool isAbsolutePath(std::string_view path);
+std::string joinedPath(std::string directory, std::string_view name);
+bool hasTrailingSeparator(std::string_view path);
+std::string withoutTrailingSeparators(std::string path);
+
 // Directory of the running executable, ending with kSep.
 std::string executableDir();
 // The user's home directory, without a trailing separator.
@@ -83,6 +91,9 @@ struct FileHomes {
 };
 FileHomes fileHomesFor(const std::string& executableDir);
 FileHomes fileHomes();  // of the running executable
+// Where the program keeps the state of its runs (their journals): $XDG_STATE_HOME/folderpact, by default
+// ~/.local/state/folderpact, without a trailing separator.
+std::string stateDirectory();
 // Creates the directories of an installed layout that do not exist yet (0700, as the XDG rules ask), so the
 // first save finds its directory. A failure is left for that save to report with its reason.
 void createFileHomes(const FileHomes& homes);

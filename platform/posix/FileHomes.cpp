@@ -1,4 +1,4 @@
-// Portable or installed: where the profile store, logs and scripts live.
+// Portable or installed: where the profile store, logs and scripts live; where the journals live.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,9 +19,8 @@ bool isRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A root of "/" keeps its one separator.
 std::string inside(const std::string& dir, const char* name) {
-    return (dir.empty() || dir.back() != kSep ? dir + kSep : dir) + name;
+    return joinedPath(dir, name);
 }
 
 // An XDG base directory: the variable when it holds an absolute path (relative ones are to be ignored),
@@ -34,9 +33,7 @@ std::string baseDir(const char* variable, const char* defaultBelowHome) {
     } else if (const std::string home = homeDir(); !home.empty()) {
         dir = inside(home, defaultBelowHome);
     }
-    while (dir.size() > 1 && dir.back() == kSep)
-        dir.pop_back();
-    return dir;
+    return withoutTrailingSeparators(dir);
 }
 
 std::string programDirBelow(const std::string& base) {
@@ -66,6 +63,12 @@ FileHomes fileHomesFor(const std::string& executableDir) {
 
 FileHomes fileHomes() {
     return fileHomesFor(executableDir());
+}
+
+std::string stateDirectory() {
+    std::string base = baseDir("XDG_STATE_HOME", ".local/state");
+    if (base.empty()) base = homeDir() + kSep + ".local/state";
+    return inside(base, kProgramDir);
 }
 
 void createFileHomes(const FileHomes& homes) {

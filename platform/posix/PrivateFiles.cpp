@@ -32,15 +32,6 @@ OsError checkFileAt(const PathAt& at) {
     return checkFile(st);
 }
 
-// A trailing separator makes the kernel resolve a link at the last component whatever the flags say, so the
-// path is checked without it ("/" stays "/").
-std::string withoutTrailingSeparators(const std::string& path) {
-    std::size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/')
-        --end;
-    return path.substr(0, end);
-}
-
 void makeParents(const std::string& path) {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         mkdir(path.substr(0, slash).c_str(), 0700);
@@ -49,6 +40,8 @@ void makeParents(const std::string& path) {
 }  // namespace
 
 OsError ensurePrivateDirectory(const std::string& path) {
+    // A trailing separator makes the kernel resolve a link at the last component whatever the flags say, so
+    // the path is checked without it.
     const std::string directory = withoutTrailingSeparators(path);
     makeParents(directory);
     if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return errno;
