@@ -349,6 +349,9 @@ private:
     void clearListing(WorkingSide& side);
     void showCounts(fopa::Side side, const fopa::Inventory& inventory);
     void showListing(fopa::Side side, const fopa::Inventory& inventory);
+    // The engine's listing lines of `first` on, appended to the view.
+    void appendListing(LineView& view, const fopa::rep* first);
+    void appendListing(LineView& view, const fopa::fic* first);
     // Quitter, Ctrl+Q or the close box while busy: `pending` (a quit or a close) is done once idle. While an
     // operation that can be stopped runs, the user is asked once whether to stop it or let it end, or to
     // stay.

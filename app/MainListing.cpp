@@ -7,6 +7,7 @@
 #include "app/Controls.h"
 #include "app/Main.h"
 #include "core/Listing.h"
+#include "engine/ListingLines.h"
 #include "widgets/Dialogs.h"
 #include "widgets/LineView.h"
 
@@ -33,20 +34,6 @@ Work exportWork(Side side) {
 
 Work importWork(Side side) {
     return side == Side::R1 ? Work::ImportListingR1 : Work::ImportListingR2;
-}
-
-void appendLines(LineView& view, const fopa::rep* entry, fopa::Pump& pump) {
-    for (; entry; entry = entry->next) {
-        view.appendLine(ui::qs(fopa::listingLine(*entry)));
-        pump.pump();
-    }
-}
-
-void appendLines(LineView& view, const fopa::fic* entry, fopa::Pump& pump) {
-    for (; entry; entry = entry->next) {
-        view.appendLine(ui::qs(fopa::listingLine(*entry)));
-        pump.pump();
-    }
 }
 
 }  // namespace
@@ -103,6 +90,6 @@ void TF::listingImported(Side side, const fopa::ListingHeader& header, const fop
     controls.lastScanned->setText(ui::qs(fopa::lastScannedText(side, header.root)));
     controls.dirListing->clear();
     controls.fileListing->clear();
-    appendLines(*controls.dirListing, inventory.dirs, pump_);
-    appendLines(*controls.fileListing, inventory.files, pump_);
+    appendListing(*controls.dirListing, inventory.dirs);
+    appendListing(*controls.fileListing, inventory.files);
 }

@@ -8,6 +8,7 @@
 
 #include "app/Controls.h"
 #include "app/Main.h"
+#include "engine/ListingLines.h"
 #include "engine/TabMain.h"
 #include "widgets/LineView.h"
 
@@ -123,18 +124,22 @@ void TF::showListing(Side side, const fopa::Inventory& inventory) {
     // The lists cannot change meanwhile: everything that would rebuild them is held by the scan.
     if (inventory.dirs) {
         controls.dirCount->setText(ui::qs(fopa::dirCountText(fopa::countOf(inventory.dirs))));
-        for (const fopa::rep* entry = inventory.dirs; entry; entry = entry->next) {
-            controls.dirListing->appendLine(ui::qs(fopa::listingLine(*entry)));
-            pump_.pump();
-        }
+        appendListing(*controls.dirListing, inventory.dirs);
     }
     if (inventory.files) {
         controls.fileCount->setText(ui::qs(fopa::fileCountText(fopa::countOf(inventory.files))));
-        for (const fopa::fic* entry = inventory.files; entry; entry = entry->next) {
-            controls.fileListing->appendLine(ui::qs(fopa::listingLine(*entry)));
-            pump_.pump();
-        }
+        appendListing(*controls.fileListing, inventory.files);
     }
+}
+
+void TF::appendListing(LineView& view, const fopa::rep* first) {
+    fopa::eachListingLine(
+        first, [&view](const std::string& line) { view.appendLine(ui::qs(line)); }, pump_);
+}
+
+void TF::appendListing(LineView& view, const fopa::fic* first) {
+    fopa::eachListingLine(
+        first, [&view](const std::string& line) { view.appendLine(ui::qs(line)); }, pump_);
 }
 
 // The box is checked by the engine; only a scan enables it.
