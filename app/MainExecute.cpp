@@ -20,15 +20,6 @@ namespace {
 constexpr std::size_t kResultsPage = 5;  // TS6
 constexpr std::size_t kActionsPage = 4;  // TS5
 
-std::vector<std::string> linesOf(const LineView& memo) {
-    std::vector<std::string> lines;
-    const QStringList shown = memo.lines();
-    lines.reserve(std::size_t(shown.size()));
-    for (const QString& line : shown)
-        lines.push_back(ui::str(line));
-    return lines;
-}
-
 }  // namespace
 
 void TF::wireExecution() {
@@ -142,12 +133,12 @@ void TF::exportScript3() {
     session_->exportScript(3);
 }
 
-// ---- result logs: what the memos show, as the user sees it
+// ---- result logs: the lines the engine recorded, which the memos show, as the console's logs are written
 
 void TF::btExportActOKClick() {
-    session_->exportLog(linesOf(*memoResOK_), ui::str(edLogOk_->text()));
+    session_->exportLog(session_->results().successes, ui::str(edLogOk_->text()));
 }
 
 void TF::btExportActFailClick() {
-    session_->exportLog(linesOf(*memoResBAD_), ui::str(edLogBAD_->text()));
+    session_->exportLog(session_->results().failures, ui::str(edLogBAD_->text()));
 }
