@@ -17,13 +17,13 @@
 
 #include "app/Controls.h"
 #include "app/Pictures.h"
-#include "app/Profiles.h"
 #include "app/QuitQuestion.h"
 #include "app/WindowControls.h"
 #include "app/WindowExecReport.h"
 #include "app/WindowPlanView.h"
 #include "app/WindowQuestions.h"
 #include "engine/Paths.h"
+#include "engine/Profiles.h"
 #include "engine/Texts.h"
 #include "widgets/Dialogs.h"
 #include "widgets/DirField.h"
@@ -190,7 +190,10 @@ void TF::fillBackgrounds() {
 }
 
 void TF::listProfiles() {
-    const QStringList names = storedProfiles(session_->profileStore());
+    // In the engine's order: the first one shown is the one a run without -p loads, in any locale.
+    QStringList names;
+    for (const std::string& name : fopa::profiles::sortedNames(session_->profileStore()))
+        names.append(ui::qs(name));
     cbProfil_->clear();
     cbProfil_->addItems(names);
     cbProfil_->setCurrentIndex(names.isEmpty() ? -1 : 0);
