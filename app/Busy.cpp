@@ -1,22 +1,7 @@
 #include "app/Busy.h"
 
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <utility>
-
-namespace {
-
-// The operations whose loops ask the pump for a stop between their items (the one-click run asks between its
-// steps). A profile load, the scripts and the logs are written at once.
-constexpr std::array kStoppable = {
-    Work::ScanR1,          Work::ScanR2,          Work::ImportListingR1,
-    Work::ImportListingR2, Work::ExportListingR1, Work::ExportListingR2,
-    Work::Search,          Work::Execute,         Work::Undo,
-    Work::RemoveEmptyDirs, Work::PowerUp,
-};
-
-}  // namespace
 
 Busy::Busy(QObject* parent) : QObject(parent) {}
 
@@ -27,39 +12,24 @@ Busy::Scope::~Scope() {
 }
 
 Busy::Scope Busy::begin(Work work) {
-    running_.push_back(work);
+    running_.begin(work);
     updateTriggers();
     updateStops();
     return Scope(*this, work);
 }
 
 void Busy::end(Work work) {
-    const auto found = std::find(running_.rbegin(), running_.rend(), work);
-    if (found == running_.rend()) return;
-    running_.erase(std::next(found).base());
+    if (!running_.running(work)) return;
+    running_.end(work);
     updateTriggers();
     updateStops();
-    if (running_.empty()) emit becameIdle();
+    if (running_.idle()) emit becameIdle();
 }
 
 void Busy::registerStop(QWidget* control) {
     if (!control || std::find(stops_.begin(), stops_.end(), control) != stops_.end()) return;
     stops_.emplace_back(control);
     control->setEnabled(stoppable());
-}
-
-bool Busy::canStop(Work work) {
-    return std::find(kStoppable.begin(), kStoppable.end(), work) != kStoppable.end();
-}
-
-bool Busy::stoppable() const {
-    return std::any_of(running_.begin(), running_.end(), canStop);
-}
-
-std::optional<Work> Busy::stoppableWork() const {
-    const auto found = std::find_if(running_.begin(), running_.end(), canStop);
-    if (found == running_.end()) return std::nullopt;
-    return *found;
 }
 
 void Busy::updateStops() {
@@ -72,15 +42,6 @@ void Busy::registerTrigger(QWidget* control, Work work) {
     if (!control || triggerOf(control)) return;
     triggers_.push_back({control, work});
     updateTriggers();
-}
-
-bool Busy::mayStart(Work work) const {
-    return std::none_of(running_.begin(), running_.end(),
-                        [work](Work runningWork) { return conflicts(work, runningWork); });
-}
-
-bool Busy::running(Work work) const {
-    return std::find(running_.begin(), running_.end(), work) != running_.end();
 }
 
 void Busy::setEnabled(QWidget* control, bool enabled) {

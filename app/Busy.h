@@ -2,7 +2,8 @@
 // of it) says what it reads and writes; while it runs, the controls that would start a conflicting
 // operation are disabled, and their own handlers refuse to start one (an edit's Enter key cannot be
 // disabled). Navigation is never held. A new operation only registers the controls that start it. The stop
-// controls follow the opposite rule: enabled exactly while an operation that can be stopped runs.
+// controls follow the opposite rule: enabled exactly while an operation that can be stopped runs. What runs,
+// what may start and what can be stopped is the engine's rule (engine/Busy); this holds the controls by it.
 #pragma once
 
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Busy.h"
 #include "engine/Work.h"
 
 class Busy : public QObject {
@@ -45,15 +47,13 @@ public:
     // otherwise.
     void registerStop(QWidget* control);
     // True when nothing running conflicts with `work`.
-    bool mayStart(Work work) const;
-    // Whether `work`'s loops ask for a stop between their items.
-    static bool canStop(Work work);
+    bool mayStart(Work work) const { return running_.mayStart(work); }
     // True while an operation that can be stopped runs, on its own or inside another.
-    bool stoppable() const;
+    bool stoppable() const { return running_.stoppable(); }
     // The outermost operation under way that can be stopped (the one-click run rather than its scan).
-    std::optional<Work> stoppableWork() const;
-    bool idle() const { return running_.empty(); }
-    bool running(Work work) const;
+    std::optional<Work> stoppableWork() const { return running_.stoppableWork(); }
+    bool idle() const { return running_.idle(); }
+    bool running(Work work) const { return running_.running(work); }
 
     // Sets the enabled state of a control as its own rules want it; a held control takes it when released.
     void setEnabled(QWidget* control, bool enabled);
@@ -78,7 +78,7 @@ private:
     Trigger* triggerOf(const QWidget* control);
     const Trigger* triggerOf(const QWidget* control) const;
 
-    std::vector<Work> running_;  // one entry per begin, nested operations included
+    fopa::RunningWork running_;
     std::vector<Trigger> triggers_;
     std::vector<QPointer<QWidget>> stops_;
 };

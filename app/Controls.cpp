@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/Pictures.h"
 #include "engine/Catalogue.h"
+#include "platform/FileSystem.h"
 #include "widgets/DirField.h"
 #include "widgets/LineView.h"
 
@@ -133,6 +135,26 @@ QWidget* page(QTabWidget* control, const QString& name, const QString& caption) 
     result->setObjectName(name);
     control->addTab(result, caption);
     return result;
+}
+
+void pageHeader(QWidget* page, int number, const QString& description) {
+    boldLabel(page, QStringLiteral("lbDesc%1").arg(number) + '1',
+              QStringLiteral("[%1] Description :").arg(number), {8, 4, 300, 16});
+    wrappedLabel(page, QStringLiteral("lbDesc%1").arg(number) + '2', description, {8, 20, 670, 28});
+}
+
+void fillBackground(QLabel* image, std::uint32_t colour) {
+    image->setGeometry(image->parentWidget()->contentsRect());
+    image->setPixmap(pictures::solid(image->size(), windowsColour(colour)));
+    image->lower();
+}
+
+DirField* dirField(QWidget* window, QLineEdit* edit, ClickableImage* indicator, QAbstractButton* browse,
+                   QAbstractButton* explore, const QString& browseTitle, const ValidityPictures& pictures) {
+    auto* field = new DirField(edit, indicator, browse, explore, browseTitle, pictures.ok, pictures.bad,
+                               platform::systemFileOps(), window);
+    field->setObjectName(edit->objectName() + QStringLiteral("Field"));
+    return field;
 }
 
 }  // namespace ui

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+class QAbstractButton;
 class QCheckBox;
+class QPixmap;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +23,7 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 class ClickableImage;
+class DirField;
 class LineView;
 
 namespace ui {
@@ -42,6 +45,10 @@ QString initialText(std::string_view name);
 
 // A Windows colour value: red in the low byte, blue in the high byte.
 QColor windowsColour(std::uint32_t value);
+// The colours of the boxes: pale red for R1, pale blue for R2, pale yellow for profiles.
+inline constexpr std::uint32_t kR1Colour = 14474480;
+inline constexpr std::uint32_t kR2Colour = 15785180;
+inline constexpr std::uint32_t kProfileColour = 12316912;
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry);
 QLabel* boldLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry);
@@ -60,5 +67,20 @@ QGroupBox* colouredGroupBox(QWidget* parent, const QString& name, const QString&
                             std::uint32_t colour, const QRect& geometry);
 QTabWidget* pageControl(QWidget* parent, const QString& name, const QRect& geometry);
 QWidget* page(QTabWidget* control, const QString& name, const QString& caption);
+// The "[n] Description :" title of a tool page and its text below.
+void pageHeader(QWidget* page, int number, const QString& description);
+// Fills a background image in `colour` over the inside of its group box, below the caption, behind the rest.
+void fillBackground(QLabel* image, std::uint32_t colour);
+
+// The validity pictures every directory field copies (imgOK, imgBAD).
+struct ValidityPictures {
+    const QPixmap& ok;
+    const QPixmap& bad;
+};
+// Wires a directory's edit, indicator, browse and explore buttons, named after the edit ("edDossier1Field"),
+// below `window`. Whether the directory exists, and its creation from the indicator, go through the
+// system's file operations.
+DirField* dirField(QWidget* window, QLineEdit* edit, ClickableImage* indicator, QAbstractButton* browse,
+                   QAbstractButton* explore, const QString& browseTitle, const ValidityPictures& pictures);
 
 }  // namespace ui

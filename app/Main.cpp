@@ -1,23 +1,23 @@
 #include "app/Main.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <chrono>
 
+#include "app/AboutPage.h"
+#include "app/ChoicePages.h"
+#include "app/ComputePage.h"
 #include "app/Controls.h"
-#include "app/Pictures.h"
-#include "app/Profiles.h"
+#include "app/ExecutionPages.h"
+#include "app/HomePage.h"
 #include "app/QuitQuestion.h"
 #include "app/WindowControls.h"
 #include "app/WindowExecReport.h"
@@ -25,8 +25,6 @@
 #include "app/WindowQuestions.h"
 #include "engine/Paths.h"
 #include "engine/Texts.h"
-#include "widgets/Dialogs.h"
-#include "widgets/DirField.h"
 
 TF::TF(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -38,21 +36,13 @@ TF::TF(QWidget* parent)
     setFont(small);
     buildPictures();
     buildToolBar();
-    buildPageControl();
+    buildPages();
     buildEngine();
-    wireDirFields();
-    wireWorkingSides();
-    wireChoiceModel();
-    wireListings();
-    wireRemoval();
-    wireAbout();
-    wireProfiles();
-    registerTriggers();
+    wirePages();
     // A close asked while busy is done once the operation has unwound.
     connect(&busy_, &Busy::becameIdle, this, &TF::finishPendingClose, Qt::QueuedConnection);
     FormCreate();
-    wireSearches();
-    wireExecution();
+    wireStops();
     wireKeyboard();
 }
 
@@ -91,56 +81,51 @@ std::unique_ptr<fopa::Hold> TF::hold(Work work) {
     return std::make_unique<BusyHold>(busy_.begin(work));
 }
 
-// The buttons that start a long operation; each is held while a conflicting one runs.
-void TF::registerTriggers() {
-    const std::array<Work, 2> scans = {Work::ScanR1, Work::ScanR2};
-    const std::array<Work, 2> imports = {Work::ImportListingR1, Work::ImportListingR2};
-    const std::array<Work, 2> exports = {Work::ExportListingR1, Work::ExportListingR2};
-    for (std::size_t i = 0; i < sides_.size(); ++i) {
-        busy_.registerTrigger(sides_[i].scan, scans[i]);
-        busy_.registerTrigger(sides_[i].refresh, scans[i]);
-        busy_.registerTrigger(sides_[i].importListing, imports[i]);
-        busy_.registerTrigger(sides_[i].exportListing, exports[i]);
+// Each page's controls to the session, once the engine exists. The pages of the tool bar that fill or start
+// something when they come up.
+void TF::wirePages() {
+    links_ = std::make_unique<PageLinks>(
+        PageLinks{*session_, busy_, pump_, [this](fopa::Page page) { showToolPage(int(page)); }});
+    const ui::ValidityPictures pictures{imgOK_->pixmap(), imgBAD_->pixmap()};
+    home_->wire(*links_, pictures);
+    choices_->wire(*controls_, pictures);
+    compute_->wire(*links_, *planView_);
+    execution_->wire(*links_);
+    connect(PageControl0_, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* page = PageControl0_->widget(index);
+        if (page == pages_[std::size_t(fopa::Page::Actions)]) execution_->actionsPageShown();
+        if (page == pages_[std::size_t(fopa::Page::About)]) about_->shown();
+    });
+}
+
+void TF::wireStops() {
+    for (QPushButton* stop : {home_->stopButton(), compute_->stopButton(), execution_->stopButton()}) {
+        busy_.registerStop(stop);
+        connect(stop, &QPushButton::clicked, this, &TF::btStopClick);
     }
-    busy_.registerTrigger(Button3_, Work::PowerUp);
-    busy_.registerTrigger(btImportProfil_, Work::LoadProfile);
-    busy_.registerTrigger(btDelSubDirEmpty1_, Work::RemoveEmptyDirs);
-    busy_.registerTrigger(btRechRepFic_, Work::Search);
-    busy_.registerTrigger(btBatchAll_, Work::Execute);
-    busy_.registerTrigger(btUndo_, Work::Undo);
-    for (const ActionPage& action : actionPages_) {
-        busy_.registerTrigger(action.execute, Work::Execute);
-        busy_.registerTrigger(action.exportScript, Work::ExportScripts);
-    }
-    busy_.registerTrigger(btExportActOK_, Work::ExportLogs);
-    busy_.registerTrigger(btExportActFail_, Work::ExportLogs);
+    // Escape stops whatever long operation runs, from any page (a dialog takes its own Escape first).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &TF::btStopClick);
+}
+
+// Every "Arrêter" and Escape come here: one request, which the loop under way sees at its next item.
+void TF::btStopClick() {
+    if (busy_.stoppable()) pump_.requestStop();
 }
 
 void TF::FormCreate() {
-    random_.seed(
-        static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
     // Pages change only through the tool bar and through code.
     PageControl0_->tabBar()->hide();
-    showActivePages();
+    PageControl0_->setCurrentWidget(pages_[0]);
+    home_->start();
+    choices_->start();
+    compute_->start();
+    execution_->start();
+    about_->start();
+    syncToolBar();
     placeWindow();
     setWindowTitle(ui::qs(fopa::texts::windowCaption()));
-    fillAboutPage();
-    refreshValidityIndicators();
-    setDefaultFilePaths();
-    fillBackgrounds();
-    pbRes_->setRange(0, 100);
-    pbRes_->setValue(0);
-    listProfiles();
-}
-
-void TF::showActivePages() {
-    PageControl0_->setCurrentWidget(pages_[0]);
-    PageControl1_->setCurrentWidget(TS11_);
-    PageControl2_->setCurrentWidget(TS21_);
-    PageControl3_->setCurrentWidget(TS31_);
-    PageControl4_->setCurrentWidget(TS42_);
-    PageControl5_->setCurrentWidget(actionPages_[0].page);
-    syncToolBar();
 }
 
 void TF::placeWindow() {
@@ -152,50 +137,37 @@ void TF::placeWindow() {
     }
 }
 
-void TF::fillAboutPage() {
-    lbModeEmploi_->setText(ui::qs(fopa::texts::kIntroduction));
-    lbAboutVersion_->setText(QStringLiteral("Version ") + ui::qs(fopa::texts::kVersion));
-    lbAboutInfos_->setText(ui::qs(fopa::texts::kAboutInfos));
-}
-
-void TF::refreshValidityIndicators() {
-    for (WorkingSide& side : sides_)
-        side.field->refresh();
-    for (TargetDir& dir : targets_)
-        dir.field->refresh();
-}
-
-void TF::setDefaultFilePaths() {
-    edLogOk_->setText(ui::initialText("edLogOk"));
-    edLogBAD_->setText(ui::initialText("edLogBAD"));
-    // This build writes POSIX shell scripts by default.
-    for (std::size_t i = 0; i < actionPages_.size(); ++i)
-        actionPages_[i].script->setText(ui::initialText("edBAT" + std::to_string(i + 1)));
-}
-
-void TF::fillBackgrounds() {
-    const std::array<std::pair<QLabel*, std::uint32_t>, 5> backgrounds = {{
-        {sides_[0].background, kR1Colour},
-        {sides_[1].background, kR2Colour},
-        {imgBack3_, kProfileColour},
-        {imgBackRes1_, kR1Colour},
-        {imgBackRes2_, kR2Colour},
-    }};
-    for (const auto& [image, colour] : backgrounds) {
-        // The image covers the inside of its group box, below the caption.
-        image->setGeometry(image->parentWidget()->contentsRect());
-        image->setPixmap(pictures::solid(image->size(), ui::windowsColour(colour)));
-        image->lower();
-    }
-}
-
 void TF::listProfiles() {
-    const QStringList names = storedProfiles(session_->profileStore());
-    cbProfil_->clear();
-    cbProfil_->addItems(names);
-    cbProfil_->setCurrentIndex(names.isEmpty() ? -1 : 0);
-    btDelProfil_->setEnabled(!names.isEmpty());
-    busy_.setEnabled(btImportProfil_, !names.isEmpty());
+    home_->listProfiles();
+}
+
+void TF::setProfileStore(std::string path) {
+    session_->setProfileStore(std::move(path));
+    listProfiles();
+}
+
+const fopa::Choices& TF::choices() const {
+    return *controls_;
+}
+
+const fopa::AboutAnimation& TF::aboutAnimation() const {
+    return about_->animation();
+}
+
+void TF::scanR1() {
+    home_->scan(fopa::Side::R1);
+}
+void TF::scanR2() {
+    home_->scan(fopa::Side::R2);
+}
+void TF::btRefreshR1Click() {
+    home_->refresh(fopa::Side::R1);
+}
+void TF::btRechRepFicClick() {
+    compute_->searchBoth();
+}
+void TF::Timer3DTimer() {
+    about_->tick();
 }
 
 // ---- navigation
@@ -299,10 +271,67 @@ void TF::finishPendingClose() {
     if (closing) close();
 }
 
-void TF::btMainAideClick() {
-    Dialogs::message(this, ui::qs(fopa::texts::kMainHelp));
+// ---- what the engine's sequences show, each on its page
+
+void TF::scanStarted(fopa::Side side) {
+    home_->scanStarted(side);
 }
 
-void TF::btFicAideClick() {
-    Dialogs::message(this, ui::qs(fopa::texts::kFilesHelp));
+void TF::scanProgress(fopa::Side side, std::int64_t entries, const std::string& directory) {
+    home_->scanProgress(side, entries, directory);
+}
+
+void TF::scanEnded(fopa::Side side, const fopa::SideScan& scan, const fopa::Inventory& inventory) {
+    home_->scanEnded(side, scan, inventory);
+}
+
+void TF::sameDirectory(bool same) {
+    choices_->sameDirectory(same);
+}
+
+void TF::listingImported(fopa::Side side, const fopa::ListingHeader& header,
+                         const fopa::Inventory& inventory) {
+    home_->listingImported(side, header, inventory);
+}
+
+void TF::listingExportStarted() {
+    home_->listingExportStarted();
+}
+
+void TF::listingExportEnded() {
+    home_->listingExportEnded();
+}
+
+// A search empties the views and action pages of what it rebuilds.
+void TF::searchStarted(fopa::SearchKind kind) {
+    execution_->searchStarted(kind);
+    compute_->searchStarted(kind);
+}
+
+void TF::searchEnded(fopa::SearchKind kind) {
+    compute_->searchEnded(kind);
+}
+
+void TF::executionStarted(int list) {
+    execution_->executionStarted(list);
+}
+
+void TF::executionEnded(int list) {
+    execution_->executionEnded(list);
+}
+
+void TF::resultsCleared(bool successesOnly) {
+    execution_->resultsCleared(successesOnly);
+}
+
+// The removals are listed on the results page, shown with its button.
+void TF::removalStarted() {
+    showToolPage(int(fopa::Page::Results));
+}
+
+// The recapitulation of the loaded choices in view.
+void TF::profileLoaded() {
+    choices_->refreshRecaps();
+    showToolPage(int(fopa::Page::Compute));
+    compute_->showRecap();
 }

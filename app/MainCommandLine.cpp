@@ -115,7 +115,3 @@ void TF::endBySignal() {
     automationStarted_ = true;
     endApplication(fopa::exitStatus({}, true));
 }
-
-void TF::Button3Click() {
-    if (busy_.mayStart(Work::PowerUp)) session_->powerUp();
-}

@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include "app/HomePage.h"
 #include "app/Main.h"
 #include "widgets/TabOrder.h"
 
@@ -21,8 +22,8 @@ void TF::wireKeyboard() {
     // Each side as its OK button scans it: refused while something rebuilds that side.
     auto* rescan = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(rescan, &QShortcut::activated, this, [this] {
-        btOKR1Click();
-        btOKR2Click();
+        home_->scanIfFree(fopa::Side::R1);
+        home_->scanIfFree(fopa::Side::R2);
     });
     // The tool bar first, then the pages.
     orderTabsByReading(this);

@@ -1,14 +1,18 @@
-// The frame of the window: the validity pictures, the tool bar, the page control and the page headers.
+// The frame of the window: the validity pictures, the tool bar, and the page control with its pages.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "app/AboutPage.h"
+#include "app/ChoicePages.h"
+#include "app/ComputePage.h"
 #include "app/Controls.h"
+#include "app/ExecutionPages.h"
+#include "app/HomePage.h"
 #include "app/Main.h"
 #include "app/Pictures.h"
-#include "widgets/DirField.h"
 
 namespace {
 
@@ -65,7 +69,7 @@ void TF::buildToolBar() {
     }
 }
 
-void TF::buildPageControl() {
+void TF::buildPages() {
     PageControl0_ = ui::pageControl(this, QStringLiteral("PageControl0"),
                                     {kToolWidth, 0, kClientWidth - kToolWidth, kClientHeight});
     PageControl0_->setDocumentMode(true);
@@ -83,35 +87,11 @@ void TF::buildPageControl() {
             ui::page(PageControl0_, QString::fromUtf8(kPages[i].first), QString::fromUtf8(kPages[i].second));
     // However a page comes up (a button, a shortcut, a search's lines, an execution), its button is pressed.
     connect(PageControl0_, &QTabWidget::currentChanged, this, &TF::syncToolBar);
-    buildMainPage();
-    buildDirectoriesPage();
-    buildFilesPage();
-    buildComputePage();
-    buildActionsPage();
-    buildResultsPage();
-    buildAboutPage();
-}
-
-void TF::buildPageHeader(QWidget* page, int number, const QString& description) {
-    ui::boldLabel(page, QStringLiteral("lbDesc%1").arg(number) + '1',
-                  QStringLiteral("[%1] Description :").arg(number), {8, 4, 300, 16});
-    ui::wrappedLabel(page, QStringLiteral("lbDesc%1").arg(number) + '2', description, {8, 20, 670, 28});
-}
-
-void TF::wireDirFields() {
-    const QPixmap ok = imgOK_->pixmap();
-    const QPixmap bad = imgBAD_->pixmap();
-    platform::FileOps& ops = platform::systemFileOps();
-    for (std::size_t i = 0; i < sides_.size(); ++i) {
-        WorkingSide& side = sides_[i];
-        const QString title = QStringLiteral("Sélectionnez le répertoire [R%1] :").arg(i + 1);
-        side.field =
-            new DirField(side.path, side.indicator, side.browse, side.explore, title, ok, bad, ops, this);
-        side.field->setObjectName(side.path->objectName() + QStringLiteral("Field"));
-    }
-    for (TargetDir& dir : targets_) {
-        const QString title = QStringLiteral("Sélectionnez le répertoire [%1] :").arg(ui::qs(dir.promptName));
-        dir.field = new DirField(dir.path, dir.indicator, dir.browse, dir.explore, title, ok, bad, ops, this);
-        dir.field->setObjectName(dir.path->objectName() + QStringLiteral("Field"));
-    }
+    home_ = std::make_unique<HomePage>(*this, pages_[0]);
+    choices_ = std::make_unique<ChoicePages>(*this, pages_[1], pages_[2]);
+    home_->setLastScannedLabels(choices_->lastScannedLabel(0), choices_->lastScannedLabel(1));
+    connect(choices_->nextButton(), &QPushButton::clicked, this, &TF::tb4Click);
+    compute_ = std::make_unique<ComputePage>(pages_[3], choices_->groups());
+    execution_ = std::make_unique<ExecutionPages>(pages_[4], pages_[5]);
+    about_ = std::make_unique<AboutPage>(*this, pages_[6]);
 }

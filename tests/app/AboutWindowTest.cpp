@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QTimer>
 
+#include "engine/TabAbout.h"
 #include "tests/app/WindowSupport.h"
 
 namespace fopa::test {

@@ -1,5 +1,6 @@
-// The one busy state: which operations conflict, which controls are held and given back, and a window
-// that keeps its tool bar, refuses a second scan of the same side and closes only once a scan has ended.
+// The one busy state over the window's controls: which are held and given back, and a window that keeps its
+// tool bar, refuses a second scan of the same side and closes only once a scan has ended. Which operations
+// conflict is the engine's rule (tests/engine/BusyTest).
 #include "app/Busy.h"
 
 #include <gtest/gtest.h>
@@ -21,37 +22,6 @@
 
 namespace fopa::test {
 namespace {
-
-TEST(BusyConflicts, OperationsConflictWhenOneWritesWhatTheOtherUses) {
-    const struct {
-        Work a, b;
-        bool conflict;
-    } cases[] = {
-        {Work::ScanR1, Work::ScanR1, true},
-        {Work::ScanR1, Work::ScanR2, false},
-        {Work::ScanR1, Work::ImportListingR1, true},
-        {Work::ScanR1, Work::ImportListingR2, false},
-        {Work::ScanR1, Work::ExportListingR1, true},
-        {Work::ScanR2, Work::ExportListingR1, false},
-        {Work::ScanR2, Work::LoadProfile, true},
-        {Work::ScanR1, Work::PowerUp, true},
-        {Work::ScanR1, Work::Search, true},
-        {Work::ScanR1, Work::Execute, true},
-        {Work::ImportListingR2, Work::Execute, true},
-        {Work::LoadProfile, Work::Execute, true},
-        {Work::ExportListingR1, Work::Execute, false},
-        {Work::Execute, Work::Execute, true},
-        {Work::Search, Work::Execute, true},
-        {Work::Search, Work::LoadProfile, true},
-        {Work::Execute, Work::ExportScripts, false},
-        {Work::Execute, Work::RemoveEmptyDirs, true},
-        {Work::ExportScripts, Work::ExportScripts, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(conflicts(c.a, c.b), c.conflict) << int(c.a) << " " << int(c.b);
-        EXPECT_EQ(conflicts(c.b, c.a), c.conflict) << int(c.b) << " " << int(c.a);
-    }
-}
 
 TEST(BusyState, HoldsConflictingTriggersAndGivesBackTheStateTheyShouldHave) {
     Busy busy;

@@ -1,4 +1,6 @@
-// Page [4] Calculs: the recap of the choices, the planned actions and the search button.
+// Page [4] Calculs: the recap of the choices, the planned actions and the searches.
+#include "app/ComputePage.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -7,22 +9,22 @@
 #include <QTabWidget>
 #include <iterator>
 
-#include "app/Controls.h"
-#include "app/Main.h"
+#include "app/Busy.h"
+#include "app/WindowPlanView.h"
+#include "engine/Session.h"
 #include "engine/Texts.h"
 #include "widgets/LineView.h"
 #include "widgets/RadioGroup.h"
 
-void TF::buildComputePage() {
-    QWidget* page = pages_[3];
-    buildPageHeader(
+ComputePage::ComputePage(QWidget* page, RuleGroups& groups) {
+    ui::pageHeader(
         page, 4,
         QStringLiteral("Vous trouverez un récapitulatif des actions. Cliquez sur \"Lancer Recherche\" pour "
                        "effectuer les comparaisons (sans les exécuter, pour le moment )"));
     PageControl4_ = ui::pageControl(page, QStringLiteral("PageControl4"), {4, 50, 683, 386});
     TS41_ = ui::page(PageControl4_, QStringLiteral("TS41"), QStringLiteral("Récapitulatif"));
     TS42_ = ui::page(PageControl4_, QStringLiteral("TS42"), QStringLiteral("Listing"));
-    buildRecapPage();
+    buildRecapPage(groups);
     buildPlannedPage();
 
     cbRepScroll_ = ui::checkBox(page, QStringLiteral("cbRepScroll"),
@@ -78,23 +80,24 @@ constexpr int kRecapX = kSituationX + kSituationWidth + 8;
 
 }  // namespace
 
-void TF::buildRecapPage() {
+void ComputePage::buildRecapPage(RuleGroups& groups) {
     gbRes1_ =
         ui::colouredGroupBox(TS41_, QStringLiteral("gbRes1"),
                              QStringLiteral("  Récapitulatif des actions choisies pour les répertoires  "),
-                             kR1Colour, {4, 4, 671, 0});
-    buildRecapSituations(gbRes1_, 0, kDirectorySituations);
+                             ui::kR1Colour, {4, 4, 671, 0});
+    buildRecapSituations(gbRes1_, groups, 0, kDirectorySituations);
     imgBackRes1_ = ui::picture(gbRes1_, QStringLiteral("imgBackRes1"), gbRes1_->contentsRect());
     gbRes2_ = ui::colouredGroupBox(TS41_, QStringLiteral("gbRes2"),
                                    QStringLiteral("  Récapitulatif des actions choisies pour les fichiers  "),
-                                   kR2Colour, {4, gbRes1_->geometry().bottom() + 5, 671, 0});
-    buildRecapSituations(gbRes2_, kDirectorySituations, std::size(kSituations));
+                                   ui::kR2Colour, {4, gbRes1_->geometry().bottom() + 5, 671, 0});
+    buildRecapSituations(gbRes2_, groups, kDirectorySituations, std::size(kSituations));
     imgBackRes2_ = ui::picture(gbRes2_, QStringLiteral("imgBackRes2"), gbRes2_->contentsRect());
 }
 
 // Each situation label, then the recap labels of its groups beside it, each starting on the do-nothing
 // item; the box grows to hold them.
-void TF::buildRecapSituations(QWidget* box, std::size_t first, std::size_t last) {
+void ComputePage::buildRecapSituations(QWidget* box, RuleGroups& groups, std::size_t first,
+                                       std::size_t last) {
     const int recapWidth = box->width() - kRecapX - 8;
     int y = box->contentsRect().top() + 2;
     for (std::size_t s = first; s < last; ++s) {
@@ -102,7 +105,7 @@ void TF::buildRecapSituations(QWidget* box, std::size_t first, std::size_t last)
         ui::label(box, QString::fromLatin1(situation.name), QString::fromUtf8(situation.caption),
                   {kSituationX, y, kSituationWidth, kRecapRow});
         for (std::size_t g = situation.firstGroup; g < situation.firstGroup + situation.groupCount; ++g) {
-            RuleGroup& group = groups_[g];
+            RuleGroup& group = groups[g];
             group.recap = ui::label(box, "lbRecap" + ui::qs(group.code), QString(),
                                     {kRecapX, y, recapWidth, kRecapRow});
             y += kRecapRow;
@@ -112,7 +115,7 @@ void TF::buildRecapSituations(QWidget* box, std::size_t first, std::size_t last)
     box->resize(box->width(), y);
 }
 
-void TF::buildPlannedPage() {
+void ComputePage::buildPlannedPage() {
     reRep_ =
         ui::memo(TS42_, QStringLiteral("reRep"), ui::lines(fopa::texts::kPlannedDirLines), {4, 4, 671, 150});
     reFic_ = ui::memo(TS42_, QStringLiteral("reFic"), ui::lines(fopa::texts::kPlannedFileLines),
@@ -130,4 +133,81 @@ void TF::buildPlannedPage() {
         comparisonBars_[bar] =
             ui::progressBar(TS42_, QString::fromLatin1(kBars[bar]), {4 + i * 169, 334, 165, 14});
     }
+}
+
+void ComputePage::wire(const PageLinks& links, WindowPlanView& planView) {
+    links_ = &links;
+    planView_ = &planView;
+    // A search rebuilds the action lists and keeps digests in the inventories: it waits for the end of
+    // anything that reads or rebuilds them.
+    const std::array<std::pair<QPushButton*, void (ComputePage::*)()>, 3> buttons = {{
+        {btRechDir_, &ComputePage::searchDirectories},
+        {btRechFic_, &ComputePage::searchFiles},
+        {btRechRepFic_, &ComputePage::searchBoth},
+    }};
+    for (const auto& [button, handler] : buttons) {
+        links_->busy.registerTrigger(button, Work::Search);
+        connect(button, &QPushButton::clicked, this, [this, handler = handler] {
+            if (links_->busy.mayStart(Work::Search)) (this->*handler)();
+        });
+    }
+}
+
+void ComputePage::searchDirectories() {
+    links_->session.searchDirectories();
+}
+
+void ComputePage::searchFiles() {
+    links_->session.searchFiles();
+}
+
+void ComputePage::searchBoth() {
+    links_->session.searchBoth();
+}
+
+QPushButton* ComputePage::searchButton(fopa::SearchKind kind) const {
+    switch (kind) {
+        case fopa::SearchKind::Directories:
+            return btRechDir_;
+        case fopa::SearchKind::Files:
+            return btRechFic_;
+        case fopa::SearchKind::Both:
+            break;
+    }
+    return btRechRepFic_;
+}
+
+void ComputePage::searchStarted(fopa::SearchKind kind) {
+    links_->busy.setEnabled(searchButton(kind), false);
+    switch (kind) {
+        case fopa::SearchKind::Directories:
+            reRep_->clear();
+            break;
+        case fopa::SearchKind::Files:
+            reFic_->clear();
+            break;
+        case fopa::SearchKind::Both:
+            PageControl4_->setCurrentWidget(TS42_);
+            links_->showPage(fopa::Page::Compute);
+            PageControl4_->setTabEnabled(PageControl4_->indexOf(TS41_), false);
+            break;
+    }
+    // After the page change of "Lancer Recherche": the lines follow the page as it is now.
+    planView_->searchStarted();
+}
+
+void ComputePage::searchEnded(fopa::SearchKind kind) {
+    planView_->searchEnded();
+    if (kind == fopa::SearchKind::Both) PageControl4_->setTabEnabled(PageControl4_->indexOf(TS41_), true);
+    links_->busy.setEnabled(searchButton(kind), true);
+}
+
+void ComputePage::start() {
+    PageControl4_->setCurrentWidget(TS42_);
+    ui::fillBackground(imgBackRes1_, ui::kR1Colour);
+    ui::fillBackground(imgBackRes2_, ui::kR2Colour);
+}
+
+void ComputePage::showRecap() {
+    PageControl4_->setCurrentWidget(TS41_);
 }

@@ -1,7 +1,11 @@
-// The profile list read from a store's section names.
+// The profile list read from a store's section names: the names in file order, and in the order the list
+// shows them.
 #include <gtest/gtest.h>
 
-#include "app/Profiles.h"
+#include <string>
+#include <vector>
+
+#include "engine/Profiles.h"
 #include "tests/support/TempTree.h"
 
 namespace fopa::test {
@@ -11,7 +15,7 @@ struct StoreCase {
     const char* name;
     const char* content;  // nullptr: no store at all
     std::vector<std::string> sections;
-    QStringList shown;
+    std::vector<std::string> shown;
     friend void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -21,8 +25,8 @@ TEST_P(ProfileList, ListsTheSectionsSortedIgnoringCase) {
     const StoreCase& c = GetParam();
     TempTree tree;
     const std::string store = c.content ? tree.file("fopa.ini", c.content) : tree.path("fopa.ini");
-    EXPECT_EQ(iniSectionNames(store), c.sections);
-    EXPECT_EQ(storedProfiles(store), c.shown);
+    EXPECT_EQ(profiles::storedNames(store), c.sections);
+    EXPECT_EQ(profiles::sortedNames(store), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,7 @@
-// Pages [2] Dossiers and [3] Fichiers: the sub-pages of the rule groups and their target directories.
+// Pages [2] Dossiers and [3] Fichiers: the sub-pages of the rule groups and their target directories, the
+// recap updates of the groups and the interlocks of the duplicate criteria.
+#include "app/ChoicePages.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,10 +12,11 @@
 #include <array>
 #include <initializer_list>
 
-#include "app/Controls.h"
-#include "app/Main.h"
+#include "core/Ports.h"
 #include "engine/Catalogue.h"
+#include "engine/Texts.h"
 #include "platform/Platform.h"
+#include "widgets/Dialogs.h"
 #include "widgets/DirField.h"
 #include "widgets/RadioGroup.h"
 
@@ -108,10 +112,10 @@ struct OneSidedHalf {
     QString exampleR1, exampleR2;
 };
 
-void TF::buildDirectoriesPage() {
-    QWidget* page = pages_[1];
-    buildPageHeader(page, 2,
-                    QStringLiteral("Vous trouverez ici les différents choix possibles sur les répertoires."));
+ChoicePages::ChoicePages(QWidget& window, QWidget* directoriesPage, QWidget* filesPage) : window_(window) {
+    QWidget* page = directoriesPage;
+    ui::pageHeader(page, 2,
+                   QStringLiteral("Vous trouverez ici les différents choix possibles sur les répertoires."));
     PageControl2_ = ui::pageControl(page, QStringLiteral("PageControl2"), {4, 50, 683, 396});
     TS21_ = ui::page(PageControl2_, QStringLiteral("TS21"), QStringLiteral("R1 = R2"));
     TS22_ = ui::page(PageControl2_, QStringLiteral("TS22"), QStringLiteral("R1 != R2"));
@@ -122,16 +126,14 @@ void TF::buildDirectoriesPage() {
     buildRuleGroupsTS21();
     buildRuleGroupsTS22();
     // What the comparison will work on: the last scanned directories.
-    sides_[0].lastScanned = ui::label(page, QStringLiteral("lbRepR1"),
-                                      QStringLiteral("Répertoire R1 : Aucun !"), {8, 456, 675, 16});
-    sides_[1].lastScanned = ui::label(page, QStringLiteral("lbRepR2"),
-                                      QStringLiteral("Répertoire R2 : Aucun !"), {8, 476, 675, 16});
-}
+    lastScanned_[0] = ui::label(page, QStringLiteral("lbRepR1"), QStringLiteral("Répertoire R1 : Aucun !"),
+                                {8, 456, 675, 16});
+    lastScanned_[1] = ui::label(page, QStringLiteral("lbRepR2"), QStringLiteral("Répertoire R2 : Aucun !"),
+                                {8, 476, 675, 16});
 
-void TF::buildFilesPage() {
-    QWidget* page = pages_[2];
-    buildPageHeader(page, 3,
-                    QStringLiteral("Vous trouverez ici les différents choix possibles sur les fichiers."));
+    page = filesPage;
+    ui::pageHeader(page, 3,
+                   QStringLiteral("Vous trouverez ici les différents choix possibles sur les fichiers."));
     PageControl3_ = ui::pageControl(page, QStringLiteral("PageControl3"), {4, 50, 683, 396});
     TS31_ = ui::page(PageControl3_, QStringLiteral("TS31"), QStringLiteral("F1 = F2"));
     TS32_ = ui::page(PageControl3_, QStringLiteral("TS32"), QStringLiteral("F1 != F2"));
@@ -154,15 +156,15 @@ void TF::buildFilesPage() {
             "Déconseillé."),
         {8, 448, 675, 30});
     btFicAide_ = ui::button(page, QStringLiteral("btFicAide"), QStringLiteral("Aide"), {512, 480, 83, 24});
-    connect(btFicAide_, &QPushButton::clicked, this, &TF::btFicAideClick);
+    connect(btFicAide_, &QPushButton::clicked, this,
+            [this] { Dialogs::message(&window_, ui::qs(fopa::texts::kFilesHelp)); });
     btFicSuiv_ =
         ui::button(page, QStringLiteral("btFicSuiv"), QStringLiteral("Suivant ->"), {600, 480, 83, 24});
-    connect(btFicSuiv_, &QPushButton::clicked, this, &TF::tb4Click);
 }
 
 // ---- the rule groups, sub-page by sub-page
 
-RadioGroup* TF::makeRuleGroup(QWidget* page, std::size_t index, int x, int columns) {
+RadioGroup* ChoicePages::makeRuleGroup(QWidget* page, std::size_t index, int x, int columns) {
     const fopa::rules::GroupText& text = fopa::rules::kGroups[index];
     const QString code = ui::qs(text.code);
     auto* radio = new RadioGroup(page);
@@ -190,24 +192,24 @@ RadioGroup* TF::makeRuleGroup(QWidget* page, std::size_t index, int x, int colum
     return radio;
 }
 
-void TF::placeRuleGroup(std::size_t index, int top) {
+void ChoicePages::placeRuleGroup(std::size_t index, int top) {
     RuleGroup& group = groups_[index];
     group.radio->move(group.radio->x(), top);
     // Level with the first item, below the caption.
     group.letters->move(group.letters->x(), top + group.radio->contentsRect().top());
 }
 
-void TF::buildRuleGroup(QWidget* page, std::size_t index, int x, int top, int columns) {
+void ChoicePages::buildRuleGroup(QWidget* page, std::size_t index, int x, int top, int columns) {
     makeRuleGroup(page, index, x, columns);
     placeRuleGroup(index, top);
 }
 
-void TF::buildRuleGroupAboveTarget(QWidget* page, std::size_t index, int x) {
+void ChoicePages::buildRuleGroupAboveTarget(QWidget* page, std::size_t index, int x) {
     const RadioGroup* radio = makeRuleGroup(page, index, x, 1);
     placeRuleGroup(index, kLeftTarget.top() - kGap - radio->height());
 }
 
-void TF::buildRuleGroupsTS21() {
+void ChoicePages::buildRuleGroupsTS21() {
     buildRuleGroup(TS21_, AA, kLeftX, kGap);
     buildRuleGroupAboveTarget(TS21_, AB, kLeftX);
     buildRuleGroupAboveTarget(TS21_, AC, kRightX);
@@ -222,7 +224,7 @@ void TF::buildRuleGroupsTS21() {
                  kRightX, bottom + kGap);
 }
 
-void TF::buildRuleGroupsTS22() {
+void ChoicePages::buildRuleGroupsTS22() {
     const QString r1 = examplePath("[R1]", {"sous-rep1", "sous-rep2"}, true);
     const QString r2 = examplePath("[R2]", {"sous-rep1", "sous-rep2"}, true);
     buildOneSidedHalf(TS22_,
@@ -233,7 +235,7 @@ void TF::buildRuleGroupsTS22() {
 
 // The description of the case, its example with what exists where, the group of classic actions under them
 // and the group of supplementary actions above its target directory.
-void TF::buildOneSidedHalf(QWidget* page, const OneSidedHalf& half) {
+void ChoicePages::buildOneSidedHalf(QWidget* page, const OneSidedHalf& half) {
     const QString code = ui::qs(fopa::rules::kGroups[half.classic].code);
     int bottom = buildDescription(page, code, QString::fromUtf8(half.description), half.x, kGap, kHalfWidth);
     bottom = buildExample(page, code, {{{half.exampleR1, half.inR1}, {half.exampleR2, !half.inR1}}}, half.x,
@@ -242,7 +244,7 @@ void TF::buildOneSidedHalf(QWidget* page, const OneSidedHalf& half) {
     buildRuleGroupAboveTarget(page, half.extra, half.x);
 }
 
-void TF::buildRuleGroupsTS31() {
+void ChoicePages::buildRuleGroupsTS31() {
     const int bottom = buildDescription(TS31_, QStringLiteral("DA"),
                                         QStringLiteral("On trouve deux doublons."), kLeftX, kGap, kHalfWidth);
     buildRuleGroup(TS31_, DA, kLeftX, bottom + kGap);
@@ -251,7 +253,7 @@ void TF::buildRuleGroupsTS31() {
     buildCriteria();
 }
 
-void TF::buildCriteria() {
+void ChoicePages::buildCriteria() {
     gbDoublons_ =
         ui::groupBox(TS31_, QStringLiteral("gbDoublons"), QStringLiteral("  Qu'est-ce qu'un doublons ?  "),
                      {kRightX, kGap, kHalfWidth, 0});
@@ -284,7 +286,7 @@ void TF::buildCriteria() {
     cbR1R2id_->setEnabled(false);
 }
 
-void TF::buildRuleGroupsTS32() {
+void ChoicePages::buildRuleGroupsTS32() {
     const QString r1 = examplePath("[R1]", {"sous-rep1", "fichier1.txt"}, false);
     const QString r2 = examplePath("[R2]", {"sous-rep1", "fichier2.txt"}, false);
     buildOneSidedHalf(TS32_, {EA, EB, kLeftX, "Un fichier F existe dans R1 mais pas dans R2.", true, r1, r2});
@@ -292,7 +294,7 @@ void TF::buildRuleGroupsTS32() {
         TS32_, {FA, FB, kRightX, "Un fichier F n'existe pas dans R1 mais existe dans R2.", false, r1, r2});
 }
 
-void TF::buildRuleGroupsTS34() {
+void ChoicePages::buildRuleGroupsTS34() {
     // Fourteen items in two columns across most of the width; the descriptions take the rest.
     buildRuleGroup(TS34_, GA, kLeftX, kGap, 2);
     buildRuleGroupAboveTarget(TS34_, GB, kLeftX);
@@ -308,7 +310,7 @@ void TF::buildRuleGroupsTS34() {
         bottom + kGap, width);
 }
 
-void TF::buildTargetDir(QWidget* page, std::size_t index, const QRect& geometry) {
+void ChoicePages::buildTargetDir(QWidget* page, std::size_t index, const QRect& geometry) {
     const TargetEntry& entry = kTargets[index];
     TargetDir& target = targets_[index];
     const QString group = ui::qs(entry.group);
@@ -322,4 +324,53 @@ void TF::buildTargetDir(QWidget* page, std::size_t index, const QRect& geometry)
         ui::button(target.box, "btParcoursR" + group, QStringLiteral("Parcourir"), {134, 46, 78, 24});
     target.explore =
         ui::button(target.box, "btExploreR" + group, QStringLiteral("Explorer"), {216, 46, 78, 24});
+}
+
+// ---- wiring, recaps and interlocks
+
+void ChoicePages::wire(fopa::Controls& controls, const ui::ValidityPictures& pictures) {
+    controls_ = &controls;
+    for (TargetDir& dir : targets_)
+        dir.field = ui::dirField(
+            &window_, dir.path, dir.indicator, dir.browse, dir.explore,
+            QStringLiteral("Sélectionnez le répertoire [%1] :").arg(ui::qs(dir.promptName)), pictures);
+    for (std::size_t i = 0; i < groups_.size(); ++i)
+        connect(groups_[i].radio, &RadioGroup::clicked, this, [this, i] { showRecap(i); });
+    refreshRecaps();
+    // toggled, not clicked: a box set by another interlock or by a profile load runs its own rule too.
+    const std::pair<QCheckBox*, const char*> interlocks[] = {
+        {cbDblNom_, "cbDblNom"},         {cbDblNomDiff_, "cbDblNomDiff"}, {cbDblRep_, "cbDblRep"},
+        {cbDblRepDiff_, "cbDblRepDiff"}, {cbDblTaille_, "cbDblTaille"},   {cbDblMD5_, "cbDblMD5"},
+    };
+    for (const auto& [box, name] : interlocks)
+        connect(box, &QCheckBox::toggled, this, [this, name = name] { applyInterlocks(name); });
+}
+
+void ChoicePages::start() {
+    PageControl2_->setCurrentWidget(TS21_);
+    PageControl3_->setCurrentWidget(TS31_);
+    for (TargetDir& dir : targets_)
+        dir.field->refresh();
+}
+
+void ChoicePages::showRecap(std::size_t group) {
+    const RadioGroup* radio = groups_[group].radio;
+    // Nothing selected (a profile may hold an index out of range) shows nothing.
+    groups_[group].recap->setText(radio->items().value(radio->itemIndex()));
+}
+
+void ChoicePages::refreshRecaps() {
+    for (std::size_t i = 0; i < groups_.size(); ++i)
+        showRecap(i);
+}
+
+// The rules are the catalogue's, the same for the console's controls.
+void ChoicePages::applyInterlocks(const char* box) {
+    const bool state = controls_->checked(box);
+    for (const fopa::catalogue::Interlock& rule : fopa::catalogue::interlocks())
+        if (rule.box == box && rule.when == state) controls_->setChecked(std::string(rule.other), rule.then);
+}
+
+void ChoicePages::sameDirectory(bool same) {
+    cbR1R2id_->setEnabled(same);
 }

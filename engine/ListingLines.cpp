@@ -1,0 +1,27 @@
+#include "engine/ListingLines.h"
+
+#include "engine/TabMain.h"
+
+namespace fopa {
+
+namespace {
+
+template <typename Entry>
+void eachLine(const Entry* entry, const ListingLineSink& show, Pump& pump) {
+    for (; entry; entry = entry->next) {
+        show(listingLine(*entry));
+        pump.pump();
+    }
+}
+
+}  // namespace
+
+void eachListingLine(const rep* first, const ListingLineSink& show, Pump& pump) {
+    eachLine(first, show, pump);
+}
+
+void eachListingLine(const fic* first, const ListingLineSink& show, Pump& pump) {
+    eachLine(first, show, pump);
+}
+
+}  // namespace fopa
