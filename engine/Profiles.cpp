@@ -50,6 +50,17 @@ bool isTargetDirectory(const Control& control) {
     return false;
 }
 
+// The blocks a load sets in turn, before the targets.
+bool isWorkingDirectory(const Control& control) {
+    return control.stored.saved == Saved::WithDirectories && !isTargetDirectory(control);
+}
+bool isInterface(const Control& control) {
+    return control.stored.saved == Saved::WithInterface;
+}
+bool isCriterionOrGroup(const Control& control) {
+    return control.stored.saved == Saved::Always && !isBlockBox(control);
+}
+
 bool written(const Control& control, bool withDirectories, bool withInterface) {
     switch (control.stored.saved) {
         case Saved::Always:
@@ -331,17 +342,9 @@ std::string loadProfile(const std::string& store, std::string_view name, Control
     const bool withInterface = flag(Box::ExportInterface);
     // In blocks, each in catalogue order, so that the later control wins an interlock: the working
     // directories, the interface, the criteria and groups, and the targets last, read or asked for.
-    if (withDirectories)
-        applyWhere(
-            [](const Control& c) {
-                return c.stored.saved == Saved::WithDirectories && !isTargetDirectory(c);
-            },
-            file, name, controls);
-    if (withInterface)
-        applyWhere([](const Control& c) { return c.stored.saved == Saved::WithInterface; }, file, name,
-                   controls);
-    applyWhere([](const Control& c) { return c.stored.saved == Saved::Always && !isBlockBox(c); }, file, name,
-               controls);
+    if (withDirectories) applyWhere(isWorkingDirectory, file, name, controls);
+    if (withInterface) applyWhere(isInterface, file, name, controls);
+    applyWhere(isCriterionOrGroup, file, name, controls);
     if (withDirectories)
         setTargets(file, name, controls);
     else
