@@ -12,88 +12,163 @@ namespace {
 
 using std::string_view_literals::operator""sv;
 
-constexpr Control check(std::string_view name, bool initial) {
-    return {name, Kind::Check, initial ? "1"sv : "0"sv, {}};
+constexpr Control check(Box field, std::string_view name, bool initial, Stored stored = {}) {
+    return {name, Kind::Check, initial ? "1"sv : "0"sv, {}, std::uint8_t(field), stored};
 }
-constexpr Control edit(std::string_view name, std::string_view initial) {
-    return {name, Kind::Text, initial, {}};
+constexpr Control edit(Edit field, std::string_view name, std::string_view initial, Stored stored = {}) {
+    return {name, Kind::Text, initial, {}, std::uint8_t(field), stored};
+}
+// Kept in a profile under its own name.
+constexpr Stored byName(std::string_view name, Saved saved, bool checkedWhenMissing = false) {
+    return {name, saved, checkedWhenMissing};
+}
+constexpr Stored directory(std::string_view key) {
+    return {key, Saved::WithDirectories};
 }
 
-// The rule groups take their items from the choice model's table.
+// The rule groups take their items from the choice model's table, and are kept under their code ("AA").
 std::array<Control, rules::kGroupCount> ruleGroups() {
     static constexpr std::array<std::string_view, rules::kGroupCount> kNames = {
         "rgAA", "rgAB", "rgAC", "rgBA", "rgBB", "rgCA", "rgCB", "rgDA", "rgDB",
         "rgDC", "rgEA", "rgEB", "rgFA", "rgFB", "rgGA", "rgGB", "rgGC"};
     std::array<Control, rules::kGroupCount> groups{};
     for (std::size_t i = 0; i < groups.size(); ++i)
-        groups[i] = {kNames[i], Kind::Choice, "0", rules::kGroups[i].items};
+        groups[i] = {kNames[i],
+                     Kind::Choice,
+                     "0",
+                     rules::kGroups[i].items,
+                     std::uint8_t(i),
+                     {rules::kGroups[i].code, Saved::Always}};
     return groups;
 }
 
 const std::vector<Control>& all() {
     static const std::vector<Control> kAll = [] {
         std::vector<Control> list = {
-            // Page [1]: the working directories, the profile box.
-            edit("edDossier1", "~/rep1"),
-            edit("edDossier2", "~/rep2"),
-            edit("EditFiltre1", "*.*"),
-            edit("EditFiltre2", "*.*"),
-            check("CBSousDossier1", true),
-            check("CBSousDossier2", true),
-            check("cbListingR1", false),
-            check("cbListingR2", false),
-            edit("edProfil", ""),
-            {"cbProfil", Kind::List, "", {}},
-            check("cbExportRep", false),
-            check("cbExportALL", false),
-            // Pages [2] and [3]: the target directories and the duplicate criteria.
-            edit("edDossierAB", "~/repAB"),
-            edit("edDossierAC", "~/repAC"),
-            edit("edDossierBB", "~/repB"),
-            edit("edDossierCB", "~/repC"),
-            edit("edDossierDB", "~/repDB"),
-            edit("edDossierDC", "~/repDC"),
-            edit("edDossierEB", "~/repE"),
-            edit("edDossierFB", "~/repF"),
-            edit("edDossierGB", "~/repGb"),
-            edit("edDossierGC", "~/repGc"),
-            check("cbDblNom", true),
-            check("cbDblNomDiff", false),
-            check("cbDblRep", true),
-            check("cbDblRepDiff", false),
-            check("cbDblTaille", true),
-            check("cbDblDate", true),
-            check("cbR1R2id", false),
-            check("cbDblMD5", false),
-            // Page [4]: the planned-action views.
-            check("cbRepScroll", true),
-            check("cbNRFRep", true),
-            check("cbFicScroll", true),
-            check("cbNRFFic", true),
-            // Pages [5] and [6]: scripts, logs, the failure prompt.
-            edit("edBAT1", "@/actions1.sh"),
-            edit("edBAT2", "@/actions2.sh"),
-            edit("edBAT3", "@/actions3.sh"),
-            edit("edLogOk", "@/ok.log"),
-            edit("edLogBAD", "@/bad.log"),
-            check("cbStopRun", true),
-            // Deleted and replaced files go to the trash of their volume.
-            check("cbTrash", true),
+            // What the profile holds besides the choices every profile keeps.
+            check(Box::ExportDirectories, "cbExportRep", false, {"isSaveDir", Saved::Always}),
+            check(Box::ExportInterface, "cbExportALL", false, {"isSaveALL", Saved::Always}),
+            // The working directories, then the target directories of pages [2] and [3].
+            edit(Edit::Root1, "edDossier1", "~/rep1", directory("dirR1")),
+            edit(Edit::Root2, "edDossier2", "~/rep2", directory("dirR2")),
+            edit(Edit::TargetAB, "edDossierAB", "~/repAB", directory("dirAB")),
+            edit(Edit::TargetAC, "edDossierAC", "~/repAC", directory("dirAC")),
+            edit(Edit::TargetBB, "edDossierBB", "~/repB", directory("dirBB")),
+            edit(Edit::TargetCB, "edDossierCB", "~/repC", directory("dirCB")),
+            edit(Edit::TargetDB, "edDossierDB", "~/repDB", directory("dirDB")),
+            edit(Edit::TargetDC, "edDossierDC", "~/repDC", directory("dirDC")),
+            edit(Edit::TargetEB, "edDossierEB", "~/repE", directory("dirEB")),
+            edit(Edit::TargetFB, "edDossierFB", "~/repF", directory("dirFB")),
+            edit(Edit::TargetGB, "edDossierGB", "~/repGb", directory("dirGB")),
+            edit(Edit::TargetGC, "edDossierGC", "~/repGc", directory("dirGC")),
+            // The interface: filters and boxes of page [1], the planned-action views of page [4], the
+            // failure prompt of page [6], the trash.
+            edit(Edit::Filter1, "EditFiltre1", "*.*", byName("EditFiltre1", Saved::WithInterface)),
+            edit(Edit::Filter2, "EditFiltre2", "*.*", byName("EditFiltre2", Saved::WithInterface)),
+            check(Box::SubDirectories1, "CBSousDossier1", true,
+                  byName("CBSousDossier1", Saved::WithInterface, true)),
+            check(Box::SubDirectories2, "CBSousDossier2", true,
+                  byName("CBSousDossier2", Saved::WithInterface, true)),
+            check(Box::Listing1, "cbListingR1", false, byName("cbListingR1", Saved::WithInterface)),
+            check(Box::Listing2, "cbListingR2", false, byName("cbListingR2", Saved::WithInterface)),
+            check(Box::ScrollDirLines, "cbRepScroll", true,
+                  byName("cbRepScroll", Saved::WithInterface, true)),
+            check(Box::HideIdleDirLines, "cbNRFRep", true, byName("cbNRFRep", Saved::WithInterface, true)),
+            check(Box::ScrollFileLines, "cbFicScroll", true,
+                  byName("cbFicScroll", Saved::WithInterface, true)),
+            check(Box::HideIdleFileLines, "cbNRFFic", true, byName("cbNRFFic", Saved::WithInterface, true)),
+            check(Box::StopOnFailure, "cbStopRun", true, byName("cbStopRun", Saved::WithInterface, true)),
+            // Our own interface key: a store written before it knew of the trash keeps it on.
+            check(Box::Trash, "cbTrash", true, byName("cbTrash", Saved::WithInterface, true)),
+            // The duplicate criteria of page [3]; a profile without them has none checked.
+            check(Box::SameName, "cbDblNom", true, byName("cbDblNom", Saved::Always)),
+            check(Box::OtherName, "cbDblNomDiff", false, byName("cbDblNomDiff", Saved::Always)),
+            check(Box::SamePath, "cbDblRep", true, byName("cbDblRep", Saved::Always)),
+            check(Box::OtherPath, "cbDblRepDiff", false, byName("cbDblRepDiff", Saved::Always)),
+            check(Box::SameSize, "cbDblTaille", true, byName("cbDblTaille", Saved::Always)),
+            check(Box::SameDate, "cbDblDate", true, byName("cbDblDate", Saved::Always)),
+            check(Box::SameDirectory, "cbR1R2id", false, byName("cbR1R2id", Saved::Always)),
+            check(Box::Digest, "cbDblMD5", false, byName("cbDblMD5", Saved::Always)),
         };
         for (const Control& group : ruleGroups())
             list.push_back(group);
+        // Not kept in a profile: the profile box of page [1], the scripts and logs of pages [5] and [6].
+        const std::initializer_list<Control> unkept = {
+            edit(Edit::ProfileName, "edProfil", ""),
+            {"cbProfil", Kind::List, "", {}, std::uint8_t(Edit::ProfileSelected), {}},
+            edit(Edit::Script1, "edBAT1", "@/actions1.sh"),
+            edit(Edit::Script2, "edBAT2", "@/actions2.sh"),
+            edit(Edit::Script3, "edBAT3", "@/actions3.sh"),
+            edit(Edit::LogOk, "edLogOk", "@/ok.log"),
+            edit(Edit::LogBad, "edLogBAD", "@/bad.log"),
+        };
+        list.insert(list.end(), unkept);
         return list;
     }();
     return kAll;
 }
 
-constexpr std::array<Interlock, 6> kInterlocks = {{
-    {"cbDblNom", true, "cbDblNomDiff", false},
-    {"cbDblNomDiff", true, "cbDblNom", false},
-    {"cbDblRep", true, "cbDblRepDiff", false},
-    {"cbDblRepDiff", true, "cbDblRep", false},
-    {"cbDblTaille", false, "cbDblMD5", false},
-    {"cbDblMD5", true, "cbDblTaille", true},
+// The field a control holds, with its kinds merged as the Controls port reads them: a box, a text, a group.
+enum class FieldKind { Box, Edit, Group };
+FieldKind fieldKindOf(Kind kind) {
+    switch (kind) {
+        case Kind::Check:
+            return FieldKind::Box;
+        case Kind::Text:
+        case Kind::List:
+            return FieldKind::Edit;
+        case Kind::Choice:
+            break;
+    }
+    return FieldKind::Group;
+}
+
+// The controls of one kind of field, by field. Built once; a field that no control holds, or that two
+// hold, is a fault of the table above and fails at the first use.
+template <std::size_t Count>
+struct FieldIndex {
+    std::array<const Control*, Count> controls{};
+    std::array<std::string, Count> names;
+
+    explicit FieldIndex(FieldKind kind) {
+        for (const Control& control : all()) {
+            if (fieldKindOf(control.kind) != kind) continue;
+            const Control*& slot = controls.at(control.field);
+            if (slot) throw std::logic_error("two controls of the catalogue hold one field");
+            slot = &control;
+            names[control.field] = std::string(control.name);
+        }
+        for (const Control* control : controls)
+            if (!control) throw std::logic_error("a field that no control of the catalogue holds");
+    }
+};
+
+const FieldIndex<kBoxCount>& boxes() {
+    static const FieldIndex<kBoxCount> kIndex(FieldKind::Box);
+    return kIndex;
+}
+const FieldIndex<kEditCount>& edits() {
+    static const FieldIndex<kEditCount> kIndex(FieldKind::Edit);
+    return kIndex;
+}
+const FieldIndex<rules::kGroupCount>& groups() {
+    static const FieldIndex<rules::kGroupCount> kIndex(FieldKind::Group);
+    return kIndex;
+}
+
+struct TypedInterlock {
+    Box box;
+    bool when;
+    Box other;
+    bool then;
+};
+constexpr std::array<TypedInterlock, 6> kInterlocks = {{
+    {Box::SameName, true, Box::OtherName, false},
+    {Box::OtherName, true, Box::SameName, false},
+    {Box::SamePath, true, Box::OtherPath, false},
+    {Box::OtherPath, true, Box::SamePath, false},
+    {Box::SameSize, false, Box::Digest, false},
+    {Box::Digest, true, Box::SameSize, true},
 }};
 
 }  // namespace
@@ -128,8 +203,35 @@ int initialIndex(const Control& control) {
     return control.initial.empty() ? -1 : std::stoi(std::string(control.initial));
 }
 
+const Control& of(Box box) {
+    return *boxes().controls[std::size_t(box)];
+}
+const Control& of(Edit edit) {
+    return *edits().controls[std::size_t(edit)];
+}
+const Control& of(RuleGroup group) {
+    return *groups().controls[std::size_t(group)];
+}
+const std::string& nameOf(Box box) {
+    return boxes().names[std::size_t(box)];
+}
+const std::string& nameOf(Edit edit) {
+    return edits().names[std::size_t(edit)];
+}
+const std::string& nameOf(RuleGroup group) {
+    return groups().names[std::size_t(group)];
+}
+
 std::span<const Interlock> interlocks() {
-    return kInterlocks;
+    static const std::array<Interlock, kInterlocks.size()> kNamed = [] {
+        std::array<Interlock, kInterlocks.size()> named{};
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            const TypedInterlock& rule = kInterlocks[i];
+            named[i] = {nameOf(rule.box), rule.when, nameOf(rule.other), rule.then};
+        }
+        return named;
+    }();
+    return kNamed;
 }
 
 }  // namespace fopa::catalogue

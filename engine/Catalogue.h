@@ -1,14 +1,18 @@
 // The catalogue of controls: every control that the logic or the profile store reads or sets, with its kind,
-// its value when the program starts and, for a rule group, its items. The window builds those controls from
-// it; the console front end holds the same state in CatalogueControls.
+// its value when the program starts, for a rule group its items, the typed field it holds (engine/Settings)
+// and how a profile keeps it. It is the one place that names them: the engine reads and sets them by field,
+// the profile store writes and loads them from it. The window builds those controls from it; the console
+// front end holds the same state in CatalogueControls.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "core/Ports.h"
+#include "engine/Settings.h"
 
 namespace fopa::catalogue {
 
@@ -19,6 +23,17 @@ enum class Kind {
     List,    // the profile list: the text of the selected item ("" when none)
 };
 
+// When a profile save writes the control (and a load reads it): always, with "Exporter Répertoires", with
+// "Exporter Interface", or never (it is not a choice a profile keeps).
+enum class Saved { Always, WithDirectories, WithInterface, Never };
+
+// How a profile keeps a control: under its key, for a box with the state a missing key reads as.
+struct Stored {
+    std::string_view key;
+    Saved saved = Saved::Never;
+    bool checkedWhenMissing = false;
+};
+
 struct Control {
     std::string_view name;
     Kind kind;
@@ -26,12 +41,24 @@ struct Control {
     // directory and "@/" for the program's data home (logs and scripts).
     std::string_view initial;
     std::span<const std::string_view> items;  // Choice only
+    // The value of Box (Check), Edit (Text, List) or RuleGroup (Choice) that the control holds.
+    std::uint8_t field = 0;
+    Stored stored;
 };
 
+// In the order a profile save writes them, those a profile does not keep last.
 std::span<const Control> controls();
 // The control of that name; an unknown name throws std::logic_error.
 const Control& named(std::string_view name);
 bool contains(std::string_view name);
+
+// The control that holds a field, and its name as the Controls port takes it.
+const Control& of(Box box);
+const Control& of(Edit edit);
+const Control& of(RuleGroup group);
+const std::string& nameOf(Box box);
+const std::string& nameOf(Edit edit);
+const std::string& nameOf(RuleGroup group);
 
 std::string initialText(const Control& control);
 bool initiallyChecked(const Control& control);

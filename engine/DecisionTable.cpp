@@ -30,8 +30,8 @@ std::string codeOf(const Group& group, int item) {
 
 bool Planner::idle() const {
     for (const Group* group : rules_.groups)
-        if (choices_.itemIndex(group->control) != 0) return false;
-    return choices_.checked(rules_.filterBox);
+        if (settings_.item(group->group) != 0) return false;
+    return settings_.checked(rules_.filterBox);
 }
 
 void Planner::plan(const Decision& decision) {
@@ -40,9 +40,9 @@ void Planner::plan(const Decision& decision) {
 }
 
 void Planner::handle(const Group& group, const Decision& decision) {
-    const int item = choices_.itemIndex(group.control);
+    const int item = settings_.item(group.group);
     if (item < 0 || static_cast<std::size_t>(item) >= group.choices.size()) return;  // nothing selected
-    if (item == 0 && choices_.checked(rules_.filterBox)) return;
+    if (item == 0 && settings_.checked(rules_.filterBox)) return;
     const Choice& choice = group.choices[static_cast<std::size_t>(item)];
     const std::string code = codeOf(group, item);
     if (gate_) {

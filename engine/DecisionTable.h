@@ -16,6 +16,7 @@
 
 #include "core/Func.h"
 #include "core/Ports.h"
+#include "engine/Settings.h"
 
 namespace fopa::table {
 
@@ -128,7 +129,7 @@ private:
 // A rule group: its radio group, the letters of its codes ("DA" in "[DA.02]"), the code colour of its pass
 // and its items, item 0 ("do nothing") first.
 struct Group {
-    const char* control;
+    RuleGroup group;
     std::string_view code;
     Colour colour;
     std::span<const Choice> choices;
@@ -154,16 +155,16 @@ public:
 // lines of their item 0.
 struct Rules {
     std::span<const Group* const> groups;
-    const char* filterBox;
+    Box filterBox;
 };
 
 // Turns the choice of each group into its lines and their entries, reading the choice when it is taken: a
 // change made while the pass pumps applies to the entries decided on after it.
 class Planner {
 public:
-    Planner(const Rules& rules, const Choices& choices, PlanView& view, ActionLists& lists,
+    Planner(const Rules& rules, SettingsReader settings, PlanView& view, ActionLists& lists,
             Gate* gate = nullptr)
-        : rules_(rules), choices_(choices), view_(view), lists_(lists), gate_(gate) {}
+        : rules_(rules), settings_(settings), view_(view), lists_(lists), gate_(gate) {}
 
     // Every group at item 0 while such lines are hidden: the pass would write and plan nothing.
     bool idle() const;
@@ -176,7 +177,7 @@ private:
     void add(const Entry& entry, const Decision& decision);
 
     const Rules rules_;
-    const Choices& choices_;
+    const SettingsReader settings_;
     PlanView& view_;
     ActionLists& lists_;
     Gate* gate_;

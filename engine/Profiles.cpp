@@ -1,6 +1,7 @@
 #include "engine/Profiles.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/Paths.h"
@@ -13,159 +14,125 @@ namespace {
 
 using platform::ini::IniFile;
 
-constexpr Row boolRow(std::string_view key, Saved saved, bool checkedByDefault) {
-    return {key, key, Kind::Bool, saved, checkedByDefault};
+using catalogue::Control;
+
+Kind kindOf(const Control& control) {
+    switch (control.kind) {
+        case catalogue::Kind::Check:
+            return Kind::Bool;
+        case catalogue::Kind::Choice:
+            return Kind::Int;
+        case catalogue::Kind::Text:
+        case catalogue::Kind::List:
+            break;
+    }
+    return Kind::Text;
 }
-constexpr Row dirRow(std::string_view key, std::string_view edit) {
-    return {key, edit, Kind::Text, Saved::WithDirectories};
-}
-constexpr Row groupRow(std::string_view code, std::string_view radio) {
-    return {code, radio, Kind::Int, Saved::Always};
+
+bool kept(const Control& control) {
+    return control.stored.saved != Saved::Never;
 }
 
-constexpr std::array<Row, kRowCount> kRows = {{
-    {"isSaveDir", "cbExportRep", Kind::Bool, Saved::Always},
-    {"isSaveALL", "cbExportALL", Kind::Bool, Saved::Always},
-    dirRow("dirR1", "edDossier1"),
-    dirRow("dirR2", "edDossier2"),
-    dirRow("dirAB", "edDossierAB"),
-    dirRow("dirAC", "edDossierAC"),
-    dirRow("dirBB", "edDossierBB"),
-    dirRow("dirCB", "edDossierCB"),
-    dirRow("dirDB", "edDossierDB"),
-    dirRow("dirDC", "edDossierDC"),
-    dirRow("dirEB", "edDossierEB"),
-    dirRow("dirFB", "edDossierFB"),
-    dirRow("dirGB", "edDossierGB"),
-    dirRow("dirGC", "edDossierGC"),
-    {"EditFiltre1", "EditFiltre1", Kind::Text, Saved::WithInterface},
-    {"EditFiltre2", "EditFiltre2", Kind::Text, Saved::WithInterface},
-    boolRow("CBSousDossier1", Saved::WithInterface, true),
-    boolRow("CBSousDossier2", Saved::WithInterface, true),
-    boolRow("cbListingR1", Saved::WithInterface, false),
-    boolRow("cbListingR2", Saved::WithInterface, false),
-    boolRow("cbRepScroll", Saved::WithInterface, true),
-    boolRow("cbNRFRep", Saved::WithInterface, true),
-    boolRow("cbFicScroll", Saved::WithInterface, true),
-    boolRow("cbNRFFic", Saved::WithInterface, true),
-    boolRow("cbStopRun", Saved::WithInterface, true),
-    // Our own interface key: a store written before it knew of the trash keeps it on.
-    boolRow("cbTrash", Saved::WithInterface, true),
-    boolRow("cbDblNom", Saved::Always, false),
-    boolRow("cbDblNomDiff", Saved::Always, false),
-    boolRow("cbDblRep", Saved::Always, false),
-    boolRow("cbDblRepDiff", Saved::Always, false),
-    boolRow("cbDblTaille", Saved::Always, false),
-    boolRow("cbDblDate", Saved::Always, false),
-    boolRow("cbR1R2id", Saved::Always, false),
-    boolRow("cbDblMD5", Saved::Always, false),
-    groupRow("AA", "rgAA"),
-    groupRow("AB", "rgAB"),
-    groupRow("AC", "rgAC"),
-    groupRow("BA", "rgBA"),
-    groupRow("BB", "rgBB"),
-    groupRow("CA", "rgCA"),
-    groupRow("CB", "rgCB"),
-    groupRow("DA", "rgDA"),
-    groupRow("DB", "rgDB"),
-    groupRow("DC", "rgDC"),
-    groupRow("EA", "rgEA"),
-    groupRow("EB", "rgEB"),
-    groupRow("FA", "rgFA"),
-    groupRow("FB", "rgFB"),
-    groupRow("GA", "rgGA"),
-    groupRow("GB", "rgGB"),
-    groupRow("GC", "rgGC"),
-}};
+bool holds(const Control& control, Box box) {
+    return control.kind == catalogue::Kind::Check && control.field == std::uint8_t(box);
+}
 
-constexpr std::array<TargetQuestion, 10> kTargetQuestions = {{
-    {"AB", "DossierAB", "Répertoire AB"},
-    {"AC", "DossierAC", "Répertoire AC"},
-    {"BB", "DossierBB", "Répertoire BB"},
-    {"CB", "DossierCB", "Répertoire CB"},
-    {"DB", "DossierDB", "Répertoire DB"},
-    {"DC", "DossierDC", "Répertoire DC"},
-    {"EB", "DossierEB", "Répertoire EB"},
-    {"FB", "DossierFB", "Répertoire FB"},
-    {"GB", "DossierGB", "Répertoire GB"},
-    {"GC", "DossierGC", "Répertoire GC"},
-}};
+// The two boxes that say which blocks the profile holds: saved with it, but a load reads them from the file.
+bool isBlockBox(const Control& control) {
+    return holds(control, Box::ExportDirectories) || holds(control, Box::ExportInterface);
+}
 
-// Row indexes of the blocks a load sets in turn.
-constexpr std::size_t kFirstInterfaceRow = 14;
-constexpr std::size_t kFirstCriterionRow = 26;
-constexpr std::size_t kFirstGroupRow = 34;
+// A target directory is set after everything else, from the file or from a question.
+bool isTargetDirectory(const Control& control) {
+    if (control.kind != catalogue::Kind::Text) return false;
+    for (const TargetGroup& target : kTargetGroups)
+        if (control.field == std::uint8_t(target.directory)) return true;
+    return false;
+}
 
-bool written(const Row& row, bool withDirectories, bool withInterface) {
-    switch (row.saved) {
+// The blocks a load sets in turn, before the targets.
+bool isWorkingDirectory(const Control& control) {
+    return control.stored.saved == Saved::WithDirectories && !isTargetDirectory(control);
+}
+bool isInterface(const Control& control) {
+    return control.stored.saved == Saved::WithInterface;
+}
+bool isCriterionOrGroup(const Control& control) {
+    return control.stored.saved == Saved::Always && !isBlockBox(control);
+}
+
+bool written(const Control& control, bool withDirectories, bool withInterface) {
+    switch (control.stored.saved) {
         case Saved::Always:
             return true;
         case Saved::WithDirectories:
             return withDirectories;
         case Saved::WithInterface:
             return withInterface;
+        case Saved::Never:
+            break;
     }
     return false;
 }
 
-std::string valueOf(const Row& row, const Controls& controls) {
-    switch (row.kind) {
+std::string valueOf(const Control& control, const Controls& controls) {
+    const std::string name(control.name);
+    switch (kindOf(control)) {
         case Kind::Bool:
-            return controls.checked(std::string(row.control)) ? "1" : "0";
+            return controls.checked(name) ? "1" : "0";
         case Kind::Text:
-            return controls.text(std::string(row.control));
+            return controls.text(name);
         case Kind::Int:
-            return std::to_string(controls.itemIndex(std::string(row.control)));
+            return std::to_string(controls.itemIndex(name));
     }
     return {};
 }
 
-// Sets one control from its row; a missing key or a value that is no number takes the row's default.
-void apply(const Row& row, const IniFile& file, std::string_view name, Controls& controls) {
-    switch (row.kind) {
+// Sets one control from its key; a missing key or a value that is no number takes the control's default.
+void apply(const Control& control, const IniFile& file, std::string_view name, Controls& controls) {
+    const std::string_view key = control.stored.key;
+    const std::string controlName(control.name);
+    switch (kindOf(control)) {
         case Kind::Bool:
-            controls.setChecked(std::string(row.control), file.readBool(name, row.key, row.checkedByDefault));
+            controls.setChecked(controlName, file.readBool(name, key, control.stored.checkedWhenMissing));
             return;
         case Kind::Text:
-            controls.setText(std::string(row.control), file.readText(name, row.key, ""));
+            controls.setText(controlName, file.readText(name, key, ""));
             return;
         case Kind::Int: {
             // At or above the number of items selects the last one; below 0 selects none.
-            const int count = controls.itemCount(std::string(row.control));
-            const int stored = file.readInt(name, row.key, 0);
-            controls.setItemIndex(std::string(row.control), stored < 0 ? -1 : std::min(stored, count - 1));
+            const int count = controls.itemCount(controlName);
+            const int stored = file.readInt(name, key, 0);
+            controls.setItemIndex(controlName, stored < 0 ? -1 : std::min(stored, count - 1));
             return;
         }
     }
 }
 
-void applyRows(std::size_t first, std::size_t last, const IniFile& file, std::string_view name,
-               Controls& controls) {
-    for (std::size_t i = first; i < last; ++i)
-        apply(kRows[i], file, name, controls);
-}
-
-const Row& targetRow(std::string_view group) {
-    for (const Row& row : kRows)
-        if (row.kind == Kind::Text && row.key.substr(3) == group) return row;
-    return kRows[0];
+// Sets, in catalogue order, each control the profile keeps that `wanted` selects.
+template <typename Wanted>
+void applyWhere(Wanted wanted, const IniFile& file, std::string_view name, Controls& controls) {
+    for (const Control& control : catalogue::controls())
+        if (kept(control) && wanted(control)) apply(control, file, name, controls);
 }
 
 // Without stored directories, each group whose choice needs its target is asked for it.
 void askTargets(Controls& controls, Questions& questions) {
-    for (const TargetQuestion& question : kTargetQuestions) {
-        const std::string radio = "rg" + std::string(question.group);
-        if (controls.itemIndex(radio) <= 0) continue;
+    SettingsWriter settings(controls);
+    for (std::size_t i = 0; i < kTargetGroups.size(); ++i) {
+        const TargetGroup& target = kTargetGroups[i];
+        if (settings.item(target.group) <= 0) continue;
+        const TargetQuestion& question = targetQuestions()[i];
         const std::string fallback = defaultTargetDir(question.group);
         const std::optional<std::string> answer =
             questions.inputBox(std::string(question.caption), std::string(question.prompt), fallback);
-        controls.setText(std::string(targetRow(question.group).control), answer.value_or(fallback));
+        settings.set(target.directory, answer.value_or(fallback));
     }
 }
 
 void setTargets(const IniFile& file, std::string_view name, Controls& controls) {
-    for (const TargetQuestion& question : kTargetQuestions)
-        apply(targetRow(question.group), file, name, controls);
+    for (const TargetGroup& target : kTargetGroups)
+        apply(catalogue::of(target.directory), file, name, controls);
 }
 
 // Waits for the store's lock. A lock file that is there but cannot be used (a link, not a regular file, not
@@ -243,11 +210,40 @@ std::string readingOf(std::string_view name) {
 }  // namespace
 
 const std::array<Row, kRowCount>& rows() {
+    static const std::array<Row, kRowCount> kRows = [] {
+        std::array<Row, kRowCount> rows{};
+        std::size_t count = 0;
+        for (const Control& control : catalogue::controls())
+            if (kept(control))
+                rows.at(count++) = {control.stored.key, control.name, kindOf(control), control.stored.saved,
+                                    control.stored.checkedWhenMissing};
+        if (count != kRowCount) throw std::logic_error("the catalogue keeps another number of rows");
+        return rows;
+    }();
     return kRows;
 }
 
+// "DossierAB", "Répertoire AB": the caption and prompt of each group's question, from its code.
 const std::array<TargetQuestion, 10>& targetQuestions() {
-    return kTargetQuestions;
+    struct Texts {
+        std::string caption;
+        std::string prompt;
+    };
+    static const std::array<Texts, kTargetGroups.size()> kTexts = [] {
+        std::array<Texts, kTargetGroups.size()> texts;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::string code(groupCode(kTargetGroups[i].group));
+            texts[i] = {"Dossier" + code, "Répertoire " + code};
+        }
+        return texts;
+    }();
+    static const std::array<TargetQuestion, 10> kQuestions = [] {
+        std::array<TargetQuestion, 10> questions;
+        for (std::size_t i = 0; i < questions.size(); ++i)
+            questions[i] = {groupCode(kTargetGroups[i].group), kTexts[i].caption, kTexts[i].prompt};
+        return questions;
+    }();
+    return kQuestions;
 }
 
 std::string defaultTargetDir(std::string_view group) {
@@ -297,15 +293,16 @@ std::vector<std::string> sortedNames(const std::string& store) {
 
 std::string saveProfile(const std::string& store, std::string_view name, const Controls& controls) {
     if (!platform::ini::validSectionName(name)) return invalidNameMessage(name);
-    const bool withDirectories = controls.checked("cbExportRep");
-    const bool withInterface = controls.checked("cbExportALL");
+    const SettingsReader settings(controls);
+    const bool withDirectories = settings.checked(Box::ExportDirectories);
+    const bool withInterface = settings.checked(Box::ExportInterface);
     // The controls are read and checked before the lock is taken: it is held only for the file work.
     std::vector<std::pair<std::string_view, std::string>> values;
-    for (const Row& row : kRows) {
-        if (!written(row, withDirectories, withInterface)) continue;
-        std::string value = valueOf(row, controls);
-        if (!platform::ini::validValue(value)) return invalidValueMessage(row.control);
-        values.emplace_back(row.key, std::move(value));
+    for (const Control& control : catalogue::controls()) {
+        if (!written(control, withDirectories, withInterface)) continue;
+        std::string value = valueOf(control, controls);
+        if (!platform::ini::validValue(value)) return invalidValueMessage(control.name);
+        values.emplace_back(control.stored.key, std::move(value));
     }
     platform::FileLock lock;
     if (std::string failure = lockStore(store, lock); !failure.empty()) return failure;
@@ -337,12 +334,17 @@ std::string loadProfile(const std::string& store, std::string_view name, Control
     // A store that cannot be read says why, beside the usual message.
     if (file.loadError()) return std::string(kMissingProfile) + "\n" + platform::errorText(file.loadError());
     if (!file.hasKeys(name)) return std::string(kMissingProfile);
-    const bool withDirectories = file.readBool(name, "isSaveDir", false);
-    const bool withInterface = file.readBool(name, "isSaveALL", false);
-    if (withDirectories) applyRows(2, 4, file, name, controls);
-    if (withInterface) applyRows(kFirstInterfaceRow, kFirstCriterionRow, file, name, controls);
-    applyRows(kFirstCriterionRow, kFirstGroupRow, file, name, controls);
-    applyRows(kFirstGroupRow, kRows.size(), file, name, controls);
+    const auto flag = [&](Box box) {
+        const Control& control = catalogue::of(box);
+        return file.readBool(name, control.stored.key, control.stored.checkedWhenMissing);
+    };
+    const bool withDirectories = flag(Box::ExportDirectories);
+    const bool withInterface = flag(Box::ExportInterface);
+    // In blocks, each in catalogue order, so that the later control wins an interlock: the working
+    // directories, the interface, the criteria and groups, and the targets last, read or asked for.
+    if (withDirectories) applyWhere(isWorkingDirectory, file, name, controls);
+    if (withInterface) applyWhere(isInterface, file, name, controls);
+    applyWhere(isCriterionOrGroup, file, name, controls);
     if (withDirectories)
         setTargets(file, name, controls);
     else

@@ -1,6 +1,7 @@
 // Profiles: named sets of the user's choices kept in the store (one initialization-file section per
-// profile). The keys are a table of rows, each the state of one control; the window reads and sets its
-// controls through the Controls port, so the whole save and load run below the window.
+// profile). The keys are rows, each the state of one control, taken from the catalogue (engine/Catalogue),
+// which says under which key and with which block a profile keeps each control; the window reads and sets
+// its controls through the Controls port, so the whole save and load run below the window.
 #pragma once
 
 #include <array>
@@ -10,13 +11,13 @@
 #include <vector>
 
 #include "core/Ports.h"
+#include "engine/Catalogue.h"
 
 namespace fopa::profiles {
 
 enum class Kind { Bool, Text, Int };
-// When a save writes the row (and a load reads it): always, with "Exporter Répertoires", with "Exporter
-// Interface".
-enum class Saved { Always, WithDirectories, WithInterface };
+// When a save writes the row (and a load reads it). A row is never Saved::Never.
+using Saved = catalogue::Saved;
 
 struct Row {
     std::string_view key;
@@ -27,10 +28,11 @@ struct Row {
 };
 
 inline constexpr std::size_t kRowCount = 51;
-// In the order a save writes them.
+// In the order a save writes them: the catalogue's controls that a profile keeps, in its order.
 const std::array<Row, kRowCount>& rows();
 
-// A target directory asked for when a profile without directories selects a choice that needs one.
+// A target directory asked for when a profile without directories selects a choice that needs one, in the
+// order of kTargetGroups.
 struct TargetQuestion {
     std::string_view group;    // "AB"
     std::string_view caption;  // "DossierAB"

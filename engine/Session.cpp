@@ -11,6 +11,7 @@
 #include "engine/Paths.h"
 #include "engine/Profiles.h"
 #include "engine/Scripts.h"
+#include "engine/Settings.h"
 #include "engine/TabAction.h"
 #include "engine/TabFic.h"
 #include "engine/TabRep.h"
@@ -22,15 +23,6 @@
 namespace fopa {
 
 namespace {
-
-const std::string& editOf(Side side) {
-    static const std::string kEdits[] = {"edDossier1", "edDossier2"};
-    return kEdits[side == Side::R1 ? 0 : 1];
-}
-
-std::string sideControl(const char* stem, Side side) {
-    return stem + std::string(side == Side::R1 ? "1" : "2");
-}
 
 Work scanWork(Side side) {
     return side == Side::R1 ? Work::ScanR1 : Work::ScanR2;
@@ -179,8 +171,9 @@ public:
     }
     bool addFailure(const std::string& line) override {
         logFailure(line);
-        Controls& controls = session_.ports_.controls;
-        if (!controls.checked("cbStopRun")) return true;
+        // Read as it stands at each failure: "Oui pour tout" below unchecks it for the rest of the run.
+        SettingsWriter settings(session_.ports_.controls);
+        if (!settings.checked(Box::StopOnFailure)) return true;
         // While the question is up the page shows where the run stands: what is done so far, and the entry
         // that failed rather than the one started last beside it.
         shown().setCurrentAction("En échec : " + escapedLine(line));
@@ -189,7 +182,7 @@ public:
         const Answer answer = session_.questions().failurePrompt(line);
         // The time the user took to answer is not the run's: the rate and the time left leave it out.
         started_ += std::chrono::steady_clock::now() - asked;
-        if (answer == Answer::YesToAll) controls.setChecked("cbStopRun", false);
+        if (answer == Answer::YesToAll) settings.set(Box::StopOnFailure, false);
         if (answer == Answer::No) answeredNo_ = true;
         return answer != Answer::No;
     }
@@ -224,7 +217,9 @@ public:
         shown().addStopLine(one);
     }
     void setProgressText(const std::string& text) override { shown().setProgressText(text); }
-    bool mayAnswerNo() override { return session_.ports_.controls.checked("cbStopRun"); }
+    bool mayAnswerNo() override {
+        return SettingsReader(session_.ports_.controls).checked(Box::StopOnFailure);
+    }
 
 private:
     // What the progress line counts: an execution's entries and bytes, or an undo's reversals.
@@ -340,19 +335,18 @@ void Session::clearResults() {
 
 void Session::scan(Side side) {
     SideScan& result = scans_[index(side)];
-    Controls& controls = ports_.controls;
+    SettingsWriter settings(ports_.controls);
     // Holds this side's scan button and the other triggers that would rebuild the same inventory.
     const std::unique_ptr<Hold> hold = ports_.screen.hold(scanWork(side));
     ports_.screen.scanStarted(side);
     result = SideScan{};
     freeSide(state_, side);
     // The user sees the text that is scanned: a trailing separator is dropped from the edit itself.
-    const std::string typed = controls.text(editOf(side));
-    const std::string directory = withoutTrailingSeparator(typed);
-    if (directory != typed) controls.setText(editOf(side), directory);
+    const ScanSettings scan = settings.scan(side);
+    const std::string directory = withoutTrailingSeparator(scan.root);
+    if (directory != scan.root) settings.set(rootOf(side), directory);
     ScanShown shown(ports_.screen, side);
-    result = walkSide(state_, side, directory, controls.text(sideControl("EditFiltre", side)),
-                      controls.checked(sideControl("CBSousDossier", side)), ports_.pump, *ops_, &shown);
+    result = walkSide(state_, side, directory, scan.filter, scan.subDirectories, ports_.pump, *ops_, &shown);
     if (result.missing) tell(missingDirectoryMessage(directory));
     if (result.report.stopped) report_->addStopLine(stoppedLine(StoppedWork::Scan));
     ports_.screen.scanEnded(side, result, inventoryOf(state_, side));
@@ -362,16 +356,16 @@ void Session::scan(Side side) {
 }
 
 void Session::updateSameDirectory() {
-    const bool same =
-        sameWorkingDirectory(ports_.controls.text("edDossier1"), ports_.controls.text("edDossier2"));
+    SettingsWriter settings(ports_.controls);
+    const bool same = sameWorkingDirectory(settings.text(Edit::Root1), settings.text(Edit::Root2));
     ports_.screen.sameDirectory(same);
-    ports_.controls.setChecked("cbR1R2id", same);
+    settings.set(Box::SameDirectory, same);
 }
 
 bool Session::rescanStaleSides() {
     bool usable = true;
     for (const Side side : {Side::R1, Side::R2}) {
-        const std::string text = withoutTrailingSeparator(ports_.controls.text(editOf(side)));
+        const std::string text = withoutTrailingSeparator(SettingsReader(ports_.controls).text(rootOf(side)));
         const SideScan& last = scans_[index(side)];
         // A side whose last scan failed is tried again too: an empty inventory must not stand for its tree.
         if (text == last.directory && !last.failed()) continue;
@@ -389,9 +383,9 @@ void Session::exportListing(Side side, const std::string& file) {
     const std::unique_ptr<Hold> hold = ports_.screen.hold(exportWork(side));
     ports_.progress.setPosition(std::string(kExportProgressBar), 0);
     ports_.screen.listingExportStarted();
-    const ListingExportResult result =
-        fopa::exportListing(file, inventoryOf(state_, side), ports_.controls.text(editOf(side)), withDigests,
-                            ports_.progress, ports_.pump);
+    const ListingExportResult result = fopa::exportListing(file, inventoryOf(state_, side),
+                                                           SettingsReader(ports_.controls).text(rootOf(side)),
+                                                           withDigests, ports_.progress, ports_.pump);
     ports_.screen.listingExportEnded();
     if (result.stopped)
         report_->addStopLine(stoppedLine(StoppedWork::ListingExport));
@@ -418,7 +412,7 @@ void Session::importListing(Side side, const std::string& file) {
     scanned = SideScan{};
     scanned.done = true;
     scanned.directory = header.root;
-    ports_.controls.setText(editOf(side), header.root);
+    SettingsWriter(ports_.controls).set(rootOf(side), header.root);
     ports_.screen.listingImported(side, header, inventoryOf(state_, side));
     tell(importOkMessage(file));
 }
@@ -460,7 +454,9 @@ bool Session::planRunnable() {
 // Paths of a decision are its target directory's text with the relative path appended: from an empty or
 // relative text they would land under the file-system root or the current directory. Nothing is planned.
 bool Session::targetsAbsolute(SearchKind kind, bool asFailureLine) {
-    const std::optional<RelativeTarget> target = firstRelativeTarget(ports_.controls, kind);
+    const SettingsReader settings(ports_.controls);
+    const std::optional<RelativeTarget> target =
+        firstRelativeTarget(settings.rules(), settings.targets(), kind);
     if (!target) return true;
     const std::string text = relativeTargetMessage(*target);
     if (asFailureLine)
@@ -528,7 +524,7 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
     stopped_ = false;
     platform::FileLock journals;
     if (!heldJournals(journals)) return;
-    const bool trash = ports_.controls.checked("cbTrash");
+    const bool trash = SettingsReader(ports_.controls).run().trash;
     platform::TrashingFileOps ops(*ops_, trash);
     JournalWriter journal(journalDir_);
     // Made before the first action: a run whose journal cannot be written does nothing it could not undo.
@@ -621,7 +617,7 @@ void Session::exportScript(int list) {
     static constexpr std::array<bool cmdline::Flags::*, 3> kAsked = {
         &cmdline::Flags::isBat1, &cmdline::Flags::isBat2, &cmdline::Flags::isBat3};
     const bool askedByCommandLine = flags_.isBatAll || flags_.*kAsked[std::size_t(list - 1)];
-    const std::string file = ports_.controls.text("edBAT" + std::to_string(list));
+    const std::string file = SettingsReader(ports_.controls).outputs().scripts[std::size_t(list - 1)];
     using List = act* ActionLists::*;
     static constexpr std::array<List, 3> kLists = {&ActionLists::actList1, &ActionLists::actList2,
                                                    &ActionLists::actList3};
@@ -639,15 +635,16 @@ void Session::exportLog(const std::vector<std::string>& lines, const std::string
 // ---- profiles
 
 bool Session::saveProfile() {
-    const std::string failure =
-        profiles::saveProfile(profileStore_, ports_.controls.text("edProfil"), ports_.controls);
+    const std::string failure = profiles::saveProfile(
+        profileStore_, SettingsReader(ports_.controls).text(Edit::ProfileName), ports_.controls);
     if (failure.empty()) return true;
     questions().message(failure);
     return false;
 }
 
 bool Session::deleteProfile() {
-    const std::string failure = profiles::deleteProfile(profileStore_, ports_.controls.text("cbProfil"));
+    const std::string failure =
+        profiles::deleteProfile(profileStore_, SettingsReader(ports_.controls).text(Edit::ProfileSelected));
     if (failure.empty()) return true;
     questions().message(failure);
     return false;
@@ -657,7 +654,8 @@ bool Session::loadProfile() {
     // The input boxes run an event loop; nothing may rebuild what the load sets meanwhile.
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::LoadProfile);
     const std::string failure =
-        profiles::loadProfile(profileStore_, ports_.controls.text("cbProfil"), ports_.controls, questions());
+        profiles::loadProfile(profileStore_, SettingsReader(ports_.controls).text(Edit::ProfileSelected),
+                              ports_.controls, questions());
     if (!failure.empty()) {
         questions().message(failure);
         return false;
@@ -709,13 +707,13 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
     const cmdline::Parsed parsed = cmdline::parse(arguments);
     commandLineDirs_.clear();
     profileNamed_.reset();
-    Controls& controls = ports_.controls;
+    SettingsWriter settings(ports_.controls);
     using cmdline::Target;
     for (const cmdline::Setting& setting : parsed.settings) {
         switch (setting.target) {
             case Target::R1:
             case Target::R2:
-                controls.setText(setting.target == Target::R1 ? "edDossier1" : "edDossier2", setting.value);
+                settings.set(setting.target == Target::R1 ? Edit::Root1 : Edit::Root2, setting.value);
                 commandLineDirs_.push_back(setting);
                 break;
             case Target::Profile: {
@@ -727,23 +725,25 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
                         selected = name;
                         break;
                     }
-                controls.setText("cbProfil", selected);
+                settings.set(Edit::ProfileSelected, selected);
                 break;
             }
             case Target::LogOk:
-                controls.setText("edLogOk", setting.value);
+                settings.set(Edit::LogOk, setting.value);
                 break;
             case Target::LogBad:
-                controls.setText("edLogBAD", setting.value);
+                settings.set(Edit::LogBad, setting.value);
                 break;
             case Target::Bat1:
             case Target::Bat2:
             case Target::Bat3:
-                controls.setText("edBAT" + std::to_string(int(setting.target) - int(Target::Bat1) + 1),
-                                 setting.value);
+                settings.set(setting.target == Target::Bat1   ? Edit::Script1
+                             : setting.target == Target::Bat2 ? Edit::Script2
+                                                              : Edit::Script3,
+                             setting.value);
                 break;
             case Target::StopRunOff:
-                controls.setChecked("cbStopRun", false);
+                settings.set(Box::StopOnFailure, false);
                 break;
         }
     }
@@ -753,13 +753,14 @@ void Session::readCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::optional<std::string> Session::unknownProfile() const {
-    if (!profileNamed_ || !ports_.controls.text("cbProfil").empty()) return std::nullopt;
+    if (!profileNamed_ || !SettingsReader(ports_.controls).text(Edit::ProfileSelected).empty())
+        return std::nullopt;
     return profileNamed_;
 }
 
 void Session::selectFirstProfile() {
     const std::vector<std::string> names = profiles::sortedNames(profileStore_);
-    ports_.controls.setText("cbProfil", names.empty() ? std::string() : names.front());
+    SettingsWriter(ports_.controls).set(Edit::ProfileSelected, names.empty() ? std::string() : names.front());
 }
 
 // Loads the profile the command line names (or the one the list shows), then scans the directories in force:
@@ -768,13 +769,13 @@ void Session::selectFirstProfile() {
 // replace. False when a side cannot be planned from.
 bool Session::scanBothSides() {
     // Without -p the profile the list shows is loaded; with an empty store there is none, and nothing to say.
-    if ((profileNamed_ || !ports_.controls.text("cbProfil").empty()) && loadProfile()) {
-        loadedProfile_ = ports_.controls.text("cbProfil");
+    SettingsWriter settings(ports_.controls);
+    if ((profileNamed_ || !settings.text(Edit::ProfileSelected).empty()) && loadProfile()) {
+        loadedProfile_ = settings.text(Edit::ProfileSelected);
         loadedFirstStored_ = !profileNamed_;
     }
     for (const cmdline::Setting& setting : commandLineDirs_)
-        ports_.controls.setText(setting.target == cmdline::Target::R1 ? "edDossier1" : "edDossier2",
-                                setting.value);
+        settings.set(setting.target == cmdline::Target::R1 ? Edit::Root1 : Edit::Root2, setting.value);
     // A stopped scan has written its line: the other side is not scanned and nothing is planned.
     scan(Side::R1);
     if (ports_.pump.stopRequested()) return false;
@@ -844,13 +845,14 @@ std::optional<int> Session::runCommandLine(bool noDisplay) {
 
 // No message on success; a log that cannot be written is told and counts as a failure of the run.
 void Session::saveLogs() {
-    const std::array<std::tuple<bool, const std::vector<std::string>*, const char*>, 2> logs = {{
-        {flags_.isLogOk, &results_.successes, "edLogOk"},
-        {flags_.isLogBad, &results_.failures, "edLogBAD"},
+    const OutputFiles files = SettingsReader(ports_.controls).outputs();
+    const std::array<std::tuple<bool, const std::vector<std::string>*, const std::string*>, 2> logs = {{
+        {flags_.isLogOk, &results_.successes, &files.successLog},
+        {flags_.isLogBad, &results_.failures, &files.failureLog},
     }};
-    for (const auto& [wanted, lines, edit] : logs) {
+    for (const auto& [wanted, lines, file] : logs) {
         if (!wanted) continue;
-        const ExportResult result = fopa::exportLog(*lines, ports_.controls.text(edit));
+        const ExportResult result = fopa::exportLog(*lines, *file);
         if (result.ok) continue;
         questions().message(result.message);
         ++failureLines_;
@@ -863,14 +865,14 @@ void Session::saveLogsOnLeaving(Work interrupted) {
     if (interrupted != Work::Execute && interrupted != Work::Undo && interrupted != Work::PowerUp) return;
     // A command-line run saves the logs its options ask for (-logok, -logbad), and no other.
     if (lastRunByCommandLine_) return;
-    const std::array<std::pair<const std::vector<std::string>*, const char*>, 2> logs = {{
-        {&results_.successes, "edLogOk"},
-        {&results_.failures, "edLogBAD"},
+    const OutputFiles files = SettingsReader(ports_.controls).outputs();
+    const std::array<std::pair<const std::vector<std::string>*, const std::string*>, 2> logs = {{
+        {&results_.successes, &files.successLog},
+        {&results_.failures, &files.failureLog},
     }};
-    for (const auto& [lines, edit] : logs) {
-        const std::string file = ports_.controls.text(edit);
-        if (file.empty()) continue;
-        const ExportResult result = fopa::exportLog(*lines, file);
+    for (const auto& [lines, file] : logs) {
+        if (file->empty()) continue;
+        const ExportResult result = fopa::exportLog(*lines, *file);
         if (!result.ok) questions().message(result.message);
     }
 }

@@ -232,19 +232,19 @@ constexpr Choice kRowsGC[] = {
     {"Déplacer  ", piece(kFull2, clGreen, " dans "), piece(kExtra2, clGreen), move(kFull2, kExtra2, kName2)},
 };
 
-constexpr Group kDA{"rgDA", "DA", clRed, kRowsDA};
-constexpr Group kDB{"rgDB", "DB", clRed, kRowsDB};
-constexpr Group kDC{"rgDC", "DC", clRed, kRowsDC};
-constexpr Group kEA{"rgEA", "EA", clBlue, kRowsEA};
-constexpr Group kEB{"rgEB", "EB", clBlue, kRowsEB};
-constexpr Group kFA{"rgFA", "FA", clGreen, kRowsFA};
-constexpr Group kFB{"rgFB", "FB", clGreen, kRowsFB};
-constexpr Group kGA{"rgGA", "GA", clOlive, kRowsGA};
-constexpr Group kGB{"rgGB", "GB", clOlive, kRowsGB};
-constexpr Group kGC{"rgGC", "GC", clOlive, kRowsGC};
+constexpr Group kDA{RuleGroup::DA, "DA", clRed, kRowsDA};
+constexpr Group kDB{RuleGroup::DB, "DB", clRed, kRowsDB};
+constexpr Group kDC{RuleGroup::DC, "DC", clRed, kRowsDC};
+constexpr Group kEA{RuleGroup::EA, "EA", clBlue, kRowsEA};
+constexpr Group kEB{RuleGroup::EB, "EB", clBlue, kRowsEB};
+constexpr Group kFA{RuleGroup::FA, "FA", clGreen, kRowsFA};
+constexpr Group kFB{RuleGroup::FB, "FB", clGreen, kRowsFB};
+constexpr Group kGA{RuleGroup::GA, "GA", clOlive, kRowsGA};
+constexpr Group kGB{RuleGroup::GB, "GB", clOlive, kRowsGB};
+constexpr Group kGC{RuleGroup::GC, "GC", clOlive, kRowsGC};
 
 // The groups of each pass in the order their lines are written.
-constexpr const char* kFilterBox = "cbNRFFic";
+constexpr Box kFilterBox = Box::HideIdleFileLines;
 constexpr const Group* kGroupsD[] = {&kDC, &kDB, &kDA};
 constexpr const Group* kGroupsE[] = {&kEB, &kEA};
 constexpr const Group* kGroupsF[] = {&kFB, &kFA};
@@ -547,22 +547,8 @@ std::string dirPath(const std::string& root, const fic& f) {
 
 // ---- Pass D: duplicates ----
 
-// The duplicate criteria as the boxes stand.
-struct Criteria {
-    EqualCriteria equal;
-    bool otherName = false;
-    bool otherPath = false;
-    bool digest = false;
-};
-
-Criteria readCriteria(const Choices& choices) {
-    Criteria c;
-    c.equal = {choices.checked("cbDblNom"), choices.checked("cbDblRep"), choices.checked("cbDblTaille"),
-               choices.checked("cbDblDate")};
-    c.otherName = choices.checked("cbDblNomDiff");
-    c.otherPath = choices.checked("cbDblRepDiff");
-    c.digest = choices.checked("cbDblMD5");
-    return c;
+EqualCriteria equalityOf(const Criteria& criteria) {
+    return {criteria.sameName, criteria.samePath, criteria.sameSize, criteria.sameDate};
 }
 
 // Whether an R1 entry and a candidate can be one file under two different path texts: one tree on both
@@ -621,16 +607,17 @@ struct Partner {
 // cheaper test, at most once per entry.
 class DuplicateSearch {
 public:
-    DuplicateSearch(Inventory& r1, Inventory& r2, const Choices& choices, const FileSearchOptions& options)
-        : choices_(choices),
+    DuplicateSearch(Inventory& r1, Inventory& r2, SettingsReader settings, const FileSearchOptions& options)
+        : settings_(settings),
           options_(options),
-          sameDir_(choices.text("edDossier1") == choices.text("edDossier2") && choices.checked("cbR1R2id")),
+          sameDir_(settings.text(Edit::Root1) == settings.text(Edit::Root2) &&
+                   settings.checked(Box::SameDirectory)),
           candidates_(sameDir_ ? r1.files : r2.files),
           r1Count_(static_cast<std::size_t>(countOf(r1.files))),
           candidateCount_(static_cast<std::size_t>(countOf(candidates_))),
           mayShareFiles_(
-              treesMayShareFiles(sameDir_, choices.text("edDossier1"), choices.text("edDossier2"), options)),
-          index_(candidates_, readCriteria(choices).equal) {}
+              treesMayShareFiles(sameDir_, settings.text(Edit::Root1), settings.text(Edit::Root2), options)),
+          index_(candidates_, equalityOf(settings.criteria())) {}
 
     // With the digest criterion: the files whose other criteria can still match another file (the groups of
     // the index that hold a candidate for some F1) are read on worker threads before the walk. First their
@@ -641,7 +628,7 @@ public:
     // not run, as it would read the missing digests one by one.
     bool readDigestsAhead(fic* r1Files, Progress& progress, Pump& pump) {
         // The workers never read the controls: the roots are taken here, once.
-        aheadRoots_ = {choices_.text("edDossier1"), choices_.text("edDossier2")};
+        aheadRoots_ = {settings_.text(Edit::Root1), settings_.text(Edit::Root2)};
         std::vector<Ahead> files = filesToCompare(r1Files);
         const auto show = [&](std::size_t done) {
             progress.setPosition("pbD", static_cast<std::int64_t>(done));
@@ -677,9 +664,9 @@ public:
     // the entries after F1: those that follow it in its own group.
     std::optional<Partner> partnerOf(fic& f1, std::uint32_t ordinal) {
         // Read once per F1: nothing pumps events during one walk, so no box can change within it.
-        const Criteria criteria = readCriteria(choices_);
-        if (!(criteria.equal == index_.key())) {
-            index_ = GroupIndex(candidates_, criteria.equal);
+        const Criteria criteria = settings_.criteria();
+        if (!(equalityOf(criteria) == index_.key())) {
+            index_ = GroupIndex(candidates_, equalityOf(criteria));
             digestIndex_.reset();  // digests the walk reads from now on would be missing from it
         }
         // Every digest the walk could need was read ahead: only the candidates with F1's digest can pass,
@@ -698,8 +685,8 @@ private:
         std::uint32_t i = sameDir_ ? index.next(ordinal) : index.first(f1);
         if (i == kEnd) return std::nullopt;
         Partner p;
-        p.full1 = fullPath(choices_.text("edDossier1"), f1);
-        const std::string root2 = choices_.text("edDossier2");
+        p.full1 = fullPath(settings_.text(Edit::Root1), f1);
+        const std::string root2 = settings_.text(Edit::Root2);
         for (; i != kEnd; i = index.next(i)) {
             fic& f2 = index.entry(i);
             if (criteria.otherName && platform::sameName(f1.name, f2.name)) continue;
@@ -938,7 +925,7 @@ private:
         }
     }
 
-    const Choices& choices_;
+    const SettingsReader settings_;
     const FileSearchOptions& options_;
     const bool sameDir_;
     fic* const candidates_;
@@ -958,13 +945,13 @@ private:
     StopFlag stop_;  // raised by the reading ahead's own thread, read by its workers
 };
 
-Decision duplicatePair(const Choices& choices, const fic& f1, Partner& partner) {
+Decision duplicatePair(SettingsReader settings, const fic& f1, Partner& partner) {
     const fic& f2 = *partner.f2;
-    const std::string rootDB = choices.text("edDossierDB");
-    const std::string rootDC = choices.text("edDossierDC");
+    const std::string rootDB = settings.text(Edit::TargetDB);
+    const std::string rootDC = settings.text(Edit::TargetDC);
     Decision d;
-    const std::size_t root1 = choices.text("edDossier1").size();
-    const std::size_t root2 = choices.text("edDossier2").size();
+    const std::size_t root1 = settings.text(Edit::Root1).size();
+    const std::size_t root2 = settings.text(Edit::Root2).size();
     d.set(kDir1, partner.full1.substr(0, partner.full1.size() - f1.name.size()), root1);
     d.set(kDir2, partner.full2.substr(0, partner.full2.size() - f2.name.size()), root2);
     d.set(kFull1, std::move(partner.full1), root1, f1.size);
@@ -978,10 +965,10 @@ Decision duplicatePair(const Choices& choices, const fic& f1, Partner& partner) 
 
 // ---- Passes E, F, G ----
 
-Decision onlyInR1(const Choices& choices, const fic& f1) {
-    const std::string root1 = choices.text("edDossier1");
-    const std::string root2 = choices.text("edDossier2");
-    const std::string rootEB = choices.text("edDossierEB");
+Decision onlyInR1(SettingsReader settings, const fic& f1) {
+    const std::string root1 = settings.text(Edit::Root1);
+    const std::string root2 = settings.text(Edit::Root2);
+    const std::string rootEB = settings.text(Edit::TargetEB);
     Decision d;
     d.set(kFull1, fullPath(root1, f1), root1.size(), f1.size);
     d.set(kMirror2, dirPath(root2, f1), root2.size());
@@ -990,10 +977,10 @@ Decision onlyInR1(const Choices& choices, const fic& f1) {
     return d;
 }
 
-Decision onlyInR2(const Choices& choices, const fic& f2) {
-    const std::string root1 = choices.text("edDossier1");
-    const std::string root2 = choices.text("edDossier2");
-    const std::string rootFB = choices.text("edDossierFB");
+Decision onlyInR2(SettingsReader settings, const fic& f2) {
+    const std::string root1 = settings.text(Edit::Root1);
+    const std::string root2 = settings.text(Edit::Root2);
+    const std::string rootFB = settings.text(Edit::TargetFB);
     Decision d;
     d.set(kFull2, fullPath(root2, f2), root2.size(), f2.size);
     d.set(kMirror1, dirPath(root1, f2), root1.size());
@@ -1027,11 +1014,11 @@ Change changeOf(const std::string& root1, const fic& f1, const std::string& root
     return time1 && time2 && *time2 > *time1 ? Change::R2Newer : Change::R1Newer;
 }
 
-Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2, Change change) {
-    const std::string root1 = choices.text("edDossier1");
-    const std::string root2 = choices.text("edDossier2");
-    const std::string rootGB = choices.text("edDossierGB");
-    const std::string rootGC = choices.text("edDossierGC");
+Decision samePathPair(SettingsReader settings, const fic& f1, const fic& f2, Change change) {
+    const std::string root1 = settings.text(Edit::Root1);
+    const std::string root2 = settings.text(Edit::Root2);
+    const std::string rootGB = settings.text(Edit::TargetGB);
+    const std::string rootGC = settings.text(Edit::TargetGC);
     Decision d;
     d.set(kFull1, fullPath(root1, f1), root1.size(), f1.size);
     d.set(kFull2, fullPath(root2, f2), root2.size(), f2.size);  // the R2 entry's own spelling
@@ -1046,57 +1033,57 @@ Decision samePathPair(const Choices& choices, const fic& f1, const fic& f2, Chan
     return d;
 }
 
-void planDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+void planDuplicates(Inventory& r1, Inventory& r2, SettingsReader settings, PlanView& view, Progress& progress,
                     Pump& pump, ActionLists& lists, const FileSearchOptions& options, KeptCopies& kept) {
-    Planner planner(kRulesD, choices, view, lists, &kept.admitting());
+    Planner planner(kRulesD, settings, view, lists, &kept.admitting());
     if (!startPass(planner, progress, "pbD", r1.files)) return;
-    DuplicateSearch search(r1, r2, choices, options);
-    if (options.workers > 0 && readCriteria(choices).digest &&
+    DuplicateSearch search(r1, r2, settings, options);
+    if (options.workers > 0 && settings.criteria().digest &&
         !search.readDigestsAhead(r1.files, progress, pump))
         return;  // stopped: the search ends after this pass
     std::uint32_t ordinal = 0;
     for (fic* f1 = r1.files; f1; f1 = f1->next, ++ordinal) {
         if (auto partner = search.partnerOf(*f1, ordinal))
-            planner.plan(duplicatePair(choices, *f1, *partner));
+            planner.plan(duplicatePair(settings, *f1, *partner));
         endOfEntry(progress, pump, "pbD");
     }
 }
 
-void planOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void planOnlyInR1(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
-    Planner planner(kRulesE, choices, view, lists, kept ? &kept->guarding() : nullptr);
+    Planner planner(kRulesE, settings, view, lists, kept ? &kept->guarding() : nullptr);
     if (!startPass(planner, progress, "pbE", r1.files)) return;
     const GroupIndex inR2(r2.files, SamePathAndName{});
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
-        if (inR2.first(*f1) == kEnd) planner.plan(onlyInR1(choices, *f1));
+        if (inR2.first(*f1) == kEnd) planner.plan(onlyInR1(settings, *f1));
         endOfEntry(progress, pump, "pbE");
     }
 }
 
-void planOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void planOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
-    Planner planner(kRulesF, choices, view, lists, kept ? &kept->guarding() : nullptr);
+    Planner planner(kRulesF, settings, view, lists, kept ? &kept->guarding() : nullptr);
     if (!startPass(planner, progress, "pbF", r2.files)) return;
     const GroupIndex inR1(r1.files, SamePathAndName{});
     for (const fic* f2 = r2.files; f2; f2 = f2->next) {
-        if (inR1.first(*f2) == kEnd) planner.plan(onlyInR2(choices, *f2));
+        if (inR1.first(*f2) == kEnd) planner.plan(onlyInR2(settings, *f2));
         endOfEntry(progress, pump, "pbF");
     }
 }
 
-void planSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void planSamePath(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
-    Planner planner(kRulesG, choices, view, lists, kept ? &kept->guarding() : nullptr);
+    Planner planner(kRulesG, settings, view, lists, kept ? &kept->guarding() : nullptr);
     if (!startPass(planner, progress, "pbG", r1.files)) return;
     const GroupIndex inR2(r2.files, SamePathAndName{});
-    const std::string root1 = choices.text("edDossier1");
-    const std::string root2 = choices.text("edDossier2");
+    const std::string root1 = settings.text(Edit::Root1);
+    const std::string root2 = settings.text(Edit::Root2);
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
         // Every R2 entry of F1's path and name, in list order, but those that are F1 unchanged.
         for (std::uint32_t i = inR2.first(*f1); i != kEnd; i = inR2.next(i)) {
             const fic& f2 = inR2.entry(i);
             if (const Change change = changeOf(root1, *f1, root2, f2); change != Change::None)
-                planner.plan(samePathPair(choices, *f1, f2, change));
+                planner.plan(samePathPair(settings, *f1, f2, change));
         }
         endOfEntry(progress, pump, "pbG");
     }
@@ -1104,28 +1091,28 @@ void planSamePath(const Inventory& r1, const Inventory& r2, const Choices& choic
 
 }  // namespace
 
-void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+void findDuplicates(Inventory& r1, Inventory& r2, SettingsReader settings, PlanView& view, Progress& progress,
                     Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
     KeptCopies kept(options);
-    planDuplicates(r1, r2, choices, view, progress, pump, lists, options, kept);
+    planDuplicates(r1, r2, settings, view, progress, pump, lists, options, kept);
 }
 
-void findOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void findOnlyInR1(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists) {
-    planOnlyInR1(r1, r2, choices, view, progress, pump, lists, nullptr);
+    planOnlyInR1(r1, r2, settings, view, progress, pump, lists, nullptr);
 }
 
-void findOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void findOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists) {
-    planOnlyInR2(r1, r2, choices, view, progress, pump, lists, nullptr);
+    planOnlyInR2(r1, r2, settings, view, progress, pump, lists, nullptr);
 }
 
-void findSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void findSamePath(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists) {
-    planSamePath(r1, r2, choices, view, progress, pump, lists, nullptr);
+    planSamePath(r1, r2, settings, view, progress, pump, lists, nullptr);
 }
 
-void runFileSearch(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+void runFileSearch(Inventory& r1, Inventory& r2, SettingsReader settings, PlanView& view, Progress& progress,
                    Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
     lists.copyTotalKB = 0;
     lists.actList2 = freeActionList(lists.actList2);
@@ -1134,16 +1121,16 @@ void runFileSearch(Inventory& r1, Inventory& r2, const Choices& choices, PlanVie
     // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.
     // What the duplicates keep, the later passes leave in place.
     KeptCopies kept(options);
-    planDuplicates(r1, r2, choices, view, progress, pump, lists, options, kept);
+    planDuplicates(r1, r2, settings, view, progress, pump, lists, options, kept);
     progress.fill("pbD");
     if (pump.stopRequested()) return;
-    planOnlyInR1(r1, r2, choices, view, progress, pump, lists, &kept);
+    planOnlyInR1(r1, r2, settings, view, progress, pump, lists, &kept);
     progress.fill("pbE");
     if (pump.stopRequested()) return;
-    planOnlyInR2(r1, r2, choices, view, progress, pump, lists, &kept);
+    planOnlyInR2(r1, r2, settings, view, progress, pump, lists, &kept);
     progress.fill("pbF");
     if (pump.stopRequested()) return;
-    planSamePath(r1, r2, choices, view, progress, pump, lists, &kept);
+    planSamePath(r1, r2, settings, view, progress, pump, lists, &kept);
     progress.fill("pbG");
 }
 

@@ -12,6 +12,7 @@
 #include "core/Parallel.h"
 #include "core/Ports.h"
 #include "core/md5.h"
+#include "engine/Settings.h"
 #include "platform/FileSystem.h"
 
 namespace fopa {
@@ -35,26 +36,26 @@ struct FileSearchOptions {
 // R2 are one directory) that meets every checked criterion, with the groups DC, DB, DA. Keeps the digest
 // prefixes it computes in the entries (fic.hash, fic.hashed). A stop asked through the pump while digests are
 // read ahead ends the reading within a file or two and the pass with nothing planned.
-void findDuplicates(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+void findDuplicates(Inventory& r1, Inventory& r2, SettingsReader settings, PlanView& view, Progress& progress,
                     Pump& pump, ActionLists& lists, const FileSearchOptions& options = {});
 
 // Pass E: files of R1 with no file of the same relative path and name in R2 (groups EB, EA).
-void findOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void findOnlyInR1(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists);
 
 // Pass F: files of R2 with no file of the same relative path and name in R1 (groups FB, FA).
-void findOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void findOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists);
 
 // Pass G: pairs of files under the same relative path and name whose stamps differ, or, both scanned, whose
 // sizes differ under one stamp (groups GB, GC, GA). Of the two, the newer has the later stamp; under one
 // stamp, the later modification time to the nanosecond, and R1's when those are equal or cannot be read.
-void findSamePath(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void findSamePath(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                   Progress& progress, Pump& pump, ActionLists& lists);
 
 // The file search without its window parts: resets copyTotalKB, empties actList2 and the bars pbD to pbG,
 // then runs the passes D, E, F, G in this order, filling each bar when its pass ends.
-void runFileSearch(Inventory& r1, Inventory& r2, const Choices& choices, PlanView& view, Progress& progress,
+void runFileSearch(Inventory& r1, Inventory& r2, SettingsReader settings, PlanView& view, Progress& progress,
                    Pump& pump, ActionLists& lists, const FileSearchOptions& options = {});
 
 }  // namespace fopa

@@ -15,9 +15,7 @@ namespace {
 using namespace table;
 using platform::kSep;
 
-constexpr const char* kFilterBox = "cbNRFRep";
-const std::string kEditR1 = "edDossier1";
-const std::string kEditR2 = "edDossier2";
+constexpr Box kFilterBox = Box::HideIdleDirLines;
 
 constexpr std::string_view kNothing = "Ne Rien Faire";
 constexpr std::string_view kRemove = "Supprimer";
@@ -75,17 +73,17 @@ constexpr Choice kUnderExtra1[] = {doNothing(), creation(kExtra1), removal(kExtr
 constexpr Choice kUnderExtra2[] = {doNothing(), creation(kExtra2), removal(kExtra2)};
 constexpr Choice kUnderExtra[] = {doNothing(), creation(kExtra), removal(kExtra)};
 
-constexpr Group kAA{"rgAA", "AA", clRed, kRowsAA};
-constexpr Group kAB{"rgAB", "AB", clRed, kUnderExtra1};
-constexpr Group kAC{"rgAC", "AC", clRed, kUnderExtra2};
-constexpr Group kBA{"rgBA", "BA", clBlue, kRowsBA};
-constexpr Group kBB{"rgBB", "BB", clBlue, kUnderExtra};
-constexpr Group kCA{"rgCA", "CA", clGreen, kRowsCA};
-constexpr Group kCB{"rgCB", "CB", clGreen, kUnderExtra};
+constexpr Group kAA{RuleGroup::AA, "AA", clRed, kRowsAA};
+constexpr Group kAB{RuleGroup::AB, "AB", clRed, kUnderExtra1};
+constexpr Group kAC{RuleGroup::AC, "AC", clRed, kUnderExtra2};
+constexpr Group kBA{RuleGroup::BA, "BA", clBlue, kRowsBA};
+constexpr Group kBB{RuleGroup::BB, "BB", clBlue, kUnderExtra};
+constexpr Group kCA{RuleGroup::CA, "CA", clGreen, kRowsCA};
+constexpr Group kCB{RuleGroup::CB, "CB", clGreen, kUnderExtra};
 
 // A target directory of a pass: the edit that names it and the text the directory's place under it fills.
 struct Target {
-    const char* edit;
+    Edit edit;
     Text text;
 };
 
@@ -99,9 +97,9 @@ struct Pass {
 constexpr const Group* kGroupsA[] = {&kAA, &kAB, &kAC};
 constexpr const Group* kGroupsB[] = {&kBA, &kBB};
 constexpr const Group* kGroupsC[] = {&kCA, &kCB};
-constexpr Target kTargetsA[] = {{"edDossierAB", kExtra1}, {"edDossierAC", kExtra2}};
-constexpr Target kTargetsB[] = {{"edDossierBB", kExtra}};
-constexpr Target kTargetsC[] = {{"edDossierCB", kExtra}};
+constexpr Target kTargetsA[] = {{Edit::TargetAB, kExtra1}, {Edit::TargetAC, kExtra2}};
+constexpr Target kTargetsB[] = {{Edit::TargetBB, kExtra}};
+constexpr Target kTargetsC[] = {{Edit::TargetCB, kExtra}};
 
 constexpr Pass kPassA{"pbA", true, {kGroupsA, kFilterBox}, kTargetsA};
 constexpr Pass kPassB{"pbB", false, {kGroupsB, kFilterBox}, kTargetsB};
@@ -145,7 +143,7 @@ private:
 // ---- Applying the tables ----
 
 struct Ports {
-    const Choices& choices;
+    SettingsReader settings;
     PlanView& view;
     Progress& progress;
     Pump& pump;
@@ -166,14 +164,14 @@ std::string under(const std::string& root, const rep& entry) {
 // The path texts of one directory, built from the edit texts as they stand when it is decided on: kFull1
 // names the R1 side, kFull2 the R2 side (the counterpart's own spelling in pass A), each target text the
 // walked directory's place under that target directory.
-Decision decisionOf(const Pass& pass, const rep& walked, const rep& inR2, const Choices& choices) {
-    const std::string root1 = choices.text(kEditR1);
-    const std::string root2 = choices.text(kEditR2);
+Decision decisionOf(const Pass& pass, const rep& walked, const rep& inR2, SettingsReader settings) {
+    const std::string root1 = settings.text(Edit::Root1);
+    const std::string root2 = settings.text(Edit::Root2);
     Decision decision;
     decision.set(kFull1, under(root1, walked), root1.size());
     decision.set(kFull2, under(root2, inR2), root2.size());
     for (const Target& target : pass.targets) {
-        const std::string root = choices.text(target.edit);
+        const std::string root = settings.text(target.edit);
         decision.set(target.text, under(root, walked), root.size());
     }
     return decision;
@@ -181,13 +179,13 @@ Decision decisionOf(const Pass& pass, const rep& walked, const rep& inR2, const 
 
 void runPass(const Pass& pass, const rep* walked, const rep* other, Ports& ports) {
     if (walked != nullptr) ports.progress.setMaximum(pass.bar, walked->count);
-    Planner planner(pass.rules, ports.choices, ports.view, ports.lists);
+    Planner planner(pass.rules, ports.settings, ports.view, ports.lists);
     if (planner.idle()) return;
     const DirIndex index(other);
     for (const rep* entry = walked; entry != nullptr; entry = entry->next) {
         const rep* counterpart = index.find(*entry);
         if ((counterpart != nullptr) == pass.withCounterpart)
-            planner.plan(decisionOf(pass, *entry, counterpart ? *counterpart : *entry, ports.choices));
+            planner.plan(decisionOf(pass, *entry, counterpart ? *counterpart : *entry, ports.settings));
         ports.progress.step(pass.bar);
         ports.pump.pump();
     }
@@ -195,38 +193,38 @@ void runPass(const Pass& pass, const rep* walked, const rep* other, Ports& ports
 
 }  // namespace
 
-void findDirsInBoth(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void findDirsInBoth(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                     Progress& progress, Pump& pump, ActionLists& lists) {
-    Ports ports{choices, view, progress, pump, lists};
+    Ports ports{settings, view, progress, pump, lists};
     runPass(kPassA, r1.dirs, r2.dirs, ports);
 }
 
-void findDirsOnlyInR1(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void findDirsOnlyInR1(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                       Progress& progress, Pump& pump, ActionLists& lists) {
-    Ports ports{choices, view, progress, pump, lists};
+    Ports ports{settings, view, progress, pump, lists};
     runPass(kPassB, r1.dirs, r2.dirs, ports);
 }
 
-void findDirsOnlyInR2(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void findDirsOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                       Progress& progress, Pump& pump, ActionLists& lists) {
-    Ports ports{choices, view, progress, pump, lists};
+    Ports ports{settings, view, progress, pump, lists};
     runPass(kPassC, r2.dirs, r1.dirs, ports);
 }
 
-void runDirectorySearch(const Inventory& r1, const Inventory& r2, const Choices& choices, PlanView& view,
+void runDirectorySearch(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                         Progress& progress, Pump& pump, ActionLists& lists) {
     lists.actList1 = freeActionList(lists.actList1);
     lists.actList3 = freeActionList(lists.actList3);
     for (const char* bar : {"pbA", "pbB", "pbC"})
         progress.setPosition(bar, 0);
     // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.
-    findDirsInBoth(r1, r2, choices, view, progress, pump, lists);
+    findDirsInBoth(r1, r2, settings, view, progress, pump, lists);
     progress.fill("pbA");
     if (pump.stopRequested()) return;
-    findDirsOnlyInR1(r1, r2, choices, view, progress, pump, lists);
+    findDirsOnlyInR1(r1, r2, settings, view, progress, pump, lists);
     progress.fill("pbB");
     if (pump.stopRequested()) return;
-    findDirsOnlyInR2(r1, r2, choices, view, progress, pump, lists);
+    findDirsOnlyInR2(r1, r2, settings, view, progress, pump, lists);
     progress.fill("pbC");
 }
 

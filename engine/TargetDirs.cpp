@@ -1,33 +1,15 @@
 #include "engine/TargetDirs.h"
 
-#include <array>
-#include <utility>
-
 #include "platform/Platform.h"
 
 namespace fopa {
 
 namespace {
 
-struct TargetGroup {
-    const char* group;  // its radio group
-    const char* edit;   // its target directory field
-    const char* field;  // how the user knows the field
-    SearchKind search;  // the search whose passes apply the group
-};
-
-constexpr std::array<TargetGroup, 10> kTargetGroups = {{
-    {"rgAB", "edDossierAB", "Répertoire AB", SearchKind::Directories},
-    {"rgAC", "edDossierAC", "Répertoire AC", SearchKind::Directories},
-    {"rgBB", "edDossierBB", "Répertoire BB", SearchKind::Directories},
-    {"rgCB", "edDossierCB", "Répertoire CB", SearchKind::Directories},
-    {"rgDB", "edDossierDB", "Répertoire DB", SearchKind::Files},
-    {"rgDC", "edDossierDC", "Répertoire DC", SearchKind::Files},
-    {"rgEB", "edDossierEB", "Répertoire EB", SearchKind::Files},
-    {"rgFB", "edDossierFB", "Répertoire FB", SearchKind::Files},
-    {"rgGB", "edDossierGB", "Répertoire GB", SearchKind::Files},
-    {"rgGC", "edDossierGC", "Répertoire GC", SearchKind::Files},
-}};
+// The directory passes apply the groups A to C, the file passes the others.
+SearchKind searchOf(RuleGroup group) {
+    return group < RuleGroup::DA ? SearchKind::Directories : SearchKind::Files;
+}
 
 bool runsIn(SearchKind group, SearchKind search) {
     return search == SearchKind::Both || search == group;
@@ -39,11 +21,13 @@ bool isAbsolute(const std::string& text) {
 
 }  // namespace
 
-std::optional<RelativeTarget> firstRelativeTarget(const Choices& choices, SearchKind kind) {
-    for (const TargetGroup& target : kTargetGroups) {
-        if (!runsIn(target.search, kind) || choices.itemIndex(target.group) <= 0) continue;
-        std::string text = choices.text(target.edit);
-        if (!isAbsolute(text)) return RelativeTarget{target.field, std::move(text)};
+std::optional<RelativeTarget> firstRelativeTarget(const RuleChoices& rules, const TargetDirectories& targets,
+                                                  SearchKind kind) {
+    for (std::size_t i = 0; i < kTargetGroups.size(); ++i) {
+        const RuleGroup group = kTargetGroups[i].group;
+        if (!runsIn(searchOf(group), kind) || rules[group] <= 0) continue;
+        if (!isAbsolute(targets[i]))
+            return RelativeTarget{"Répertoire " + std::string(groupCode(group)), targets[i]};
     }
     return std::nullopt;
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Ports.h"
+#include "engine/Settings.h"
 
 namespace fopa {
 
@@ -22,7 +22,8 @@ struct RelativeTarget {
 };
 
 // The first such field, in the order AB, AC, BB, CB, DB, DC, EB, FB, GB, GC; nullopt when the search may run.
-std::optional<RelativeTarget> firstRelativeTarget(const Choices& choices, SearchKind kind);
+std::optional<RelativeTarget> firstRelativeTarget(const RuleChoices& rules, const TargetDirectories& targets,
+                                                  SearchKind kind);
 
 // What the window says and an unattended run writes as its failure line when a search is stopped by it.
 std::string relativeTargetMessage(const RelativeTarget& target);

@@ -34,12 +34,14 @@ constexpr Choice kRowsXY[] = {
     // The second move leaves for another device (the process file system): it is a copy, then a deletion.
     {"Déplacer ", piece(kFull2, clGreen), {}, move(kFull2, kExtra1, kName2), move(kFull2, kMirror1, kName2)},
 };
-constexpr Group kXY{"rgXY", "XY", clOlive, kRowsXY};
+// Two groups of the catalogue stand for them (rgGA, rgGB): the planner reads their items by field.
+constexpr Group kXY{RuleGroup::GA, "XY", clOlive, kRowsXY};
 constexpr Choice kRowsZW[] = {{"Rien"}, {"Un"}};
-constexpr Group kZW{"rgZW", "ZW", clBlue, kRowsZW};
+constexpr Group kZW{RuleGroup::GB, "ZW", clBlue, kRowsZW};
 constexpr const Group* kOnlyXY[] = {&kXY};
 constexpr const Group* kZWThenXY[] = {&kZW, &kXY};
-constexpr const char* kFilter = "cbFiltre";
+constexpr Box kFilter = Box::HideIdleFileLines;
+constexpr const char* kFilterBox = "cbNRFFic";  // its control
 
 Decision decision() {
     Decision d;
@@ -143,8 +145,8 @@ TEST(DecisionTable, EachRowIsWrittenAsItsLinesFollowedByTheirEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE("item " + std::to_string(c.item) + (c.filter ? ", filtered" : ""));
         Plan plan;
-        plan.choices.items["rgXY"] = c.item;
-        plan.choices.boxes[kFilter] = c.filter;
+        plan.choices.items["rgGA"] = c.item;
+        plan.choices.boxes[kFilterBox] = c.filter;
         plan.run(kOnlyXY);
         EXPECT_EQ(plan.view.texts(), c.lines);
         EXPECT_EQ(entriesOf(plan.lists), c.entries);
@@ -155,8 +157,8 @@ TEST(DecisionTable, EachRowIsWrittenAsItsLinesFollowedByTheirEntries) {
 
 TEST(DecisionTable, GroupsAreWrittenInTheOrderOfTheRulesAndIdleOnlyWhenAllIsHidden) {
     Plan plan;
-    plan.choices.items = {{"rgXY", 1}, {"rgZW", 1}};
-    plan.choices.boxes[kFilter] = true;
+    plan.choices.items = {{"rgGA", 1}, {"rgGB", 1}};
+    plan.choices.boxes[kFilterBox] = true;
     plan.run(kZWThenXY);
     ASSERT_EQ(plan.view.lines.size(), 2U);
     EXPECT_EQ(plan.view.lines[0].piece1, "[ZW.01]");
@@ -172,8 +174,8 @@ TEST(DecisionTable, GroupsAreWrittenInTheOrderOfTheRulesAndIdleOnlyWhenAllIsHidd
     for (const Idle& c : {Idle{0, 0, true, true}, Idle{0, 0, false, false}, Idle{0, 1, true, false},
                           Idle{1, 0, true, false}, Idle{-1, 0, true, false}}) {
         FakeChoices choices;
-        choices.items = {{"rgXY", c.xy}, {"rgZW", c.zw}};
-        choices.boxes[kFilter] = c.filter;
+        choices.items = {{"rgGA", c.xy}, {"rgGB", c.zw}};
+        choices.boxes[kFilterBox] = c.filter;
         RecordingView view;
         ActionLists lists;
         EXPECT_EQ(Planner({kZWThenXY, kFilter}, choices, view, lists).idle(), c.idle)
@@ -204,7 +206,7 @@ TEST(DecisionTable, ARefusedRowIsOneRefusalLineWhereItsLinesWouldGoAndPlansNothi
     for (const int item : {1, 3}) {
         SCOPED_TRACE(item);
         Plan plan;
-        plan.choices.items["rgXY"] = item;
+        plan.choices.items["rgGA"] = item;
         RefusingGate gate;
         gate.refused = {item};
         plan.run(kOnlyXY, &gate);
@@ -216,8 +218,8 @@ TEST(DecisionTable, ARefusedRowIsOneRefusalLineWhereItsLinesWouldGoAndPlansNothi
     }
     // A row the gate lets through is planned as without it; a hidden item 0 is not even shown to the gate.
     Plan plan;
-    plan.choices.items = {{"rgXY", 2}};
-    plan.choices.boxes[kFilter] = true;
+    plan.choices.items = {{"rgGA", 2}};
+    plan.choices.boxes[kFilterBox] = true;
     RefusingGate gate;
     gate.refused = {1};
     plan.run(kZWThenXY, &gate);

@@ -75,7 +75,7 @@ struct Lists : ActionLists {
     }
 };
 
-using PassFunction = void (*)(const Inventory&, const Inventory&, const Choices&, PlanView&, Progress&, Pump&,
+using PassFunction = void (*)(const Inventory&, const Inventory&, SettingsReader, PlanView&, Progress&, Pump&,
                               ActionLists&);
 
 struct Case {

@@ -19,6 +19,12 @@ using namespace fopa::test;
 
 namespace {
 
+// The check as a search makes it, from the groups and targets as the controls stand.
+std::optional<RelativeTarget> relativeTargetIn(const Controls& controls, SearchKind kind) {
+    const SettingsReader settings(controls);
+    return firstRelativeTarget(settings.rules(), settings.targets(), kind);
+}
+
 std::optional<std::string> fieldOf(const std::optional<RelativeTarget>& target) {
     if (!target) return std::nullopt;
     return target->field;
@@ -60,7 +66,7 @@ TEST(TargetDirs, AGroupThatWritesNeedsAnAbsoluteField) {
             choices.texts[edit] = "/fine";
         choices.texts[c.edit] = c.text;
         choices.items[c.group] = c.item;
-        EXPECT_EQ(fieldOf(firstRelativeTarget(choices, c.search)), c.field);
+        EXPECT_EQ(fieldOf(relativeTargetIn(choices, c.search)), c.field);
     }
 }
 
@@ -68,12 +74,12 @@ TEST(TargetDirs, TheFirstFieldInGroupOrderIsNamedWithItsText) {
     FakeChoices choices;
     choices.items = {{"rgGC", 1}, {"rgBB", 1}, {"rgFB", 1}};
     choices.texts = {{"edDossierBB", "b"}, {"edDossierFB", "f"}, {"edDossierGC", ""}};
-    const auto target = firstRelativeTarget(choices, SearchKind::Both);
+    const auto target = relativeTargetIn(choices, SearchKind::Both);
     ASSERT_TRUE(target);
     EXPECT_EQ(target->field, "Répertoire BB");
     EXPECT_EQ(relativeTargetMessage(*target),
               "Répertoire BB : chemin absolu attendu -> Recherche annulée \"b\"");
-    EXPECT_EQ(fieldOf(firstRelativeTarget(choices, SearchKind::Files)), "Répertoire FB");
+    EXPECT_EQ(fieldOf(relativeTargetIn(choices, SearchKind::Files)), "Répertoire FB");
 }
 
 // Controls a profile sets and a search reads (the catalogue's): the key a profile leaves out loads as an
@@ -96,7 +102,7 @@ TEST(TargetDirs, AProfileWithoutTheKeyStopsTheSearch) {
         controls.setText("edDossierEB", "/before");
         ASSERT_EQ(profiles::loadProfile(store, "P", controls, questions), "");
         ASSERT_EQ(controls.itemIndex("rgEB"), 1);
-        EXPECT_EQ(fieldOf(firstRelativeTarget(controls, SearchKind::Files)), c.field);
+        EXPECT_EQ(fieldOf(relativeTargetIn(controls, SearchKind::Files)), c.field);
     }
 }
 
