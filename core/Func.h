@@ -167,6 +167,7 @@ struct WalkReport {
     std::vector<platform::OsError> unreadableErrors;
     std::int64_t symlinksSkipped = 0;
     std::int64_t temporariesSkipped = 0;  // our own temporary files, passed over
+    std::int64_t trashesSkipped = 0;      // the desktop's trash directories, never walked
     bool stopped = false;  // the user stopped the walk: what it recorded is part of the tree only
 
     void addUnreadable(std::string path, platform::OsError error);

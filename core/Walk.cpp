@@ -218,6 +218,7 @@ private:
     Frame visit(platform::DirListing& listing) {
         ctx_.report.symlinksSkipped += listing.symlinksSkipped;
         ctx_.report.temporariesSkipped += listing.temporariesSkipped;
+        ctx_.report.trashesSkipped += listing.trashesSkipped;
         meter_.look(directory_);
         Frame frame;
         frame.directoryLength = directory_.size();

@@ -67,6 +67,15 @@ void addTemporaries(std::string& message, const SideScan& scan) {
         " (restes d'une copie interrompue)";
 }
 
+// The desktop's trash is the user's bin, not their files: never walked, so never copied nor deleted.
+void addTrashes(std::string& message, const SideScan& scan) {
+    const std::int64_t trashes = scan.report.trashesSkipped;
+    if (trashes == 0) return;
+    message += "\n=> " +
+               counted(std::size_t(trashes), " corbeille laissée de côté", " corbeilles laissées de côté") +
+               " (jamais parcourues)";
+}
+
 }  // namespace
 
 Inventory& inventoryOf(ProgramState& state, Side side) {
@@ -144,6 +153,7 @@ std::string scanProblemsMessage(Side side, const SideScan& scan) {
     addUnreadable(message, scan);
     addLinks(message, scan);
     addTemporaries(message, scan);
+    addTrashes(message, scan);
     return message;
 }
 

@@ -41,12 +41,15 @@ struct FileId {
 
 // One directory's entries, read once. "." and ".." are never listed; symbolic links are counted and left
 // out; fifos, sockets and devices are left out; so are our own temporary files (isOurTemporaryName), which
-// are counted: a scan must never offer them as the user's files.
+// are counted: a scan must never offer them as the user's files. The desktop's trash directories (a
+// volume's top .Trash and .Trash-<uid>, the home trash) are counted and left out too: a tree that holds one
+// (a backup disk mounted at R2, a home) would otherwise have its trash mirrored, or sent to itself.
 struct DirListing {
     OsError error = kOk;  // the directory could not be opened or read
     std::vector<DirEntry> entries;
     std::int64_t symlinksSkipped = 0;
     std::int64_t temporariesSkipped = 0;
+    std::int64_t trashesSkipped = 0;
 };
 
 // An open directory, held by descriptor so children are opened relative to it (no length limit on the

@@ -30,6 +30,9 @@ struct TrashEntry {
     bool operator==(const TrashEntry&) const = default;
 };
 
+// The home trash: $XDG_DATA_HOME/Trash, by default ~/.local/share/Trash.
+std::string homeTrashDirectory();
+
 // The trash directory of the volume that holds `path` (a file or directory that exists): the home trash
 // ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash) when it lies on the same mount, else
 // $topdir/.Trash/$uid, else $topdir/.Trash-$uid. The shared $topdir/.Trash is trusted only as a sticky

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/FileSystem.h"
+#include "platform/Trash.h"
 #include "platform/posix/PathAt.h"
 
 namespace platform {
@@ -55,8 +56,34 @@ struct KernelDirent {
     char d_name[1];
 };
 
-// Adds one directory entry to the listing, or counts it as a link or one of our temporaries, or leaves it
-// out.
+// ".Trash" or ".Trash-" followed by a user id: the names of a volume's trash directories.
+bool isVolumeTrashName(const char* name) {
+    if (std::strcmp(name, ".Trash") == 0) return true;
+    if (std::strncmp(name, ".Trash-", 7) != 0 || name[7] == '\0') return false;
+    for (const char* c = name + 7; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    return true;
+}
+
+// The directory open at `dirFd` is the top of its mount: ".." is on another volume, or is itself.
+bool isTopOfVolume(int dirFd) {
+    struct stat here;
+    struct stat up;
+    if (fstat(dirFd, &here) != 0 || fstatat(dirFd, "..", &up, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return here.st_dev != up.st_dev || here.st_ino == up.st_ino;
+}
+
+// The directory `name` (its status `st`) in the directory open at `dirFd` is a trash of the desktop.
+bool isTrashDirectory(int dirFd, const char* name, const struct stat& st) {
+    if (isVolumeTrashName(name)) return isTopOfVolume(dirFd);
+    if (std::strcmp(name, "Trash") != 0) return false;
+    struct stat home;
+    return stat(homeTrashDirectory().c_str(), &home) == 0 && home.st_dev == st.st_dev &&
+           home.st_ino == st.st_ino;
+}
+
+// Adds one directory entry to the listing, or counts it as a link, one of our temporaries or a trash, or
+// leaves it out.
 void addEntry(int dirFd, const char* name, unsigned char type, DirListing& listing) {
     if (isDotOrDotDot(name) || isSpecialFileType(type)) return;
     if (type == DT_LNK) {
@@ -78,6 +105,8 @@ void addEntry(int dirFd, const char* name, unsigned char type, DirListing& listi
         ++listing.symlinksSkipped;
     else if (S_ISREG(st.st_mode) && isOurTemporaryName(name))
         ++listing.temporariesSkipped;
+    else if (S_ISDIR(st.st_mode) && isTrashDirectory(dirFd, name, st))
+        ++listing.trashesSkipped;
     else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
         listing.entries.push_back(entryOf(name, st));
 }

@@ -27,6 +27,12 @@
 
 namespace platform {
 
+std::string homeTrashDirectory() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/Trash";
+    return homeDir() + "/.local/share/Trash";
+}
+
 namespace {
 
 using posix::Fd;
@@ -131,9 +137,7 @@ OsError openTrashDirs(const Fd& trash, std::string path, TrashDirs& dirs) {
 }
 
 std::string homeTrashPath() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/Trash";
-    return homeDir() + "/.local/share/Trash";
+    return homeTrashDirectory();
 }
 
 // The deepest existing ancestor of `path` (the path itself when it exists), opened.

@@ -608,6 +608,30 @@ TEST_F(UnattendedRun, AJournalThatFillsItsVolumeEndsTheRunAndAnUndoTakesItAllBac
     EXPECT_EQ(listNames(tree_.path("many2")), std::vector<std::string>{});
 }
 
+// A backup disk mounted at R2 holds the trash of its deletions: the next mirror neither copies over it nor
+// deletes it, and says nothing failed.
+TEST_F(UnattendedRun, TheTrashOfAVolumeMountedAtR2IsNeverMirrored) {
+    PrivateVolume volume;
+    if (volume.root().empty()) GTEST_SKIP() << "no private mount here";
+    const std::string r2 = volume.root();
+    tree_.file("keep1/k", "keep");
+    {
+        std::FILE* gone = std::fopen((r2 + "/gone").c_str(), "w");
+        ASSERT_NE(gone, nullptr);
+        std::fputs("precious", gone);
+        std::fclose(gone);
+    }
+    store(mirrorProfile("Mirror", ""));
+    ASSERT_EQ(runWith(tree_.path("keep1"), r2, "Mirror"), 0) << readFile(tree_.path("bad.log"));
+    const std::string trash = r2 + "/.Trash-" + std::to_string(geteuid());
+    ASSERT_TRUE(exists(trash + "/files/gone"));
+    const Tree trashBefore = treeOf(trash, kEverything);
+
+    EXPECT_EQ(runWith(tree_.path("keep1"), r2, "Mirror"), 0) << readFile(tree_.path("bad.log"));
+    EXPECT_EQ(treeOf(trash, kEverything), trashBefore);
+    EXPECT_EQ(readFile(tree_.path("out/actions2.sh")).find(".Trash"), std::string::npos);
+}
+
 // A journal directory others may write to is not trusted: nothing runs.
 TEST_F(UnattendedRun, AJournalDirectoryOpenToOthersRefusesTheRun) {
     store(mirrorProfile("Mirror", ""));

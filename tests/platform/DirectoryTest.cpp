@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TrashSupport.h"
 
 namespace {
 
@@ -150,6 +153,39 @@ TEST(DirectoryOpen, UnreadableDirectoriesReportPermissionDenied) {
     EXPECT_EQ(
         exitCodeAsUnprivilegedUser([&] { return Directory::open(tree.path("unsearchable")).read().error; }),
         EACCES);
+}
+
+}  // namespace
+
+namespace {
+
+using fopa::test::PrivateVolume;
+using fopa::test::ScopedEnvironment;
+
+// The desktop's trash directories are left out of a listing and counted, wherever a tree holds one; a
+// directory with a trash's name that is not one is the user's and listed.
+TEST(DirectoryTrash, TheDesktopsTrashesAreLeftOutAndCountedOthersOfTheirNamesAreListed) {
+    PrivateVolume volume;
+    if (volume.root().empty()) GTEST_SKIP() << "no private mount here: another volume cannot be made";
+    const std::string top = volume.root();
+    for (const char* name : {".Trash-0", ".Trash-1001", ".Trash", ".Trash-x", "sub", "sub/.Trash-0", "home",
+                             "home/Trash", "other", "other/Trash"})
+        ASSERT_EQ(mkdir((top + "/" + name).c_str(), 0700), 0) << name;
+    ScopedEnvironment env;
+    env.set("XDG_DATA_HOME", top + "/home");
+
+    const DirListing atTop = Directory::open(top).read();
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : byName(atTop))
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{".Trash-x", "home", "other", "sub"}));
+    EXPECT_EQ(atTop.trashesSkipped, 3);
+
+    // Below the top of the volume, .Trash-0 is nobody's trash.
+    EXPECT_EQ(byName(Directory::open(top + "/sub").read()).count(".Trash-0"), 1u);
+    // Only the home trash itself is left out, not another directory named Trash.
+    EXPECT_EQ(Directory::open(top + "/home").read().trashesSkipped, 1);
+    EXPECT_EQ(byName(Directory::open(top + "/other").read()).count("Trash"), 1u);
 }
 
 }  // namespace
