@@ -337,8 +337,9 @@ std::string shellHeader(int list, std::int32_t count) {
 // The numbers of the targets that two entries of the list write from different sources: only their lines
 // need the clash check. 0 for every other entry.
 std::vector<std::size_t> clashNumbers(const act* head) {
-    std::unordered_map<std::string, std::string> firstSource;
-    std::unordered_map<std::string, std::size_t> numbers;
+    // Keyed by target path, as the file system tells names apart.
+    std::unordered_map<std::string, std::string, platform::NameHash, platform::NameEqual> firstSource;
+    std::unordered_map<std::string, std::size_t, platform::NameHash, platform::NameEqual> numbers;
     for (const act* entry = head; entry; entry = entry->next) {
         if (!belongsToList(2, entry->kind) || entry->kind == ACT_DEL) continue;
         const auto [it, added] = firstSource.emplace(entry->dst, entry->src);

@@ -46,6 +46,15 @@ bool isOurTemporaryName(std::string_view name);
 // Name and path equality as the file system sees it: exact bytes on POSIX. nameHash agrees with it.
 bool sameName(std::string_view a, std::string_view b);
 std::size_t nameHash(std::string_view name);
+// The same, for tables keyed by names or paths.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return nameHash(name); }
+};
+struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return sameName(a, b); }
+};
 
 // Packed MS-DOS date and time in local time: year-1980 in bits 25-31, month 21-24, day 16-20, hours 11-15,
 // minutes 5-10, seconds/2 0-4. Years before 1980 clamp to 1980-01-01 00:00:00, after 2107 to the maximum.
