@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Func.h"
+#include "platform/Platform.h"
 
 namespace fopa {
 
@@ -21,8 +22,9 @@ enum class ScriptFormat {
     Batch,
 };
 
-// The format this build writes unless asked for the other.
-inline constexpr ScriptFormat kNativeScriptFormat = ScriptFormat::Shell;
+// The format this build writes unless asked for the other: the system's own.
+inline constexpr ScriptFormat kNativeScriptFormat =
+    platform::kNativeScripts == platform::ScriptKind::Batch ? ScriptFormat::Batch : ScriptFormat::Shell;
 
 // The default file name of a list's script: "actions1.sh" ... or "actions1.bat" ...
 std::string defaultScriptName(int list, ScriptFormat format = kNativeScriptFormat);

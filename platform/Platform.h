@@ -13,6 +13,9 @@ namespace platform {
 
 // Path separator of this platform. Relative paths are "" or start with kSep ("/a/b").
 inline constexpr char kSep = '/';
+// The command scripts this system runs natively: sh here; the interpreter's batch files on Windows.
+enum class ScriptKind { Shell, Batch };
+inline constexpr ScriptKind kNativeScripts = ScriptKind::Shell;
 
 // 0 is success, a positive value is an errno, a negative value is one of our own reasons below.
 using OsError = int;
