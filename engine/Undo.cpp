@@ -120,24 +120,48 @@ std::string takeBackLine(const JournalRecord& record) {
 
 // ---- Checks ----
 
-// The status-change times the undo itself gave files it renamed back (a rename moves it): a file the undo
-// put back is still the run's file to a later reversal of the same run.
+// The status-change times undos gave the files they put back (a rename moves it): such a file is still the
+// one a run left, to a later reversal of the same run or to the undo of an older run. A return this undo made
+// is its own doing; one an earlier undo made counts only with the time the file had before the run that moved
+// it away, so that a change between the runs is still seen.
 class OwnChanges {
 public:
+    explicit OwnChanges(const std::vector<RestoredFile>& earlier = {}) {
+        for (const RestoredFile& file : earlier)
+            returns_.insert({key(file.id), Return{file.ctimeNs, file.ctimeBeforeNs}});
+    }
     void note(const std::optional<platform::FileState>& state) {
         if (!state) return;
         const std::lock_guard lock(mutex_);
-        ctimes_[{state->id.device, state->id.inode}] = state->ctimeNs;
+        returns_.insert({key(state->id), Return{state->ctimeNs, std::nullopt}});
     }
-    bool madeBy(const platform::FileState& state) {
+    // Whether the file's status-change time is `recorded` once the returns are taken back, newest first.
+    bool explain(const platform::FileState& state, std::int64_t recorded) {
         const std::lock_guard lock(mutex_);
-        const auto it = ctimes_.find({state.id.device, state.id.inode});
-        return it != ctimes_.end() && it->second == state.ctimeNs;
+        const auto [first, last] = returns_.equal_range(key(state.id));
+        std::int64_t ctime = state.ctimeNs;
+        // Each step goes one return further back: never more steps than returns.
+        for (auto steps = std::distance(first, last); steps-- > 0;) {
+            const auto it = std::find_if(
+                first, last, [ctime](const auto& entry) { return entry.second.ctimeNs == ctime; });
+            if (it == last) return false;
+            if (!it->second.before) return true;
+            ctime = *it->second.before;
+            if (ctime == recorded) return true;
+        }
+        return false;
     }
 
 private:
+    struct Return {
+        std::int64_t ctimeNs;
+        std::optional<std::int64_t> before;  // none for this undo's own
+    };
+    using Key = std::pair<std::uint64_t, std::uint64_t>;  // device and inode
+    static Key key(const platform::FileId& id) { return {id.device, id.inode}; }
+
     std::mutex mutex_;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::int64_t> ctimes_;  // by device and inode
+    std::multimap<Key, Return> returns_;
 };
 
 // The very file the run left: with the identities of the third format, the same file unchanged since (a
@@ -147,7 +171,8 @@ bool asTheRunLeftIt(const std::optional<platform::FileState>& state, const Journ
     if (!state || !state->isRegular || state->size != record.size || state->mtimeNs != record.mtimeNs)
         return false;
     if (!record.identified) return true;
-    return state->id == record.id && (state->ctimeNs == record.ctimeNs || own.madeBy(*state));
+    return state->id == record.id &&
+           (state->ctimeNs == record.ctimeNs || own.explain(*state, record.ctimeNs));
 }
 
 bool holds(const platform::Place& path, const platform::FileId& id) {
@@ -369,11 +394,13 @@ private:
 
 // ---- Reversals ----
 
-// What a reversal needs of its action besides the record: the source a copy was made from, and whether an
-// earlier undo began this reversal and was cut short (its work may be done, in part or whole).
+// What a reversal needs of its action besides the record: the source a copy was made from, whether an
+// earlier undo began this reversal and was cut short (its work may be done, in part or whole), and what
+// stood at the action's paths before the run (none in journals of the first format).
 struct ReversalContext {
     std::optional<platform::FileId> copiedFrom;
     bool resumed = false;
+    const JournalIntent* intent = nullptr;
 };
 
 // One reversal, on whichever thread runs it.
@@ -401,7 +428,22 @@ public:
         return {};
     }
 
+    // The files this reversal put back, for its mark.
+    const std::vector<RestoredFile>& restored() const { return restored_; }
+
 private:
+    // A file put back at `place` by a rename: its new status-change time is this undo's doing. The mark
+    // keeps it for later undos when the journal says which time the run found the file with.
+    void noteReturn(const platform::Place& place, const SeenFile* before) {
+        const auto state = platform::fileState(place);
+        own_.note(state);
+        if (!state || !before || !before->present() || before->state->id != state->id) return;
+        if (before->state->ctimeNs != 0)
+            restored_.push_back({state->id, state->ctimeNs, before->state->ctimeNs});
+    }
+    const SeenFile* seenSource() const { return context_.intent ? &context_.intent->src : nullptr; }
+    const SeenFile* seenTarget() const { return context_.intent ? &context_.intent->dst : nullptr; }
+
     // Made again with the bits, owner and group it had; its time comes once its contents are back.
     Refusal recreateDirectory(const JournalRecord& record) {
         const auto there = platform::fileState(sourceOf(record));
@@ -437,7 +479,7 @@ private:
         if (record.trashed.empty()) return {kErrReplacedForGood, {}};
         if (Refusal gone = checkTrashed(record, false, own_); gone.error != kOk) return gone;
         const OsError error = platform::restoreFromTrashOver(record.trashed, targetOf(record));
-        if (error == kOk) own_.note(platform::fileState(targetOf(record)));
+        if (error == kOk) noteReturn(targetOf(record), seenTarget());
         return {error, record.trashed.filePath()};
     }
 
@@ -461,7 +503,7 @@ private:
         if (Refusal gone = checkTrashed(record, true, own_); gone.error != kOk) return gone;
         if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
         const OsError error = platform::restoreFromTrash(record.trashed, sourceOf(record));
-        if (error == kOk) own_.note(platform::fileState(sourceOf(record)));
+        if (error == kOk) noteReturn(sourceOf(record), seenSource());
         return {error, error == kOk ? std::string() : record.trashed.filePath()};
     }
 
@@ -475,14 +517,14 @@ private:
             OsError error = ops_.MoveFile(targetOf(record), sourceOf(record));
             if (error == EXDEV) error = moveBackByCopying(record);
             if (error != kOk) return {error, {}};
-            own_.note(platform::fileState(sourceOf(record)));
+            noteReturn(sourceOf(record), seenSource());
         }
         if (!record.replaced) return {};
         // The file is back at its source; the target it had replaced comes back from the trash.
         if (record.trashed.empty()) return {kErrReplacedForGood, record.dst};
         if (context_.resumed && holds(targetOf(record), record.trashed.id)) return {};
         const OsError error = platform::restoreFromTrash(record.trashed, targetOf(record));
-        if (error == kOk) own_.note(platform::fileState(targetOf(record)));
+        if (error == kOk) noteReturn(targetOf(record), seenTarget());
         return {error, record.trashed.filePath()};
     }
 
@@ -515,6 +557,7 @@ private:
     FileOps& ops_;
     OwnChanges& own_;
     const ReversalContext& context_;
+    std::vector<RestoredFile> restored_;
 };
 
 // What reversing one action gave, before any line is written: reversals may run side by side, their lines
@@ -538,11 +581,12 @@ struct UndoScope {
 
 class UndoRun {
 public:
-    UndoRun(JournalRun run, FileOps& ops, ExecReport& report, Pump& pump, unsigned workers,
-            UndoScope scope = {})
+    UndoRun(JournalRun run, const std::vector<RestoredFile>& restoredSince, FileOps& ops, ExecReport& report,
+            Pump& pump, unsigned workers, UndoScope scope = {})
         : scope_(std::move(scope)),
           run_(std::move(run)),
           ops_(ops),
+          own_(returnsKnown(run_, restoredSince)),
           report_(report),
           pump_(pump),
           marks_(run_.path),
@@ -576,6 +620,12 @@ public:
     }
 
 private:
+    // What the undos of this run, cut short, and those of the newer runs put back.
+    static std::vector<RestoredFile> returnsKnown(const JournalRun& run, std::vector<RestoredFile> since) {
+        since.insert(since.end(), run.restored.begin(), run.restored.end());
+        return since;
+    }
+
     // The entries that ran ahead of the failure, newest first and one at a time, each with its line; the
     // run itself stays to be undone (its other actions), the directories keep the times they have now.
     UndoResult takeBack() {
@@ -637,6 +687,7 @@ private:
         Reversal done;
         if (interrupted(action)) done.leftCopy = removeLeftCopy(action);
         done.finding = findingOf(action);
+        std::vector<RestoredFile> restored;
         switch (done.finding.what) {
             case Finding::What::Record: {
                 // Said before acting: an undo cut short from here on is known to the next one.
@@ -645,8 +696,11 @@ private:
                         done.refusal = {error, run_.path};
                         break;
                     }
-                const ReversalContext context{copiedFrom(action), action.undoBegun};
-                done.refusal = Reverser(ops_, own_, context).reverse(done.finding.record);
+                const ReversalContext context{copiedFrom(action), action.undoBegun,
+                                              action.intent ? &*action.intent : nullptr};
+                Reverser reverser(ops_, own_, context);
+                done.refusal = reverser.reverse(done.finding.record);
+                restored = reverser.restored();
                 break;
             }
             case Finding::What::Nothing:
@@ -657,7 +711,7 @@ private:
         }
         // A refused reversal stays to be tried again by the next undo, unless nothing could ever undo it.
         if (done.refusal.error == kOk || finalRefusal(done.refusal.error))
-            done.mark = marks_.recordUndone(index);
+            done.mark = marks_.recordUndone(index, restored);
         else
             toTryAgain_ = true;
         return done;
@@ -862,7 +916,7 @@ RunToUndo findRunToUndo(const std::string& journalDir) {
     if (found.why != kOk)
         found.refused = journalDir;
     else
-        found.run = latestRunNotUndone(journalDir, &found.refused, &found.why);
+        found.run = latestRunNotUndone(journalDir, &found.refused, &found.why, &found.restoredSince);
     return found;
 }
 
@@ -879,7 +933,7 @@ UndoResult undoFound(RunToUndo found, FileOps& ops, ExecReport& report, Pump& pu
         report.setCurrentAction(kNothingToUndoCaption);
         return {};
     }
-    return UndoRun(std::move(*found.run), ops, report, pump, workers).run();
+    return UndoRun(std::move(*found.run), found.restoredSince, ops, report, pump, workers).run();
 }
 
 UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump,
@@ -899,7 +953,7 @@ UndoResult takeBackRanAhead(const std::string& journal, const std::vector<std::s
         report.logFailure(platform::errorText(EIO) + " -> Journal \"" + journal + "\"");
         return {.found = true, .stopped = true, .undone = 0, .failures = 1, .journal = journal};
     }
-    return UndoRun(std::move(*run), ops, report, pump, 1, UndoScope{actions, true}).run();
+    return UndoRun(std::move(*run), {}, ops, report, pump, 1, UndoScope{actions, true}).run();
 }
 
 }  // namespace fopa

@@ -36,6 +36,7 @@ struct RunToUndo {
     std::optional<JournalRun> run;
     std::string refused;
     platform::OsError why = platform::kOk;
+    std::vector<RestoredFile> restoredSince;  // what the undos of the newer runs put back
 };
 RunToUndo findRunToUndo(const std::string& journalDir);
 // Undoes what findRunToUndo found, as undoLastRun does.

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Journal.h"
@@ -558,6 +560,86 @@ TEST(ExecutionUndoTest, AnUndoSideBySideDoesWhatOneAfterTheOtherDoes) {
         lines.push_back(undone.ok);
     }
     EXPECT_EQ(lines[0], lines[1]);
+}
+
+// One run of `plan` with the trash, as the window makes it.
+void runWithTheTrash(const MirrorTrees& m, const Plan& plan) {
+    SafeRun run(platform::systemFileOps(), true, m.home.journalDir());
+    NoPump pump;
+    ASSERT_TRUE(run.runAll(plan.lists, pump));
+    ASSERT_EQ(run.recorded.bad, Names{});
+}
+
+// Rewritten in place, keeping its size and modification time: only its status-change time tells. That
+// time moves with the clock's tick, which the pause lets pass.
+void rewriteKeepingSizeAndTime(const std::string& path) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto time = std::filesystem::last_write_time(path);
+    std::string bytes = readFile(path);
+    std::reverse(bytes.begin(), bytes.end());
+    std::FILE* file = std::fopen(path.c_str(), "r+");
+    std::fputs(bytes.c_str(), file);
+    std::fclose(file);
+    std::filesystem::last_write_time(path, time);
+}
+
+// A run copies a new file; a second replaces it, or deletes it, sending it to the trash. Undoing the second
+// brings the copy back by a rename, which moves its status-change time: the undo of the first still knows it
+// for the file it left and takes it away. A rewrite that keeps size and time, before the second run or
+// after its undo, is still refused.
+TEST(ExecutionUndoTest, TwoRunsUndoneInTurnTakeBackAFileTheSecondSentToTheTrash) {
+    enum class Rewrite { Never, BeforeTheSecondRun, AfterTheFirstUndo };
+    struct Case {
+        const char* name;
+        bool replace;  // else the second run deletes the copy
+        Rewrite rewrite;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"replaced", true, Rewrite::Never},
+             {"deleted", false, Rewrite::Never},
+             {"replaced, rewritten before the second run", true, Rewrite::BeforeTheSecondRun},
+             {"deleted, rewritten before the second run", false, Rewrite::BeforeTheSecondRun},
+             {"replaced, rewritten after the first undo", true, Rewrite::AfterTheFirstUndo},
+             {"deleted, rewritten after the first undo", false, Rewrite::AfterTheFirstUndo},
+         }) {
+        SCOPED_TRACE(c.name);
+        MirrorTrees m;
+        m.tree.file("r1/f", "first", 1500000000);
+        m.tree.dir("r2");
+        const Tree before = treeWithTimesOf(m.p("r2"));
+        Plan first;
+        first.copy(m.p("r1/f"), m.p("r2/f"));
+        runWithTheTrash(m, first);
+        if (c.rewrite == Rewrite::BeforeTheSecondRun) rewriteKeepingSizeAndTime(m.p("r2/f"));
+        const std::string left = readFile(m.p("r2/f"));
+        Plan second;
+        if (c.replace) {
+            m.tree.file("r1/f", "second, longer", 1500000100);  // the same source file, rewritten
+            second.copy(m.p("r1/f"), m.p("r2/f"));
+        } else {
+            second.del(m.p("r2/f"));
+        }
+        runWithTheTrash(m, second);
+
+        RecordingReport undoSecond;
+        EXPECT_EQ(m.undo(undoSecond).undone, 1);
+        EXPECT_EQ(undoSecond.bad, Names{});
+        EXPECT_EQ(readFile(m.p("r2/f")), left);
+        if (c.rewrite == Rewrite::AfterTheFirstUndo) rewriteKeepingSizeAndTime(m.p("r2/f"));
+
+        RecordingReport undoFirst;
+        const UndoResult result = m.undo(undoFirst);
+        if (c.rewrite == Rewrite::Never) {
+            EXPECT_EQ(undoFirst.bad, Names{});
+            EXPECT_EQ(result.undone, 1);
+            EXPECT_EQ(treeWithTimesOf(m.p("r2")), before);
+        } else {
+            EXPECT_EQ(undoFirst.bad, Names{"Le fichier a changé depuis l'exécution -> Annulation Copie \"" +
+                                           m.p("r1/f") + "\" \"" + m.p("r2/f") + "\""});
+            EXPECT_EQ(result.undone, 0);
+            EXPECT_EQ(fopa::test::exists(m.p("r2/f")) ? readFile(m.p("r2/f")) : "(gone)", "tsrif");
+        }
+    }
 }
 
 // Nothing is done that an undo would not know of: the first entry is not attempted, one line says why.
