@@ -349,6 +349,37 @@ std::optional<RecordedRoot> recordedRootOf(const std::vector<std::string>& field
     return RecordedRoot{std::move(*text), {*device, *inode}, std::move(*where)};
 }
 
+// "U NUMBER [DEVICE INODE CTIME CTIME-BEFORE]...": the files the reversal put back follow its number; marks
+// written before there were any hold the number alone.
+constexpr std::size_t kRestoredFields = 4;
+
+std::vector<std::string> restoredFields(const std::vector<RestoredFile>& restored) {
+    std::vector<std::string> fields;
+    for (const RestoredFile& file : restored) {
+        fields.push_back(std::to_string(file.id.device));
+        fields.push_back(std::to_string(file.id.inode));
+        fields.push_back(std::to_string(file.ctimeNs));
+        fields.push_back(std::to_string(file.ctimeBeforeNs));
+    }
+    return fields;
+}
+
+// Appends the files of a mark to `restored`; false, and nothing appended, for a damaged mark.
+bool restoredOf(const std::vector<std::string>& fields, std::vector<RestoredFile>& restored) {
+    if ((fields.size() - 2) % kRestoredFields != 0) return false;
+    std::vector<RestoredFile> files;
+    for (std::size_t i = 2; i < fields.size(); i += kRestoredFields) {
+        const auto device = numberOf<std::uint64_t>(fields[i]);
+        const auto inode = numberOf<std::uint64_t>(fields[i + 1]);
+        const auto ctime = numberOf<std::int64_t>(fields[i + 2]);
+        const auto before = numberOf<std::int64_t>(fields[i + 3]);
+        if (!device || !inode || !ctime || !before) return false;
+        files.push_back({{*device, *inode}, *ctime, *before});
+    }
+    restored.insert(restored.end(), files.begin(), files.end());
+    return true;
+}
+
 // The action an ending line names: one begun by an intent and not yet ended.
 JournalAction* unendedAction(const std::string& number, JournalRun& run) {
     const auto index = numberOf<std::size_t>(number);
@@ -369,9 +400,10 @@ bool apply(const std::vector<std::string>& fields, int version, JournalRun& run)
             JournalAction{std::move(*record), std::nullopt, JournalAction::Ending::Done, false});
         return true;
     }
-    if (tag == "U" && fields.size() == 2) {
+    if (tag == "U" && fields.size() >= 2) {
         const auto index = numberOf<std::size_t>(fields[1]);
         if (!index || *index >= run.actions.size()) return false;
+        if (!restoredOf(fields, run.restored)) return false;
         run.actions[*index].undone = true;
         run.actions[*index].undoBegun = false;
         return true;
@@ -831,8 +863,8 @@ std::optional<JournalRun> readJournal(const std::string& path, OsError* why) {
     return run;
 }
 
-std::optional<JournalRun> latestRunNotUndone(const std::string& directory, std::string* refused,
-                                             OsError* why) {
+std::optional<JournalRun> latestRunNotUndone(const std::string& directory, std::string* refused, OsError* why,
+                                             std::vector<RestoredFile>* restoredSince) {
     for (const std::string& name : journalsNewestFirst(directory)) {
         const std::string path = directory + platform::kSep + name;
         OsError error = kOk;
@@ -844,6 +876,8 @@ std::optional<JournalRun> latestRunNotUndone(const std::string& directory, std::
             return {};
         }
         if (run && !run->undone && !run->actions.empty()) return run;
+        if (run && restoredSince)
+            restoredSince->insert(restoredSince->end(), run->restored.begin(), run->restored.end());
     }
     return {};
 }
@@ -860,8 +894,8 @@ OsError UndoMarks::reversalBegun(std::size_t index) {
     return append(line({"u", std::to_string(index)}));
 }
 
-OsError UndoMarks::recordUndone(std::size_t index) {
-    return append(line({"U", std::to_string(index)}));
+OsError UndoMarks::recordUndone(std::size_t index, const std::vector<RestoredFile>& restored) {
+    return append(line(tagged({"U", std::to_string(index)}, restoredFields(restored))));
 }
 
 OsError UndoMarks::runUndone() {

@@ -109,6 +109,18 @@ struct DirectoryTime {
     bool operator==(const DirectoryTime&) const = default;
 };
 
+// A file an undo put back (from the trash, or moved back by a rename): the status-change time the return
+// gave it, and the one it had when the run found it, before the run moved it away. To a check of an older
+// run that left this very file, the first stands for the second: the return is the undo's doing, not a
+// change.
+struct RestoredFile {
+    platform::FileId id;
+    std::int64_t ctimeNs = 0;        // as the undo left it
+    std::int64_t ctimeBeforeNs = 0;  // as the run found it
+
+    bool operator==(const RestoredFile&) const = default;
+};
+
 // A root the run worked under, as it was given and as the directory it named then.
 struct RecordedRoot {
     std::string text;
@@ -247,6 +259,7 @@ struct JournalRun {
     std::vector<RecordedRoot> roots;            // none in journals before the third format
     bool undone = false;                        // an undo of the whole run has ended
     std::vector<int> unreadableLines;           // damaged lines before the last one (1-based)
+    std::vector<RestoredFile> restored;         // what its undos put back, as their marks say
 };
 
 // The text of the root of `path` (`root` of its bytes), as the file operations open it.
@@ -261,9 +274,10 @@ std::optional<JournalRun> readJournal(const std::string& path, platform::OsError
 
 // The newest journal of `directory` whose run was not undone. A journal that is not ours alone, or that
 // cannot be read, stops the search there: it may be the newest run, and is not skipped for an older one
-// (`refused` names it, `why` says why).
+// (`refused` names it, `why` says why). `restoredSince` gets what the undos of the newer runs put back.
 std::optional<JournalRun> latestRunNotUndone(const std::string& directory, std::string* refused = nullptr,
-                                             platform::OsError* why = nullptr);
+                                             platform::OsError* why = nullptr,
+                                             std::vector<RestoredFile>* restoredSince = nullptr);
 
 // Appends to a journal that one of its actions (by index) was undone, or that the whole undo has ended.
 platform::OsError markRecordUndone(const std::string& path, std::size_t index);
@@ -273,10 +287,10 @@ platform::OsError markRunUndone(const std::string& path);
 class UndoMarks {
 public:
     explicit UndoMarks(std::string path) : path_(std::move(path)) {}
-    // Before a reversal acts, then once it is done: an undo cut short between the two is known to the
-    // next one, which looks at the tree to learn whether the reversal happened.
+    // Before a reversal acts, then once it is done (with the files it put back): an undo cut short between
+    // the two is known to the next one, which looks at the tree to learn whether the reversal happened.
     platform::OsError reversalBegun(std::size_t index);
-    platform::OsError recordUndone(std::size_t index);
+    platform::OsError recordUndone(std::size_t index, const std::vector<RestoredFile>& restored = {});
     platform::OsError runUndone();
 
 private:

@@ -120,24 +120,48 @@ std::string takeBackLine(const JournalRecord& record) {
 
 // ---- Checks ----
 
-// The status-change times the undo itself gave files it renamed back (a rename moves it): a file the undo
-// put back is still the run's file to a later reversal of the same run.
+// The status-change times undos gave the files they put back (a rename moves it): such a file is still the
+// one a run left, to a later reversal of the same run or to the undo of an older run. A return this undo made
+// is its own doing; one an earlier undo made counts only with the time the file had before the run that moved
+// it away, so that a change between the runs is still seen.
 class OwnChanges {
 public:
+    explicit OwnChanges(const std::vector<RestoredFile>& earlier = {}) {
+        for (const RestoredFile& file : earlier)
+            returns_.insert({key(file.id), Return{file.ctimeNs, file.ctimeBeforeNs}});
+    }
     void note(const std::optional<platform::FileState>& state) {
         if (!state) return;
         const std::lock_guard lock(mutex_);
-        ctimes_[{state->id.device, state->id.inode}] = state->ctimeNs;
+        returns_.insert({key(state->id), Return{state->ctimeNs, std::nullopt}});
     }
-    bool madeBy(const platform::FileState& state) {
+    // Whether the file's status-change time is `recorded` once the returns are taken back, newest first.
+    bool explain(const platform::FileState& state, std::int64_t recorded) {
         const std::lock_guard lock(mutex_);
-        const auto it = ctimes_.find({state.id.device, state.id.inode});
-        return it != ctimes_.end() && it->second == state.ctimeNs;
+        const auto [first, last] = returns_.equal_range(key(state.id));
+        std::int64_t ctime = state.ctimeNs;
+        // Each step goes one return further back: never more steps than returns.
+        for (auto steps = std::distance(first, last); steps-- > 0;) {
+            const auto it = std::find_if(
+                first, last, [ctime](const auto& entry) { return entry.second.ctimeNs == ctime; });
+            if (it == last) return false;
+            if (!it->second.before) return true;
+            ctime = *it->second.before;
+            if (ctime == recorded) return true;
+        }
+        return false;
     }
 
 private:
+    struct Return {
+        std::int64_t ctimeNs;
+        std::optional<std::int64_t> before;  // none for this undo's own
+    };
+    using Key = std::pair<std::uint64_t, std::uint64_t>;  // device and inode
+    static Key key(const platform::FileId& id) { return {id.device, id.inode}; }
+
     std::mutex mutex_;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::int64_t> ctimes_;  // by device and inode
+    std::multimap<Key, Return> returns_;
 };
 
 // The very file the run left: with the identities of the third format, the same file unchanged since (a
@@ -147,7 +171,8 @@ bool asTheRunLeftIt(const std::optional<platform::FileState>& state, const Journ
     if (!state || !state->isRegular || state->size != record.size || state->mtimeNs != record.mtimeNs)
         return false;
     if (!record.identified) return true;
-    return state->id == record.id && (state->ctimeNs == record.ctimeNs || own.madeBy(*state));
+    return state->id == record.id &&
+           (state->ctimeNs == record.ctimeNs || own.explain(*state, record.ctimeNs));
 }
 
 bool holds(const platform::Place& path, const platform::FileId& id) {
@@ -369,11 +394,13 @@ private:
 
 // ---- Reversals ----
 
-// What a reversal needs of its action besides the record: the source a copy was made from, and whether an
-// earlier undo began this reversal and was cut short (its work may be done, in part or whole).
+// What a reversal needs of its action besides the record: the source a copy was made from, whether an
+// earlier undo began this reversal and was cut short (its work may be done, in part or whole), and what
+// stood at the action's paths before the run (none in journals of the first format).
 struct ReversalContext {
     std::optional<platform::FileId> copiedFrom;
     bool resumed = false;
+    const JournalIntent* intent = nullptr;
 };
 
 // One reversal, on whichever thread runs it.
@@ -386,7 +413,7 @@ public:
         const ReversalContext& context = context_;
         switch (record.kind) {
             case Kind::MakeDir:
-                if (context.resumed && !platform::fileState(sourceOf(record))) return {};
+                if (context.resumed && !platform::fileState(sourceOf(record))) return doneEarlier();
                 return {ops_.RemoveDir(sourceOf(record)), {}};
             case Kind::RemoveDir:
                 return recreateDirectory(record);
@@ -401,7 +428,29 @@ public:
         return {};
     }
 
+    // The files this reversal put back, for its mark.
+    const std::vector<RestoredFile>& restored() const { return restored_; }
+    // A reversal an earlier undo began and finished, cut short before it could mark it: nothing left to do.
+    bool foundDone() const { return foundDone_; }
+
 private:
+    Refusal doneEarlier() {
+        foundDone_ = true;
+        return {};
+    }
+
+    // A file put back at `place` by a rename: its new status-change time is this undo's doing. The mark
+    // keeps it for later undos when the journal says which time the run found the file with.
+    void noteReturn(const platform::Place& place, const SeenFile* before) {
+        const auto state = platform::fileState(place);
+        own_.note(state);
+        if (!state || !before || !before->present() || before->state->id != state->id) return;
+        if (before->state->ctimeNs != 0)
+            restored_.push_back({state->id, state->ctimeNs, before->state->ctimeNs});
+    }
+    const SeenFile* seenSource() const { return context_.intent ? &context_.intent->src : nullptr; }
+    const SeenFile* seenTarget() const { return context_.intent ? &context_.intent->dst : nullptr; }
+
     // Made again with the bits, owner and group it had; its time comes once its contents are back.
     Refusal recreateDirectory(const JournalRecord& record) {
         const auto there = platform::fileState(sourceOf(record));
@@ -418,13 +467,21 @@ private:
                     platform::setOwnerAndGroup(sourceOf(record), record.owner, record.group);
                 error != kOk)
                 return {error, {}};
-        return {platform::setPermissionBits(sourceOf(record), record.mode), {}};
+        const OsError error = platform::setPermissionBits(sourceOf(record), record.mode);
+        if (error == kOk && madeEarlier && wholeAsRecorded(*there, record)) return doneEarlier();
+        return {error, {}};
+    }
+
+    // Made again with its bits, owner and group: the whole of a directory's reversal.
+    static bool wholeAsRecorded(const platform::FileState& made, const JournalRecord& record) {
+        if (made.mode != record.mode) return false;
+        return !record.identified || (made.owner == record.owner && made.group == record.group);
     }
 
     // The copy goes to the trash; what it replaced comes back from the trash in the same rename, the copy
     // taking its place there.
     Refusal removeCopy(const JournalRecord& record) {
-        if (context_.resumed && copyRemovedEarlier(record)) return {};
+        if (context_.resumed && copyRemovedEarlier(record)) return doneEarlier();
         if (Refusal changed = checkResult(targetOf(record), record, own_); changed.error != kOk)
             return changed;
         if (!record.replaced) {
@@ -437,7 +494,7 @@ private:
         if (record.trashed.empty()) return {kErrReplacedForGood, {}};
         if (Refusal gone = checkTrashed(record, false, own_); gone.error != kOk) return gone;
         const OsError error = platform::restoreFromTrashOver(record.trashed, targetOf(record));
-        if (error == kOk) own_.note(platform::fileState(targetOf(record)));
+        if (error == kOk) noteReturn(targetOf(record), seenTarget());
         return {error, record.trashed.filePath()};
     }
 
@@ -457,16 +514,17 @@ private:
 
     Refusal bringBackDeleted(const JournalRecord& record) {
         if (record.trashed.empty()) return {kErrDeletedForGood, {}};
-        if (context_.resumed && holds(sourceOf(record), record.trashed.id)) return {};
+        if (context_.resumed && holds(sourceOf(record), record.trashed.id)) return doneEarlier();
         if (Refusal gone = checkTrashed(record, true, own_); gone.error != kOk) return gone;
         if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
         const OsError error = platform::restoreFromTrash(record.trashed, sourceOf(record));
-        if (error == kOk) own_.note(platform::fileState(sourceOf(record)));
+        if (error == kOk) noteReturn(sourceOf(record), seenSource());
         return {error, error == kOk ? std::string() : record.trashed.filePath()};
     }
 
     Refusal moveBack(const JournalRecord& record) {
-        if (!(context_.resumed && movedBackEarlier(record))) {
+        const bool backEarlier = context_.resumed && movedBackEarlier(record);
+        if (!backEarlier) {
             if (Refusal changed = checkResult(targetOf(record), record, own_); changed.error != kOk)
                 return changed;
             if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
@@ -475,14 +533,15 @@ private:
             OsError error = ops_.MoveFile(targetOf(record), sourceOf(record));
             if (error == EXDEV) error = moveBackByCopying(record);
             if (error != kOk) return {error, {}};
-            own_.note(platform::fileState(sourceOf(record)));
+            noteReturn(sourceOf(record), seenSource());
         }
-        if (!record.replaced) return {};
+        if (!record.replaced) return backEarlier ? doneEarlier() : Refusal{};
         // The file is back at its source; the target it had replaced comes back from the trash.
         if (record.trashed.empty()) return {kErrReplacedForGood, record.dst};
-        if (context_.resumed && holds(targetOf(record), record.trashed.id)) return {};
+        if (context_.resumed && holds(targetOf(record), record.trashed.id))
+            return backEarlier ? doneEarlier() : Refusal{};
         const OsError error = platform::restoreFromTrash(record.trashed, targetOf(record));
-        if (error == kOk) own_.note(platform::fileState(targetOf(record)));
+        if (error == kOk) noteReturn(targetOf(record), seenTarget());
         return {error, record.trashed.filePath()};
     }
 
@@ -515,6 +574,8 @@ private:
     FileOps& ops_;
     OwnChanges& own_;
     const ReversalContext& context_;
+    std::vector<RestoredFile> restored_;
+    bool foundDone_ = false;
 };
 
 // What reversing one action gave, before any line is written: reversals may run side by side, their lines
@@ -522,8 +583,28 @@ private:
 struct Reversal {
     Refusal leftCopy;  // a temporary file left by a copy that a crash cut short, that could not be removed
     Finding finding;
-    Refusal refusal;  // the reversal of a record
+    Refusal refusal;          // the reversal of a record
+    bool foundDone = false;   // an earlier undo had done it: this one only marks it
+    bool notStarted = false;  // the journal could not take the mark that comes first: nothing was done
     OsError mark = kOk;
+};
+
+// The first mark the journal could not take. From then on no reversal starts, since a later undo would not
+// know of it; the undo ends with one line that is no reversal's. From any thread.
+class JournalHealth {
+public:
+    // Whether `error` let the mark be written; the first failure is kept.
+    bool written(OsError error) {
+        if (error == kOk) return true;
+        OsError none = kOk;
+        error_.compare_exchange_strong(none, error);
+        return false;
+    }
+    bool broken() const { return error_.load() != kOk; }
+    OsError error() const { return error_.load(); }
+
+private:
+    std::atomic<OsError> error_{kOk};
 };
 
 // At most this many reversals run at once, and at most kWindow are done but not yet reported.
@@ -538,11 +619,12 @@ struct UndoScope {
 
 class UndoRun {
 public:
-    UndoRun(JournalRun run, FileOps& ops, ExecReport& report, Pump& pump, unsigned workers,
-            UndoScope scope = {})
+    UndoRun(JournalRun run, const std::vector<RestoredFile>& restoredSince, FileOps& ops, ExecReport& report,
+            Pump& pump, unsigned workers, UndoScope scope = {})
         : scope_(std::move(scope)),
           run_(std::move(run)),
           ops_(ops),
+          own_(returnsKnown(run_, restoredSince)),
           report_(report),
           pump_(pump),
           marks_(run_.path),
@@ -568,14 +650,21 @@ public:
         const bool ended = sideBySide ? runSideBySide(order) : runInTurn(order);
         // Whether or not the undo went to its end, the directories it put files back in get their times.
         restoreDirectoryTimes(ended);
-        if (!ended) return stopped();
+        if (toldJournalFailure() || !ended) return stopped();
         // A reversal refused for a reason that may pass keeps the run the next one to undo.
         if (toTryAgain_) return result_;
-        if (const OsError error = marks_.runUndone(); error != kOk) journalFailure(error);
+        journal_.written(marks_.runUndone());
+        if (toldJournalFailure()) return stopped();
         return result_;
     }
 
 private:
+    // What the undos of this run, cut short, and those of the newer runs put back.
+    static std::vector<RestoredFile> returnsKnown(const JournalRun& run, std::vector<RestoredFile> since) {
+        since.insert(since.end(), run.restored.begin(), run.restored.end());
+        return since;
+    }
+
     // The entries that ran ahead of the failure, newest first and one at a time, each with its line; the
     // run itself stays to be undone (its other actions), the directories keep the times they have now.
     UndoResult takeBack() {
@@ -586,7 +675,8 @@ private:
                 order.push_back(index);
         std::sort(order.begin(), order.end(), std::greater<>());
         for (const std::size_t index : order)
-            reported(index, perform(index), false);
+            if (!reported(index, perform(index), false) && journal_.broken()) break;
+        if (toldJournalFailure()) return stopped();
         return result_;
     }
 
@@ -635,18 +725,27 @@ private:
     Reversal perform(std::size_t index) {
         const JournalAction& action = run_.actions[index];
         Reversal done;
+        // Once a mark failed nothing starts, not even the cleaning up of a crash: the undo is ending.
+        if (journal_.broken()) {
+            done.notStarted = true;
+            return done;
+        }
         if (interrupted(action)) done.leftCopy = removeLeftCopy(action);
         done.finding = findingOf(action);
+        std::vector<RestoredFile> restored;
         switch (done.finding.what) {
             case Finding::What::Record: {
                 // Said before acting: an undo cut short from here on is known to the next one.
-                if (!action.undoBegun)
-                    if (const OsError error = marks_.reversalBegun(index); error != kOk) {
-                        done.refusal = {error, run_.path};
-                        break;
-                    }
-                const ReversalContext context{copiedFrom(action), action.undoBegun};
-                done.refusal = Reverser(ops_, own_, context).reverse(done.finding.record);
+                if (!action.undoBegun && !journal_.written(marks_.reversalBegun(index))) {
+                    done.notStarted = true;
+                    return done;
+                }
+                const ReversalContext context{copiedFrom(action), action.undoBegun,
+                                              action.intent ? &*action.intent : nullptr};
+                Reverser reverser(ops_, own_, context);
+                done.refusal = reverser.reverse(done.finding.record);
+                done.foundDone = reverser.foundDone();
+                restored = reverser.restored();
                 break;
             }
             case Finding::What::Nothing:
@@ -656,10 +755,12 @@ private:
                 break;
         }
         // A refused reversal stays to be tried again by the next undo, unless nothing could ever undo it.
-        if (done.refusal.error == kOk || finalRefusal(done.refusal.error))
-            done.mark = marks_.recordUndone(index);
-        else
+        if (done.refusal.error == kOk || finalRefusal(done.refusal.error)) {
+            done.mark = marks_.recordUndone(index, restored);
+            journal_.written(done.mark);
+        } else {
             toTryAgain_ = true;
+        }
         return done;
     }
 
@@ -669,9 +770,11 @@ private:
         return action.intent->src.state->id;
     }
 
-    // The lines of one reversal; false when a failure was answered No. Without `ask` (the undo is ending
-    // already) a failure is logged without a question.
+    // The lines of one reversal; false when a failure was answered No, or when the journal could not take
+    // a mark (the undo ends: its journal's failure is told once, at the end). Without `ask` (the undo is
+    // ending already) a failure is logged without a question.
     bool reported(std::size_t index, const Reversal& done, bool ask = true) {
+        if (done.notStarted) return false;
         const auto fail = [this, ask](const std::string& line) { return failed(line, ask); };
         const JournalAction& action = run_.actions[index];
         const JournalRecord& named = action.record;
@@ -685,15 +788,24 @@ private:
             if (interrupted(action))
                 report_.addSuccess("Rien à annuler, l'opération n'a pas eu lieu -> " + lineOf(named));
         } else if (done.refusal.error != kOk) {
-            return fail(reasonText(done.refusal) + " -> " + lineOf(named)) && goOn;
+            goOn = fail(reasonText(done.refusal) + " -> " + lineOf(named)) && goOn;
+        } else {
+            reportedReversed(named, done);
+        }
+        return goOn && done.mark == kOk;
+    }
+
+    // A reversal an earlier undo did and could not mark was counted and told by that undo (or died with it):
+    // this one says it found it done and counts what it reversed itself.
+    void reportedReversed(const JournalRecord& named, const Reversal& done) {
+        if (done.foundDone) {
+            report_.addSuccess("Déjà annulée par une annulation précédente -> " + lineOf(named));
         } else {
             ++result_.undone;
             report_.addSuccess("Opération réussie -> " + lineOf(named));
-            if (finding.record.kind == Kind::RemoveDir)
-                recreated_.emplace(finding.record.src, finding.record);
         }
-        if (done.mark != kOk) goOn = fail(journalFailureLine(done.mark)) && goOn;
-        return goOn;
+        if (done.finding.record.kind == Kind::RemoveDir)
+            recreated_.emplace(done.finding.record.src, done.finding.record);
     }
 
     std::string lineOf(const JournalRecord& record) const {
@@ -786,7 +898,8 @@ private:
         const Reversal& done = slot.done;
         const bool unknown =
             done.finding.what == Finding::What::Unknown && interrupted(run_.actions[slot.index]);
-        return done.leftCopy.error != kOk || unknown || done.refusal.error != kOk || done.mark != kOk;
+        return done.leftCopy.error != kOk || unknown || done.refusal.error != kOk || done.mark != kOk ||
+               done.notStarted;
     }
 
     // ---- The end ----
@@ -827,11 +940,15 @@ private:
         return true;
     }
 
-    // A journal that cannot take the marks: the undo itself went well, but a later undo could try again.
-    std::string journalFailureLine(OsError error) const {
-        return platform::errorText(error) + " -> Journal \"" + run_.path + "\"";
+    // A journal that could not take a mark, told once as a line of the undo itself: no reversal's, counted
+    // in no list. What was done is marked, or looked at afresh by the next undo (its mark "begun" is
+    // there), which takes the undo up where it ended. True when there was one.
+    bool toldJournalFailure() {
+        if (!journal_.broken() || journalFailureTold_) return journal_.broken();
+        journalFailureTold_ = true;
+        report_.addRunFailure(platform::errorText(journal_.error()) + " -> Journal \"" + run_.path + "\"");
+        return true;
     }
-    bool journalFailure(OsError error) { return failed(journalFailureLine(error)); }
 
     UndoResult stopped() {
         result_.stopped = true;
@@ -846,6 +963,8 @@ private:
     ExecReport& report_;
     Pump& pump_;
     UndoMarks marks_;
+    JournalHealth journal_;
+    bool journalFailureTold_ = false;
     UndoResult result_;
     std::map<std::string, JournalRecord> recreated_;  // the removed directories made again, by path
 
@@ -862,7 +981,7 @@ RunToUndo findRunToUndo(const std::string& journalDir) {
     if (found.why != kOk)
         found.refused = journalDir;
     else
-        found.run = latestRunNotUndone(journalDir, &found.refused, &found.why);
+        found.run = latestRunNotUndone(journalDir, &found.refused, &found.why, &found.restoredSince);
     return found;
 }
 
@@ -879,7 +998,7 @@ UndoResult undoFound(RunToUndo found, FileOps& ops, ExecReport& report, Pump& pu
         report.setCurrentAction(kNothingToUndoCaption);
         return {};
     }
-    return UndoRun(std::move(*found.run), ops, report, pump, workers).run();
+    return UndoRun(std::move(*found.run), found.restoredSince, ops, report, pump, workers).run();
 }
 
 UndoResult undoLastRun(const std::string& journalDir, FileOps& ops, ExecReport& report, Pump& pump,
@@ -899,7 +1018,7 @@ UndoResult takeBackRanAhead(const std::string& journal, const std::vector<std::s
         report.logFailure(platform::errorText(EIO) + " -> Journal \"" + journal + "\"");
         return {.found = true, .stopped = true, .undone = 0, .failures = 1, .journal = journal};
     }
-    return UndoRun(std::move(*run), ops, report, pump, 1, UndoScope{actions, true}).run();
+    return UndoRun(std::move(*run), {}, ops, report, pump, 1, UndoScope{actions, true}).run();
 }
 
 }  // namespace fopa

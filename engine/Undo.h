@@ -2,8 +2,8 @@
 // reversal first checks that what the run left is still there as it left it (same size and modification
 // time, the place to go back to still free, the trash entry still present); anything else is refused with a
 // failure line that names it, and nothing is ever overwritten. Lines go through ExecReport like an
-// execution's; a failure answered No, or a stop asked through the pump, ends the undo between two reversals,
-// and the next undo takes it up where it ended.
+// execution's; a failure answered No, a stop asked through the pump, or a journal that cannot take the
+// undo's marks ends the undo between two reversals, and the next undo takes it up where it ended.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +22,9 @@ inline constexpr const char* kNothingToUndoCaption = "Aucune exécution à annul
 
 struct UndoResult {
     bool found = false;    // there was a run to undo
-    bool stopped = false;  // a failure answered No, or a stop: the run stays to be undone
-    int undone = 0;        // actions reversed
-    int failures = 0;      // failure lines written
+    bool stopped = false;  // a failure answered No, a stop, or a mark not written: the run stays to be undone
+    int undone = 0;        // actions this undo reversed (not those an earlier one did and could not mark)
+    int failures = 0;      // failure lines written, the journal's own aside (it is no reversal's)
     std::string journal;   // the journal undone
 };
 
@@ -36,6 +36,7 @@ struct RunToUndo {
     std::optional<JournalRun> run;
     std::string refused;
     platform::OsError why = platform::kOk;
+    std::vector<RestoredFile> restoredSince;  // what the undos of the newer runs put back
 };
 RunToUndo findRunToUndo(const std::string& journalDir);
 // Undoes what findRunToUndo found, as undoLastRun does.

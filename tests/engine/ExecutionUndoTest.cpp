@@ -2,17 +2,21 @@
 // run deletes or replaces waits in the trash of its volume, a volume without a usable trash fails the
 // action, and whatever stopped the run (a No, a stop, a crash) its journal brings the tree back exactly.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Journal.h"
@@ -558,6 +562,173 @@ TEST(ExecutionUndoTest, AnUndoSideBySideDoesWhatOneAfterTheOtherDoes) {
         lines.push_back(undone.ok);
     }
     EXPECT_EQ(lines[0], lines[1]);
+}
+
+// One run of `plan` with the trash, as the window makes it.
+void runWithTheTrash(const MirrorTrees& m, const Plan& plan) {
+    SafeRun run(platform::systemFileOps(), true, m.home.journalDir());
+    NoPump pump;
+    ASSERT_TRUE(run.runAll(plan.lists, pump));
+    ASSERT_EQ(run.recorded.bad, Names{});
+}
+
+// Rewritten in place, keeping its size and modification time: only its status-change time tells. That
+// time moves with the clock's tick, which the pause lets pass.
+void rewriteKeepingSizeAndTime(const std::string& path) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto time = std::filesystem::last_write_time(path);
+    std::string bytes = readFile(path);
+    std::reverse(bytes.begin(), bytes.end());
+    std::FILE* file = std::fopen(path.c_str(), "r+");
+    std::fputs(bytes.c_str(), file);
+    std::fclose(file);
+    std::filesystem::last_write_time(path, time);
+}
+
+// A run copies a new file; a second replaces it, or deletes it, sending it to the trash. Undoing the second
+// brings the copy back by a rename, which moves its status-change time: the undo of the first still knows it
+// for the file it left and takes it away. A rewrite that keeps size and time, before the second run or
+// after its undo, is still refused.
+TEST(ExecutionUndoTest, TwoRunsUndoneInTurnTakeBackAFileTheSecondSentToTheTrash) {
+    enum class Rewrite { Never, BeforeTheSecondRun, AfterTheFirstUndo };
+    struct Case {
+        const char* name;
+        bool replace;  // else the second run deletes the copy
+        Rewrite rewrite;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"replaced", true, Rewrite::Never},
+             {"deleted", false, Rewrite::Never},
+             {"replaced, rewritten before the second run", true, Rewrite::BeforeTheSecondRun},
+             {"deleted, rewritten before the second run", false, Rewrite::BeforeTheSecondRun},
+             {"replaced, rewritten after the first undo", true, Rewrite::AfterTheFirstUndo},
+             {"deleted, rewritten after the first undo", false, Rewrite::AfterTheFirstUndo},
+         }) {
+        SCOPED_TRACE(c.name);
+        MirrorTrees m;
+        m.tree.file("r1/f", "first", 1500000000);
+        m.tree.dir("r2");
+        const Tree before = treeWithTimesOf(m.p("r2"));
+        Plan first;
+        first.copy(m.p("r1/f"), m.p("r2/f"));
+        runWithTheTrash(m, first);
+        if (c.rewrite == Rewrite::BeforeTheSecondRun) rewriteKeepingSizeAndTime(m.p("r2/f"));
+        const std::string left = readFile(m.p("r2/f"));
+        Plan second;
+        if (c.replace) {
+            m.tree.file("r1/f", "second, longer", 1500000100);  // the same source file, rewritten
+            second.copy(m.p("r1/f"), m.p("r2/f"));
+        } else {
+            second.del(m.p("r2/f"));
+        }
+        runWithTheTrash(m, second);
+
+        RecordingReport undoSecond;
+        EXPECT_EQ(m.undo(undoSecond).undone, 1);
+        EXPECT_EQ(undoSecond.bad, Names{});
+        EXPECT_EQ(readFile(m.p("r2/f")), left);
+        if (c.rewrite == Rewrite::AfterTheFirstUndo) rewriteKeepingSizeAndTime(m.p("r2/f"));
+
+        RecordingReport undoFirst;
+        const UndoResult result = m.undo(undoFirst);
+        if (c.rewrite == Rewrite::Never) {
+            EXPECT_EQ(undoFirst.bad, Names{});
+            EXPECT_EQ(result.undone, 1);
+            EXPECT_EQ(treeWithTimesOf(m.p("r2")), before);
+        } else {
+            EXPECT_EQ(undoFirst.bad, Names{"Le fichier a changé depuis l'exécution -> Annulation Copie \"" +
+                                           m.p("r1/f") + "\" \"" + m.p("r2/f") + "\""});
+            EXPECT_EQ(result.undone, 0);
+            EXPECT_EQ(fopa::test::exists(m.p("r2/f")) ? readFile(m.p("r2/f")) : "(gone)", "tsrif");
+        }
+    }
+}
+
+// Many actions of every kind, more than a page of a journal's marks: directories made, new files copied
+// into them, old files replaced, others deleted.
+struct LongMirror : MirrorTrees {
+    static constexpr int kActions = 10 + 300 + 20 + 20;
+
+    LongMirror() {
+        for (int d = 0; d < 10; ++d)
+            plan.mkdir(p("r2/d" + std::to_string(d)));
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = "/d" + std::to_string(i % 10) + "/f" + std::to_string(i);
+            tree.file("r1" + name, "new " + std::to_string(i), 1500000000 + i);
+            plan.copy(p("r1" + name), p("r2" + name));
+        }
+        for (int i = 0; i < 20; ++i) {
+            const std::string n = std::to_string(i);
+            tree.file("r1/r" + n, "replacing " + n, 1500000000 + i);
+            tree.file("r2/r" + n, "old " + n, 1400000000 + i);
+            plan.copy(p("r1/r" + n), p("r2/r" + n));
+            tree.file("r2/x" + n, "extra " + n, 1400000000 + i);
+            plan.del(p("r2/x" + n));
+        }
+    }
+};
+
+// Bytes in use on the volume that holds `path`.
+std::uint64_t usedOn(const std::string& path) {
+    struct statvfs volume {};
+    if (statvfs(path.c_str(), &volume) != 0) return 0;
+    return static_cast<std::uint64_t>(volume.f_blocks - volume.f_bfree) * volume.f_frsize;
+}
+
+bool resize(const std::string& mountPoint, std::uint64_t bytes) {
+    const std::string size = "size=" + std::to_string(bytes);
+    return mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT, size.c_str()) == 0;
+}
+
+// An undo whose marks its journal cannot take (the volume full) starts no reversal it could not mark: it
+// ends with one line that is no reversal's and counts as no failure, the reversals under way finishing and
+// told as usual, whether or not failures are asked about. Once there is room the next undo finishes: the
+// tree is back, and each reversal was counted by one undo alone.
+TEST(ExecutionUndoTest, AnUndoWhoseJournalFillsItsVolumeEndsWithOneLineAndTheNextFinishes) {
+    PrivateVolume volume;
+    if (volume.root().empty()) GTEST_SKIP() << "no private mount here";
+    const std::string small = volume.root() + "/small";
+    mkdir(small.c_str(), 0700);
+    ASSERT_EQ(mount("fopa-small", small.c_str(), "tmpfs", 0, "size=4m,mode=0700"), 0);
+    const std::string journals = small + "/folderpact";
+    struct Case {
+        unsigned workers;
+        bool asked;  // the failure prompt is on
+        std::uint64_t roomPages;
+    };
+    for (const Case c : {Case{1, true, 0}, Case{1, false, 1}, Case{8, true, 1}, Case{8, false, 0}}) {
+        SCOPED_TRACE(std::to_string(c.workers) + " worker(s), asked " + std::to_string(c.asked) + ", room " +
+                     std::to_string(c.roomPages));
+        LongMirror m;
+        const Tree before = treeWithTimesOf(m.tree.root());
+        {
+            SafeRun run(platform::systemFileOps(), true, journals);
+            NoPump pump;
+            ASSERT_TRUE(run.runAll(m.plan.lists, pump));
+            ASSERT_EQ(run.recorded.ok.size(), std::size_t(LongMirror::kActions));
+        }
+        ASSERT_TRUE(resize(small, usedOn(small) + c.roomPages * 4096));
+        NoPump pump;
+        RecordingReport first;
+        first.stopRun = c.asked;
+        const UndoResult cut = undoLastRun(journals, platform::systemFileOps(), first, pump, c.workers);
+        EXPECT_EQ(first.bad, Names{platform::errorText(ENOSPC) + " -> Journal \"" + cut.journal + "\""});
+        EXPECT_EQ(first.prompts, 0);
+        EXPECT_EQ(cut.failures, 0);
+        EXPECT_TRUE(cut.stopped);
+        EXPECT_LT(cut.undone, LongMirror::kActions);
+        EXPECT_EQ(first.ok.size(), std::size_t(cut.undone));
+
+        ASSERT_TRUE(resize(small, 4 << 20));
+        RecordingReport next;
+        const UndoResult rest = undoLastRun(journals, platform::systemFileOps(), next, pump, c.workers);
+        EXPECT_EQ(next.bad, Names{});
+        EXPECT_FALSE(rest.stopped);
+        EXPECT_EQ(rest.journal, cut.journal);
+        EXPECT_EQ(cut.undone + rest.undone, LongMirror::kActions);
+        EXPECT_EQ(treeWithTimesOf(m.tree.root()), before);
+        EXPECT_FALSE(latestRunNotUndone(journals));
+    }
 }
 
 // Nothing is done that an undo would not know of: the first entry is not attempted, one line says why.

@@ -212,6 +212,37 @@ TEST(JournalTest, TheNewestRunNotUndoneIsFoundAndMarksAreKept) {
     EXPECT_FALSE(latestRunNotUndone(tree.path("missing")));
 }
 
+// The mark of a reversal keeps the files it put back, for the undo of an older run; a mark written before
+// there were any (the number alone) still marks the action, and one that holds half a file is damaged.
+TEST(JournalTest, TheFilesAnUndoPutBackAreReadFromItsMarksAndGatheredForOlderRuns) {
+    TempTree tree;
+    const std::string dir = tree.path("j");
+    JournalRecord record;
+    record.kind = Kind::MakeDir;
+    record.src = "/older";
+    const std::string older = writeJournal(dir, {record});
+    record.src = "/newer";
+    const std::string newer = writeJournal(dir, {record, record, record});
+    const std::vector<RestoredFile> putBack = {{{7, 42}, 1700000000123456789, 1600000000000000001},
+                                               {{7, 43}, 1700000000999999999, 1600000000000000002}};
+    UndoMarks marks(newer);
+    ASSERT_EQ(marks.recordUndone(2, putBack), platform::kOk);
+    ASSERT_EQ(marks.recordUndone(1), platform::kOk);
+    std::ofstream(newer, std::ios::app) << "U\t0\t7\t42\t1\te8f3785c\n";  // its checksum holds
+    ASSERT_EQ(marks.runUndone(), platform::kOk);
+
+    const auto run = readJournal(newer);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(undoneOf(*run), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(run->restored, putBack);
+    EXPECT_EQ(run->unreadableLines, std::vector<int>{7});
+    std::vector<RestoredFile> since;
+    const auto found = latestRunNotUndone(dir, nullptr, nullptr, &since);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, older);
+    EXPECT_EQ(since, putBack);
+}
+
 // Runs are numbered, not dated: a journal an earlier version named by a clock set ahead (or a clock stepped
 // back since) never passes for the newest run.
 TEST(JournalTest, RunsAreNumberedInSequenceWhateverTheClockSays) {
