@@ -14,7 +14,7 @@ namespace {
 
 template <typename Widget>
 Widget* findNamed(QWidget& window, std::string_view name) {
-    Widget* found = window.findChild<Widget*>(ui::qs(name));
+    auto* found = window.findChild<Widget*>(ui::qs(name));
     if (!found)
         throw std::logic_error("the window has no control \"" + std::string(name) +
                                "\" of the catalogue's kind");

@@ -67,7 +67,7 @@ int runWindow(int argc, char** argv) {
     QObject::connect(&window, &TF::quitRequested, &application, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     window.show();
-    return application.exec();
+    return QApplication::exec();
 }
 
 }  // namespace

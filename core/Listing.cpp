@@ -125,10 +125,10 @@ Bytes fileRecordBytes(const fic& f, std::string_view hash) {
 
 class Exporter {
 public:
-    Exporter(const Inventory& side, const std::string& root, bool withDigests, Progress& progress, Pump& pump,
+    Exporter(const Inventory& side, std::string root, bool withDigests, Progress& progress, Pump& pump,
              const DigestPrefixFn& digest)
         : side_(side),
-          root_(root),
+          root_(std::move(root)),
           withDigests_(withDigests),
           progress_(progress),
           pump_(pump),
@@ -347,7 +347,7 @@ private:
         h.repCount = static_cast<std::int32_t>(getLe32(record, header::kRepCount));
         h.ficCount = static_cast<std::int32_t>(getLe32(record, header::kFicCount));
         if (h.repCount < 0 || h.ficCount < 0) return "nombre d'enregistrements négatif";
-        const unsigned char flag = static_cast<unsigned char>(record[header::kWithDigests]);
+        const auto flag = static_cast<unsigned char>(record[header::kWithDigests]);
         if (flag > 1) return "indicateur MD5 invalide (" + std::to_string(flag) + ")";
         h.withDigests = flag == 1;
         h.root = *getText(record, header::kRoot, header::kRootField);  // 255 at most: always in range

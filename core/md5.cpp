@@ -159,11 +159,11 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 
 }  // namespace
 
-Context::Context() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, buffer_{} {}
+Context::Context() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void Context::update(const unsigned char* data, std::size_t length) {
     if (length == 0) return;  // data may then be null
-    std::size_t used = static_cast<std::size_t>(length_ % kBlock);
+    auto used = static_cast<std::size_t>(length_ % kBlock);
     length_ += length;
     if (used > 0) {
         const std::size_t take = std::min(kBlock - used, length);
@@ -181,7 +181,7 @@ void Context::update(const unsigned char* data, std::size_t length) {
 
 Digest Context::finish() {
     const std::uint64_t bits = length_ * 8;  // the message length modulo 2^64, as the algorithm defines it
-    const std::size_t used = static_cast<std::size_t>(length_ % kBlock);
+    const auto used = static_cast<std::size_t>(length_ % kBlock);
     // One 0x80 byte, zeros up to 56 bytes modulo 64, then the 8-byte little-endian bit length.
     unsigned char padding[kBlock] = {0x80};
     const std::size_t padLength = (used < 56 ? 56 : 120) - used;

@@ -22,7 +22,7 @@ public:
 private:
     std::uint32_t state_[4];
     std::uint64_t length_ = 0;  // bytes fed so far
-    unsigned char buffer_[64];
+    unsigned char buffer_[64]{};
 };
 
 Digest digestOf(std::string_view bytes);

@@ -735,7 +735,7 @@ OsError JournalingReport::noteDirectoryOf(const std::string& path, std::uint32_t
 OsError JournalingReport::noteRootOf(const std::string& path, std::uint32_t root) {
     if (root == kNoRoot || root > path.size()) return kOk;
     std::string text = rootTextOf(path, root);
-    if (roots_.count(text)) return kOk;
+    if (roots_.contains(text)) return kOk;
     std::string where;
     const auto id = platform::runRootIdentity(text, nullptr, &where);
     if (!id) return kOk;  // the entry will fail: nothing under it changes

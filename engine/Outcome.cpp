@@ -71,7 +71,7 @@ bool SignalPump::stopRequested() {
 std::string byteText(std::int64_t bytes) {
     static constexpr const char* kUnits[] = {"o", "Ko", "Mo", "Go", "To", "Po"};
     if (bytes < 1024) return std::to_string(bytes) + " o";
-    double value = static_cast<double>(bytes);
+    auto value = static_cast<double>(bytes);
     std::size_t unit = 0;
     while (value >= 1024 && unit + 1 < std::size(kUnits)) {
         value /= 1024;

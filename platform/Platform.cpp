@@ -98,7 +98,7 @@ unsigned field(Stamp stamp, int shift, unsigned bits) {
 long daysFromCivil(int year, unsigned month, unsigned day) {
     year -= month <= 2;
     const long era = (year >= 0 ? year : year - 399) / 400;
-    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
     const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
     const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + static_cast<long>(dayOfEra) - 719468;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The habits CI keeps: every C++ file formatted by .clang-format, and clang-tidy's checks (.clang-tidy) clean
-# over the program's sources, in parallel. Needs a build directory with compile_commands.json (tools/test.sh
+# over the program's sources and the tests', in parallel. Needs a build directory with compile_commands.json (tools/test.sh
 # makes build/).
 #   tools/lint.sh            both
 #   tools/lint.sh --format   the format check alone
@@ -25,9 +25,8 @@ echo "format: every file formatted"
 [ "${1:-}" = "--format" ] && exit 0
 
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json: build first" >&2; exit 1; }
-git ls-files 'app/*.cpp' 'cli/*.cpp' 'core/*.cpp' 'engine/*.cpp' 'platform/*.cpp' 'platform/posix/*.cpp' \
-    'widgets/*.cpp' |
-    xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null >/tmp/fopa-tidy.$$ || true
+git ls-files 'app/*.cpp' 'cli/*.cpp' 'core/*.cpp' 'engine/*.cpp' 'platform/*.cpp' 'widgets/*.cpp' 'tests/*.cpp' |
+    xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>/dev/null >/tmp/fopa-tidy.$$ || true
 if grep -E "(warning|error):" /tmp/fopa-tidy.$$ >&2; then
     rm -f /tmp/fopa-tidy.$$
     exit 1

@@ -7,6 +7,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QUrl>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "widgets/Dialogs.h"
@@ -42,14 +43,14 @@ void ClickableImage::paintEvent(QPaintEvent* event) {
 }
 
 DirField::DirField(QLineEdit* edit, ClickableImage* indicator, QAbstractButton* browse,
-                   QAbstractButton* explore, const QString& browseTitle, const QPixmap& okPicture,
-                   const QPixmap& badPicture, platform::FileOps& ops, QObject* parent)
+                   QAbstractButton* explore, QString browseTitle, QPixmap okPicture, QPixmap badPicture,
+                   platform::FileOps& ops, QObject* parent)
     : QObject(parent),
       edit_(edit),
       indicator_(indicator),
-      browseTitle_(browseTitle),
-      ok_(okPicture),
-      bad_(badPicture),
+      browseTitle_(std::move(browseTitle)),
+      ok_(std::move(okPicture)),
+      bad_(std::move(badPicture)),
       ops_(ops) {
     // textChanged, not textEdited: text set by code refreshes the indicator too.
     connect(edit_, &QLineEdit::textChanged, this, &DirField::refresh);

@@ -34,8 +34,8 @@ class DirField : public QObject {
 public:
     // okPicture / badPicture: the pictures of imgOK and imgBAD.
     DirField(QLineEdit* edit, ClickableImage* indicator, QAbstractButton* browse, QAbstractButton* explore,
-             const QString& browseTitle, const QPixmap& okPicture, const QPixmap& badPicture,
-             platform::FileOps& ops, QObject* parent = nullptr);
+             QString browseTitle, QPixmap okPicture, QPixmap badPicture, platform::FileOps& ops,
+             QObject* parent = nullptr);
 
     QLineEdit* edit() const { return edit_; }
     ClickableImage* indicator() const { return indicator_; }

@@ -74,6 +74,8 @@ private:
     struct Position {
         int line = 0;
         int column = 0;
+        // This clang-tidy reads the defaulted comparison as a literal 0 where a pointer goes.
+        // NOLINTNEXTLINE(modernize-use-nullptr)
         auto operator<=>(const Position&) const = default;
     };
     struct StoredRun {

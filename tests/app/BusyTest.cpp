@@ -136,9 +136,9 @@ TEST_F(BusyWindow, AScanHoldsWhatWouldRebuildItsInventoryAndNothingElse) {
     scanR1With([&] {
         EXPECT_TRUE(tf.busy().running(Work::ScanR1));
         for (const char* name : held)
-            if (enabled(name)) heldWrong.push_back(name);
+            if (enabled(name)) heldWrong.emplace_back(name);
         for (const char* name : free)
-            if (!enabled(name)) freeWrong.push_back(name);
+            if (!enabled(name)) freeWrong.emplace_back(name);
     });
     EXPECT_EQ(heldWrong, std::vector<std::string>{});
     EXPECT_EQ(freeWrong, std::vector<std::string>{});

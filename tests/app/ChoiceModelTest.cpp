@@ -58,7 +58,7 @@ TEST_F(ChoiceModel, EachGroupSitsOnItsSubPageBesideItsNameAndStartsOnDoNothing) 
     for (const GroupCase& c : kGroups) {
         const QString code = QString::fromLatin1(c.code);
         SCOPED_TRACE(c.code);
-        RadioGroup* radio = control<RadioGroup>(tf, "rg" + code);
+        auto* radio = control<RadioGroup>(tf, "rg" + code);
         ASSERT_NE(radio, nullptr);
         EXPECT_EQ(radio->parentWidget()->objectName(), c.page);
         EXPECT_EQ(radio->title(), QString::fromUtf8(c.caption));

@@ -223,9 +223,9 @@ TEST_F(Execution, AnExecutionHoldsSearchesScansImportsAndOtherExecutionsButNotNa
         for (const char* name : {"btBatchAll", "btBAT1", "btBAT2", "btBAT3", "btRechRepFic", "btRechDir",
                                  "btRechFic", "btOKR1", "btOKR2", "btRefreshR1", "btImportR1", "btImportR2",
                                  "Button3", "btDelSubDirEmpty1", "btExportActOK"})
-            if (control(tf, name)->isEnabled()) heldWrong.push_back(name);
+            if (control(tf, name)->isEnabled()) heldWrong.emplace_back(name);
         for (const char* name : {"tb1", "tb4", "tb5", "tb7", "btBATEdit2", "cbStopRun"})
-            if (!control(tf, name)->isEnabled()) freeWrong.push_back(name);
+            if (!control(tf, name)->isEnabled()) freeWrong.emplace_back(name);
         tf.tb1Click();  // navigation works meanwhile
     });
     EXPECT_EQ(heldWrong, std::vector<std::string>{});

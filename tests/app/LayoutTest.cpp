@@ -41,22 +41,23 @@ QRect roomOf(const QWidget* parent) {
 
 // Text that would be cut, or an empty text when it fits.
 QString cutText(const QWidget* widget) {
-    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         if (label->text().isEmpty()) return {};
         const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
                                             : label->sizeHint().width() <= label->width() &&
                                                   label->sizeHint().height() <= label->height();
         return fits ? QString() : label->text();
     }
-    if (auto* push = qobject_cast<const QPushButton*>(widget)) {
+    if (const auto* push = qobject_cast<const QPushButton*>(widget)) {
         const int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push);
         const bool fits = push->fontMetrics().horizontalAdvance(push->text()) + 2 * margin <= push->width() &&
                           push->fontMetrics().height() + 4 <= push->height();
         return fits ? QString() : push->text();
     }
-    if (auto* button = qobject_cast<const QAbstractButton*>(widget))  // check boxes, radio and tool buttons
+    if (const auto* button =
+            qobject_cast<const QAbstractButton*>(widget))  // check boxes, radio and tool buttons
         return button->sizeHint().width() <= button->width() ? QString() : button->text();
-    if (auto* box = qobject_cast<const QGroupBox*>(widget))
+    if (const auto* box = qobject_cast<const QGroupBox*>(widget))
         return box->fontMetrics().horizontalAdvance(box->title()) + 16 <= box->width() ? QString()
                                                                                        : box->title();
     return {};

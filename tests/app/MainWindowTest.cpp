@@ -56,7 +56,7 @@ struct Default {
 };
 
 QString expandedText(const char* text, const TempTree& home) {
-    const QString value = QString::fromUtf8(text);
+    QString value = QString::fromUtf8(text);
     if (value.startsWith(QLatin1String("~/")))
         return QString::fromStdString(home.path(value.mid(2).toStdString()));
     if (value.startsWith(QLatin1Char('@')))

@@ -265,12 +265,12 @@ TEST_F(SearchButtons, LancerRechercheRunsBothFromAnyPageAndPressesTheCalculsButt
     std::vector<std::string> heldWrong, freeWrong;
     clickWith("btRechRepFic", [&] {
         auto* recap = control<QTabWidget>(tf, "PageControl4");
-        if (recap->isTabEnabled(recap->indexOf(control(tf, "TS41")))) heldWrong.push_back("TS41");
+        if (recap->isTabEnabled(recap->indexOf(control(tf, "TS41")))) heldWrong.emplace_back("TS41");
         for (const char* name : {"btRechRepFic", "btRechDir", "btRechFic", "btBatchAll", "btBAT2",
                                  "btBATEdit2", "btBATRefresh", "btOKR1"})
-            if (control(tf, name)->isEnabled()) heldWrong.push_back(name);
+            if (control(tf, name)->isEnabled()) heldWrong.emplace_back(name);
         for (const char* name : {"tb1", "tb5", "tb6", "btExportActOK"})
-            if (!control(tf, name)->isEnabled()) freeWrong.push_back(name);
+            if (!control(tf, name)->isEnabled()) freeWrong.emplace_back(name);
     });
     EXPECT_EQ(heldWrong, std::vector<std::string>{});
     EXPECT_EQ(freeWrong, std::vector<std::string>{});

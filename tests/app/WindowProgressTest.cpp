@@ -21,7 +21,7 @@ TEST(WindowProgress, StepsReachTheMaximumAndFollowSomeoneElseMovingTheBar) {
     progress.setPosition("pbD", 0);
     for (int i = 0; i < 50000; ++i)
         progress.step("pbD");
-    EXPECT_NEAR(bars.bar->value(), 50000, 100000 / 500);  // shown within one increment
+    EXPECT_NEAR(bars.bar->value(), 50000, 100000.0 / 500);  // shown within one increment
     for (int i = 0; i < 50000; ++i)
         progress.step("pbD");
     EXPECT_EQ(bars.bar->value(), 100000);  // the last step is always shown

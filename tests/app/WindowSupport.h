@@ -33,12 +33,13 @@ Widget* control(QObject& window, const QString& name) {
 
 // What the control shows as its text; the lines of a memo or view are joined with "\n".
 inline QString textOf(const QObject* object) {
-    if (auto* edit = qobject_cast<const QLineEdit*>(object)) return edit->text();
-    if (auto* label = qobject_cast<const QLabel*>(object)) return label->text();
-    if (auto* button = qobject_cast<const QAbstractButton*>(object)) return button->text();
-    if (auto* box = qobject_cast<const QGroupBox*>(object)) return box->title();
-    if (auto* combo = qobject_cast<const QComboBox*>(object)) return combo->currentText();
-    if (auto* view = qobject_cast<const LineView*>(object)) return view->lines().join(QLatin1Char('\n'));
+    if (const auto* edit = qobject_cast<const QLineEdit*>(object)) return edit->text();
+    if (const auto* label = qobject_cast<const QLabel*>(object)) return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(object)) return button->text();
+    if (const auto* box = qobject_cast<const QGroupBox*>(object)) return box->title();
+    if (const auto* combo = qobject_cast<const QComboBox*>(object)) return combo->currentText();
+    if (const auto* view = qobject_cast<const LineView*>(object))
+        return view->lines().join(QLatin1Char('\n'));
     return QStringLiteral("<no text>");
 }
 

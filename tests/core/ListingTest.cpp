@@ -83,7 +83,7 @@ struct Side {
         return *this;
     }
     Side& file(std::string path, std::string name, std::int64_t size, platform::Stamp stamp,
-               std::string hash = "0", bool hashed = false) {
+               const std::string& hash = "0", bool hashed = false) {
         inv.files = addFic(inv.files, std::move(path), std::move(name), size, stamp, hash, hashed);
         return *this;
     }

@@ -400,7 +400,7 @@ TEST(Walk, DeepTreesNeedNeitherADescriptorNorAStackFramePerLevel) {
         NoPump pump;
         CountedLines lines;
         WalkContext ctx{state, pump, platform::systemFileOps(), &lines, {}};
-        const std::string chosen = removed.root();
+        const std::string& chosen = removed.root();
         walkTree(ctx, kWalkRemoveEmpty, chosen, "*.*", chosen, true, platform::kAttrAny);
         if (lines.count != std::size_t(kRemoved) || !ctx.report.unreadableDirs.empty()) return 5;
         std::string deepest = chosen;

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <thread>
 
-extern char** environ;
-
 namespace fopa::test {
 namespace {
 
@@ -30,6 +28,7 @@ bool inherited(const std::string& name, const std::vector<std::string>& settings
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> result;
+    result.reserve(texts.size());
     for (std::string& text : texts)
         result.push_back(text.data());
     result.push_back(nullptr);

@@ -31,7 +31,7 @@ constexpr auto kTimeout = std::chrono::seconds(60);
 enum class FrontEnd { Console, Window };
 
 std::vector<std::string> environmentFor(FrontEnd front, std::vector<std::string> settings = {}) {
-    if (front == FrontEnd::Window) settings.push_back("QT_QPA_PLATFORM=offscreen");
+    if (front == FrontEnd::Window) settings.emplace_back("QT_QPA_PLATFORM=offscreen");
     return environmentWith(settings);
 }
 
@@ -480,6 +480,7 @@ TEST_F(UnattendedRun, OneExecutionOrUndoAtATime) {
     }
 
     std::vector<pid_t> undos;
+    undos.reserve(2);
     for (int i = 0; i < 2; ++i)
         undos.push_back(startProgram(program_, {"-undo", "-f", "-q"}, environment));
     std::vector<int> statuses;

@@ -71,7 +71,7 @@ protected:
                                const std::vector<std::string>& extra) {
         const std::string logs = tree_.dir("ld-" + std::to_string(++runs_));
         std::vector<std::string> environment = extra;
-        environment.push_back("LD_DEBUG=libs");
+        environment.emplace_back("LD_DEBUG=libs");
         environment.push_back("LD_DEBUG_OUTPUT=" + logs + "/ld");
         Logged logged{run(arguments, environment), ""};
         for (const auto& entry : std::filesystem::directory_iterator(logs))

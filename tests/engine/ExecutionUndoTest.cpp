@@ -69,7 +69,7 @@ struct MirrorTrees {
         Names left;
         for (const std::string& name : trash()) {
             EXPECT_TRUE(fopa::test::exists(home.trashDir() + "/info/" + name + ".trashinfo")) << name;
-            if (!copied.count(readFile(home.trashDir() + "/files/" + name))) left.push_back(name);
+            if (!copied.contains(readFile(home.trashDir() + "/files/" + name))) left.push_back(name);
         }
         return left;
     }
@@ -159,7 +159,7 @@ TEST(ExecutionUndoTest, AVolumeWithoutAUsableTrashFailsTheActionAndKeepsTheFile)
     TestHome home;
     PrivateVolume volume;
     if (volume.root().empty()) GTEST_SKIP() << "no private mount here: another volume cannot be made";
-    const std::string top = volume.root();
+    const std::string& top = volume.root();
     // The trash of the volume is a link planted by someone: not usable.
     mkdir((top + "/elsewhere").c_str(), 0700);
     symlink("elsewhere", (top + "/.Trash-" + std::to_string(geteuid())).c_str());

@@ -440,8 +440,8 @@ TEST(JournalTest, FieldsEscapeEveryByteThatWouldBreakALine) {
         std::string escaped;
     } cases[] = {
         {"plain é", "plain é"},
-        {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e"},
-        {std::string("\x00\x1f\x7f", 3), "\\x00\\x1f\\x7f"},
+        {"a\tb\nc\rd\\e", R"(a\tb\nc\rd\\e)"},
+        {std::string("\x00\x1f\x7f", 3), R"(\x00\x1f\x7f)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(escapeField(c.text), c.escaped);

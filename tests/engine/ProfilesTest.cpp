@@ -40,7 +40,7 @@ public:
         }
     }
     bool checked(const std::string& box) const override {
-        return boxes.count(std::string(box)) && boxes.at(std::string(box));
+        return boxes.contains(std::string(box)) && boxes.at(std::string(box));
     }
     std::string text(const std::string& edit) const override {
         const auto found = texts.find(std::string(edit));
@@ -50,15 +50,15 @@ public:
     int itemCount(const std::string& group) const override { return itemCounts.at(std::string(group)); }
     void setChecked(const std::string& box, bool value) override {
         boxes[std::string(box)] = value;
-        log.push_back(std::string(box));
+        log.emplace_back(box);
     }
     void setText(const std::string& edit, const std::string& value) override {
         texts[std::string(edit)] = value;
-        log.push_back(std::string(edit));
+        log.emplace_back(edit);
     }
     void setItemIndex(const std::string& group, int index) override {
         indexes[std::string(group)] = index;
-        log.push_back(std::string(group));
+        log.emplace_back(group);
     }
     std::optional<std::string> inputBox(const std::string& caption, const std::string& prompt,
                                         const std::string& defaultText) override {
@@ -117,10 +117,10 @@ std::optional<std::string> valueOf(const FakeControls& controls, const Row& row)
     const std::string name(row.control);
     switch (row.kind) {
         case Kind::Bool:
-            if (!controls.boxes.count(name)) return std::nullopt;
+            if (!controls.boxes.contains(name)) return std::nullopt;
             return controls.boxes.at(name) ? "1" : "0";
         case Kind::Text:
-            if (!controls.texts.count(name)) return std::nullopt;
+            if (!controls.texts.contains(name)) return std::nullopt;
             return controls.texts.at(name);
         case Kind::Int:
             return std::to_string(controls.indexes.at(name));

@@ -41,7 +41,7 @@ struct Places {
     }
     static std::string fileIn(const std::string& base, const std::string& relative,
                               const std::string& content, mode_t mode = 0644) {
-        const std::string path = base + "/" + relative;
+        std::string path = base + "/" + relative;
         fs::create_directories(fs::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << content;
         const timespec times[2] = {{kWhen, 0}, {kWhen, 0}};
@@ -390,7 +390,7 @@ std::vector<std::string> mismatchesOf(const Case& c) {
                                  (after.contains(path) ? after.at(path) : "missing"));
     for (const auto& [path, text] : after)
         if (!expected.contains(path)) mismatches.push_back("only after the scripts: " + path + " " + text);
-    if (exists(scripted.places.path("pwned"))) mismatches.push_back("a name was run as a command");
+    if (exists(scripted.places.path("pwned"))) mismatches.emplace_back("a name was run as a command");
     return mismatches;
 }
 

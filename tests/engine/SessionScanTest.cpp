@@ -15,7 +15,7 @@ struct WatchingScreen : Screen {
     void scanProgress(Side side, std::int64_t entries, const std::string& directory) override {
         shown.push_back((side == Side::R1 ? "R1 " : "R2 ") + std::to_string(entries) + " " + directory);
     }
-    void scanEnded(Side, const SideScan&, const Inventory&) override { shown.push_back("end"); }
+    void scanEnded(Side, const SideScan&, const Inventory&) override { shown.emplace_back("end"); }
 };
 
 TEST(SessionScan, TheScreenIsToldTheSideAndTheDirectoryBeingRead) {

@@ -120,7 +120,7 @@ TEST_F(SideWalk, SymbolicLinksAloneAreCountedButAskForNoMessage) {
     EXPECT_EQ(scanProblemsMessage(Side::R1, scan), "");
     // Beside a real failure they are counted in the same message.
     scan.report.unreadableDirs.push_back(tree.path("locked"));
-    scan.namedUnreadable.push_back({tree.path("locked"), EACCES});
+    scan.namedUnreadable.emplace_back(tree.path("locked"), EACCES);
     EXPECT_NE(scanProblemsMessage(Side::R1, scan)
                   .find("\n=> 1 lien symbolique ignoré (les liens ne sont jamais suivis)"),
               std::string::npos);
@@ -181,7 +181,7 @@ TEST_F(SideWalk, OurTemporariesAreCountedButNeverListed) {
     EXPECT_EQ(scan.report.temporariesSkipped, 1);
     EXPECT_EQ(scanProblemsMessage(Side::R1, scan), "");
     scan.report.addUnreadable(tree.path("locked"), EACCES);
-    scan.namedUnreadable.push_back({tree.path("locked"), EACCES});
+    scan.namedUnreadable.emplace_back(tree.path("locked"), EACCES);
     EXPECT_NE(scanProblemsMessage(Side::R1, scan)
                   .find("\n=> 1 fichier temporaire ignoré (restes d'une copie interrompue)"),
               std::string::npos);

@@ -347,10 +347,11 @@ TEST(UndoTrustTest, AnUndoKilledAtAnyInstantIsFinishedByTheNext) {
         EXPECT_EQ(report.bad, Names{});
         const Tree after = treeWithTimesOf(g.tree.path("base"));
         for (const auto& [path, what] : before)
-            if (!after.count(path) || after.at(path) != what)
-                ADD_FAILURE() << path << ": " << what << " / " << (after.count(path) ? after.at(path) : "-");
+            if (!after.contains(path) || after.at(path) != what)
+                ADD_FAILURE() << path << ": " << what << " / "
+                              << (after.contains(path) ? after.at(path) : "-");
         for (const auto& [path, what] : after)
-            if (!before.count(path)) ADD_FAILURE() << path << " is new: " << what;
+            if (!before.contains(path)) ADD_FAILURE() << path << " is new: " << what;
         for (int d = 0; d < 3; ++d)
             EXPECT_EQ(fopa::test::statOf(g.p("r2/gone" + std::to_string(d))).st_uid, kOtherUser);
         EXPECT_TRUE(g.journal().empty());

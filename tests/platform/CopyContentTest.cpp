@@ -82,7 +82,7 @@ constexpr uid_t kNobody = 65534;
 // A set-user-ID and set-group-ID program of another user, readable by everyone.
 std::string privilegedProgram(TempTree& tree, uid_t owner, gid_t group) {
     chmod(tree.root().c_str(), 0777);
-    const std::string program = tree.file("program", "#!/bin/sh\n");
+    std::string program = tree.file("program", "#!/bin/sh\n");
     EXPECT_EQ(chown(program.c_str(), owner, group), 0);
     EXPECT_EQ(chmod(program.c_str(), 06755), 0);
     return program;

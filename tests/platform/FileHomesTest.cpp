@@ -19,8 +19,8 @@ using fopa::test::TempTree;
 class Environment {
 public:
     void set(const char* name, const char* value) {
-        saved_.push_back(
-            {name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt});
+        saved_.emplace_back(name,
+                            std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
         if (value)
             setenv(name, value, 1);
         else

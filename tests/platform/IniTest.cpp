@@ -246,7 +246,7 @@ TEST(IniWrite, EveryValidNameAndValueReadsBackAsWritten) {
         ASSERT_EQ(file.writeText("p", "k", value), kOk);
         EXPECT_EQ(IniFile::fromBytes(file.bytes()).value("p", "k"), value);
     }
-    for (const std::string& name : {"a=b"s, "Été"s, ";x"s, "a b"s, "\"q\""s}) {
+    for (const std::string& name : {"a=b"s, "Été"s, ";x"s, "a b"s, R"("q")"s}) {
         SCOPED_TRACE("section " + name);
         IniFile file;
         ASSERT_EQ(file.writeText(name, "k", "v"), kOk);

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kErrNotPrivate},
                     DirectoryCase{"aFileOfOurs",
                                   [](TempTree& tree, bool&) {
-                                      const std::string path = tree.file("journals");
+                                      std::string path = tree.file("journals");
                                       chmod(path.c_str(), 0600);
                                       return path;
                                   },
@@ -127,7 +127,7 @@ class PrivateFile : public testing::TestWithParam<FileCase> {};
 const std::string kBytes("journal\r\n\0\xE9 end", 15);
 
 std::string fileOfOurs(TempTree& tree, const std::string& name, mode_t mode) {
-    const std::string path = tree.file(name, kBytes);
+    std::string path = tree.file(name, kBytes);
     chmod(path.c_str(), mode);
     return path;
 }
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kErrNotPrivate},
         FileCase{"anotherUsers",
                  [](TempTree& tree, bool& possible) {
-                     const std::string path = fileOfOurs(tree, "j", 0600);
+                     std::string path = fileOfOurs(tree, "j", 0600);
                      possible = chown(path.c_str(), kOtherUser, kOtherUser) == 0;
                      return path;
                  },

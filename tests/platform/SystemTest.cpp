@@ -36,8 +36,8 @@ TEST(ErrorText, IsTheSystemsFrenchMessage) {
 // glibc's own translation in a French locale is the oracle. LANGUAGE would win over that locale, so the
 // comparison runs without it; errorText never depends on it.
 TEST(ErrorText, AgreesWithTheFrenchLocaleWithoutTrailingBlanksOrPeriods) {
-    const locale_t french = newlocale(LC_ALL_MASK, "fr_FR.UTF-8", locale_t(0));
-    ASSERT_NE(french, locale_t(0)) << "tools/setup.sh generates the fr_FR.UTF-8 locale";
+    const locale_t french = newlocale(LC_ALL_MASK, "fr_FR.UTF-8", locale_t(nullptr));
+    ASSERT_NE(french, locale_t(nullptr)) << "tools/setup.sh generates the fr_FR.UTF-8 locale";
     ScopedEnv noLanguage("LANGUAGE", nullptr);
     for (int error = 1; error < 134; ++error) {
         const std::string text = errorText(error);

@@ -30,7 +30,7 @@ mode_t modeOf(const std::string& path) {
 TEST(WriteFileAtomically, ANewFileGetsTheBytesAndTheUsualMode) {
     TempTree tree;
     const mode_t mask = umask(022);
-    const std::string bytes("line\r\nwith \0 and \xE9\n", 20);
+    const std::string bytes("line\r\nwith \0 and \xE9\n\0", 20);
     EXPECT_EQ(writeFileAtomically(tree.path("new.txt"), bytes), kOk);
     umask(mask);
     EXPECT_EQ(readFile(tree.path("new.txt")), bytes);

@@ -108,7 +108,7 @@ std::string TempTree::path(const std::string& relative) const {
 }
 
 std::string TempTree::file(const std::string& relative, const std::string& content, std::time_t mtime) {
-    const std::string full = path(relative);
+    std::string full = path(relative);
     fs::create_directories(fs::path(full).parent_path());
     {
         std::ofstream out(full, std::ios::binary | std::ios::trunc);
@@ -123,7 +123,7 @@ std::string TempTree::file(const std::string& relative, const std::string& conte
 }
 
 std::string TempTree::dir(const std::string& relative) {
-    const std::string full = path(relative);
+    std::string full = path(relative);
     fs::create_directories(full);
     return full;
 }
