@@ -97,8 +97,9 @@ protected:
         std::filesystem::remove(bin() + "/fopa.ini");
     }
     std::vector<std::string> environment() const {
+        // The journals go where the user's home puts them (an empty XDG_STATE_HOME is ignored).
         return windowEnvironmentWith({"HOME=" + tree_.path("home"), "XDG_CONFIG_HOME=" + tree_.path("config"),
-                                      "XDG_DATA_HOME=" + tree_.path("data"), "LANGUAGE="});
+                                      "XDG_DATA_HOME=" + tree_.path("data"), "XDG_STATE_HOME=", "LANGUAGE="});
     }
     int mirror(const std::string& profile) const {
         return runProgram(program(),

@@ -17,6 +17,8 @@ public:
         tree_ = std::make_unique<TempTree>();
         setenv("XDG_CONFIG_HOME", tree_->path("config").c_str(), 1);
         setenv("XDG_DATA_HOME", tree_->path("data").c_str(), 1);
+        // Journals of its own too: test programs run side by side, and one execution at a time holds them.
+        setenv("XDG_STATE_HOME", tree_->path("state").c_str(), 1);
     }
     void TearDown() override { tree_.reset(); }
 
