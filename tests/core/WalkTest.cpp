@@ -55,13 +55,6 @@ struct Scan {
     NoPump pump;
     RecordingReport lines;
     WalkContext ctx{state, pump, platform::systemFileOps(), &lines, {}};
-
-    ~Scan() {
-        freeFicList(state.r1.files);
-        freeRepList(state.r1.dirs);
-        freeFicList(state.r2.files);
-        freeRepList(state.r2.dirs);
-    }
     Scan& walk(int mode, const std::string& dir, const std::string& filter = "*.*", bool subDirs = true,
                const std::string& rel = "") {
         walkTree(ctx, mode, dir, filter, rel, subDirs, platform::kAttrAny);
@@ -98,35 +91,39 @@ void fillExample(TempTree& tree) {
 }  // namespace
 
 TEST(Lists, AppendKeepsHeadTailAndCount) {
-    fic* files = nullptr;
-    files = addFic(files, "", "a", 1, 0, "0", false);
+    Inventory side;
+    const FicList& files = side.files;
+    addFic(side, "", "a", 1, 0, "0", false);
     EXPECT_EQ(files->count, 1);
     EXPECT_EQ(files->last, files);
     fic* head = files;
-    files = addFic(files, "/s", "b", 2, 0, "0123456789abcdefEXTRA", true);
+    addFic(side, "/s", "b", 2, 0, "0123456789abcdefEXTRA", true);
     EXPECT_EQ(files, head);
     EXPECT_EQ(files->count, 2);
     EXPECT_EQ(files->last, files->next);
     EXPECT_EQ(files->next->hash.view(), "0123456789abcdef");  // a longer text is cut to its field
-    EXPECT_EQ(freeFicList(files), nullptr);
-    EXPECT_EQ(freeRepList(nullptr), nullptr);
+    side.files.clear();
+    EXPECT_EQ(side.files, nullptr);
+    side.dirs.clear();
+    EXPECT_EQ(side.dirs, nullptr);
 }
 
 TEST(Lists, FreeingAMillionEntriesDoesNotRecurse) {
-    rep* dirs = nullptr;
+    Inventory side;
     for (int i = 0; i < 1'000'000; ++i)
-        dirs = addRep(dirs, "", "d");
-    EXPECT_EQ(countOf(dirs), 1'000'000);
-    EXPECT_EQ(freeRepList(dirs), nullptr);
+        addRep(side, "", "d");
+    EXPECT_EQ(countOf(side.dirs), 1'000'000);
+    side.dirs.clear();
+    EXPECT_EQ(side.dirs, nullptr);
 }
 
 TEST(Lists, DateAndTimeFollowTheStamp) {
     const platform::Stamp stamp = platform::packStamp(fopa::test::localTime(2005, 11, 4, 13, 45, 30));
-    fic* files = addFic(nullptr, "", "a", 0, stamp, "0", false);
+    Inventory side;
+    const fic* files = &addFic(side, "", "a", 0, stamp, "0", false);
     EXPECT_EQ(files->date(), platform::dateText(stamp));
     EXPECT_EQ(files->time(), platform::timeText(stamp));
     EXPECT_FALSE(files->date().empty());
-    freeFicList(files);
 }
 
 TEST(Walk, ExampleTreeInDepthFirstFileSystemOrder) {
@@ -616,8 +613,6 @@ TEST(Walk, AStopEndsTheWalkAtOnceAloneOrWithReaders) {
         EXPECT_TRUE(ctx.report.stopped) << workers;
         EXPECT_LT(countOf(state.r1.files), 50) << workers;
         EXPECT_LE(pump.count, 22) << workers;
-        freeFicList(state.r1.files);
-        freeRepList(state.r1.dirs);
     }
 }
 
@@ -667,7 +662,6 @@ TEST(Walk, ItTellsGrowingCountsAndEachDirectoryItReads) {
         }
         EXPECT_EQ(named, directoriesOf(tree, state.r1.dirs));
         EXPECT_TRUE(insideBig);
-        freeAll(state);
     }
 }
 
@@ -692,7 +686,6 @@ TEST(Walk, ItTellsAtMostOncePerInterval) {
             walkTree(ctx, kWalkR1, tree.root(), "*.*", "", true, platform::kAttrAny);
             const auto elapsed = std::chrono::steady_clock::now() - start;
 
-            freeAll(state);
             ASSERT_FALSE(progress.told.empty());
             EXPECT_EQ(progress.told.front().directory, tree.root());
             EXPECT_LE(progress.told.size(), std::size_t(1 + elapsed / progress.every));
