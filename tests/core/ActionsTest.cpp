@@ -59,6 +59,21 @@ TEST(AddAction, RemovalsArePrependedWithTheNewHeadCounting) {
     EXPECT_EQ(sourcesOf(list), (std::vector<std::string>{"/r/a/b/c", "/r/a/b", "/r/a"}));
 }
 
+// Removals are put in front across the list's blocks too: the last one added is read first.
+TEST(AddAction, RemovalsKeepTheirReverseOrderAcrossBlocks) {
+    ActionLists lists;
+    const int added = 20'000;
+    for (int i = 0; i < added; ++i)
+        addAction(lists, lists.actList3, ACT_RMDIR, "/r/" + std::to_string(i), "", 0);
+    EXPECT_EQ(countOf(lists.actList3), added);
+    int expected = added;
+    int misplaced = 0;
+    for (const act* a = lists.actList3; a; a = a->next)
+        misplaced += a->src != "/r/" + std::to_string(--expected);
+    EXPECT_EQ(expected, 0);
+    EXPECT_EQ(misplaced, 0);
+}
+
 TEST(AddAction, OnlyCopiesAddTheirWholeKilobytes) {
     struct Case {
         std::int32_t kind;

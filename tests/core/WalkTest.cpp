@@ -117,6 +117,41 @@ TEST(Lists, FreeingAMillionEntriesDoesNotRecurse) {
     EXPECT_EQ(side.dirs, nullptr);
 }
 
+// Entries live in blocks of the list: across many of them an entry stays where it was made and in the order
+// it was added.
+TEST(Lists, EntriesKeepTheirPlaceAndOrderAcrossBlocks) {
+    Inventory side;
+    const fic* first = &addFic(side, "", "0", 0, 0, "0", false);
+    const int added = 20'000;
+    for (int i = 1; i < added; ++i)
+        addFic(side, "", std::to_string(i), i, 0, "0", false);
+    EXPECT_EQ(side.files.head(), first);
+    EXPECT_EQ(countOf(side.files), added);
+    EXPECT_EQ(side.files->last->name, std::to_string(added - 1));
+    int position = 0;
+    int misplaced = 0;
+    for (const fic* f = side.files; f; f = f->next, ++position)
+        misplaced += f->name != std::to_string(position) || f->size != position;
+    EXPECT_EQ(position, added);
+    EXPECT_EQ(misplaced, 0);
+}
+
+// A moved inventory hands over the very entries; the one it came from is empty and can be filled again.
+TEST(Lists, AMovedInventoryHandsOverItsEntriesAndIsLeftEmpty) {
+    Inventory side;
+    const fic* file = &addFic(side, "", "a", 1, 0, "0", false);
+    const rep* dir = &addRep(side, "", "d");
+    Inventory taken = std::move(side);
+    EXPECT_EQ(taken.files.head(), file);
+    EXPECT_EQ(taken.dirs.head(), dir);
+    EXPECT_EQ(side.files, nullptr);  // NOLINT(bugprone-use-after-move): what a move leaves is the point
+    EXPECT_EQ(side.dirs, nullptr);
+    addFic(side, "", "b", 2, 0, "0", false);
+    EXPECT_EQ(countOf(side.files), 1);
+    EXPECT_EQ(countOf(taken.files), 1);
+    EXPECT_EQ(taken.files->name, "a");
+}
+
 TEST(Lists, DateAndTimeFollowTheStamp) {
     const platform::Stamp stamp = platform::packStamp(fopa::test::localTime(2005, 11, 4, 13, 45, 30));
     Inventory side;
