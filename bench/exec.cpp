@@ -93,14 +93,14 @@ struct MemoReport : fopa::ExecReport {
 // The target tree as the plan of a one-way backup into an empty directory.
 void planCopyOf(const fopa::Inventory& source, const std::string& from, const std::string& to,
                 fopa::ActionLists& lists) {
-    lists.actList1 = fopa::addAction(lists, lists.actList1, fopa::ACT_MKDIR, to, "", 0);
+    fopa::addAction(lists, lists.actList1, fopa::ACT_MKDIR, to, "", 0);
     for (const fopa::rep* dir = source.dirs; dir; dir = dir->next)
-        lists.actList1 = fopa::addAction(lists, lists.actList1, fopa::ACT_MKDIR,
-                                         to + dir->path + "/" + dir->name, "", 0, to.size());
+        fopa::addAction(lists, lists.actList1, fopa::ACT_MKDIR, to + dir->path + "/" + dir->name, "", 0,
+                        to.size());
     for (const fopa::fic* file = source.files; file; file = file->next) {
         const std::string relative = file->path + "/" + file->name;
-        lists.actList2 = fopa::addAction(lists, lists.actList2, fopa::ACT_COPY, from + relative,
-                                         to + relative, file->size, from.size(), to.size());
+        fopa::addAction(lists, lists.actList2, fopa::ACT_COPY, from + relative, to + relative, file->size,
+                        from.size(), to.size());
     }
 }
 
@@ -130,7 +130,6 @@ int run(const std::string& source, const std::string& target, bool quiet) {
             static_cast<long long>(state.actions.copyTotalKB), planned, total - planned);
     for (const std::string& line : report.bad)
         std::fprintf(stderr, "%s\n", line.c_str());
-    fopa::freeAll(state);
     return report.bad.empty() ? 0 : 1;
 }
 

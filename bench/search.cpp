@@ -72,18 +72,15 @@ struct Inventories {
     Inventory r1;
     Inventory r2;
     std::int64_t heapBytes = 0;
-    ~Inventories() {
-        freeFicList(r1.files);
-        freeFicList(r2.files);
-    }
 };
 
 std::string dirOf(int i) {
     return "/d" + std::to_string(i / 1000) + "/e" + std::to_string(i / 100 % 10);
 }
 
-// Built once per size and only read by the searches (no digest criterion, so no entry changes).
-const Inventories& inventories(int files) {
+// Built once per size and only read by the searches (no digest criterion, so no entry changes): each search
+// is handed these very inventories.
+Inventories& inventories(int files) {
     static std::map<int, std::unique_ptr<Inventories>> built;
     auto& slot = built[files];
     if (slot) return *slot;
@@ -94,15 +91,13 @@ const Inventories& inventories(int files) {
         const std::string dir = dirOf(i);
         const std::string name = "file" + std::to_string(i) + ".dat";
         const std::int64_t size = 1000 + i % 50000;
-        slot->r1.files = addFic(slot->r1.files, dir, name, size, base + i, "0", false);
+        addFic(slot->r1, dir, name, size, base + i, "0", false);
         const int kind = i % 20;
         if (kind == 0 || kind == 1) continue;  // only in R1
         const bool changed = kind == 2;
-        slot->r2.files = addFic(slot->r2.files, dir, name, changed ? size + 1 : size,
-                                changed ? base + i + 2 : base + i, "0", false);
+        addFic(slot->r2, dir, name, changed ? size + 1 : size, changed ? base + i + 2 : base + i, "0", false);
         if (kind == 3)  // one new file in R2 for every 20 of R1
-            slot->r2.files =
-                addFic(slot->r2.files, dir, "new" + std::to_string(i) + ".dat", size, base, "0", false);
+            addFic(slot->r2, dir, "new" + std::to_string(i) + ".dat", size, base, "0", false);
     }
     slot->heapBytes = gHeapNow - before;
     return *slot;
@@ -167,9 +162,9 @@ struct NoProgress : Progress {
 };
 
 void search(benchmark::State& state, bool moves) {
-    const Inventories& inv = inventories(static_cast<int>(state.range(0)));
-    Inventory r1 = inv.r1;
-    Inventory r2 = inv.r2;
+    Inventories& inv = inventories(static_cast<int>(state.range(0)));
+    Inventory& r1 = inv.r1;
+    Inventory& r2 = inv.r2;
     const MapChoices c = choices(moves);
     NoProgress progress;
     NoPump pump;
@@ -179,7 +174,7 @@ void search(benchmark::State& state, bool moves) {
         runFileSearch(r1, r2, c, view, progress, pump, lists);
         benchmark::DoNotOptimize(lists.actList2);
         state.PauseTiming();
-        lists.actList2 = freeActionList(lists.actList2);
+        lists.actList2.clear();
         state.ResumeTiming();
     }
 
@@ -194,7 +189,6 @@ void search(benchmark::State& state, bool moves) {
     state.counters["peak_MB"] = static_cast<double>(gHeapPeak - before) / mb;
     state.counters["plan_MB"] = static_cast<double>(gHeapNow - before) / mb;
     state.counters["inventories_MB"] = static_cast<double>(inv.heapBytes) / mb;
-    lists.actList2 = freeActionList(lists.actList2);
 }
 
 void CopiesAndDeletes(benchmark::State& state) {

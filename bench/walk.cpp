@@ -48,6 +48,12 @@ int generate(const std::string& root, int files) {
     return 0;
 }
 
+// Bytes in use from malloc: its heap, and the large blocks (as the entries' arena blocks) it maps apart.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // Watches the walk as the window does, at the window's rate, and keeps only the count of what it was told.
 struct CountedProgress final : fopa::ScanProgress {
     long told = 0;
@@ -61,11 +67,11 @@ int walk(const std::string& root, bool quiet, std::size_t workers) {
     fopa::WalkContext ctx{state, pump, platform::systemFileOps(), nullptr, {}};
     ctx.workers = workers;
     ctx.progress = &progress;
-    const std::size_t heapBefore = mallinfo2().uordblks;
+    const std::size_t heapBefore = heapInUse();
     const auto start = std::chrono::steady_clock::now();
     fopa::walkTree(ctx, fopa::kWalkR1, root, "*.*", "", true, platform::kAttrAny);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    const std::size_t heapAfter = mallinfo2().uordblks;
+    const std::size_t heapAfter = heapInUse();
     const long entries = fopa::countOf(state.r1.files) + fopa::countOf(state.r1.dirs);
     if (!quiet) {
         std::printf("walked %ld files and %ld directories in %.1f ms\n", long(fopa::countOf(state.r1.files)),

@@ -8,26 +8,6 @@ namespace fopa {
 
 namespace {
 
-// Removal lists are read from the head, so each new removal goes in front: children, found after their
-// parents, are then removed first. Only the head's count is kept up to date.
-act* prepend(act* list, act* entry) {
-    entry->next = list;
-    entry->count = countOf(list) + 1;
-    return entry;
-}
-
-// Constant time through the head's tail pointer.
-act* append(act* list, act* entry) {
-    if (list == nullptr) {
-        list = entry;
-    } else {
-        list->last->next = entry;
-    }
-    ++list->count;
-    list->last = entry;
-    return list;
-}
-
 // A root longer than its path, or than the field holds, is no root: the parent directory is trusted.
 std::uint32_t rootLength(std::size_t root, const std::string& path) {
     return root <= path.size() && root < kNoRoot ? static_cast<std::uint32_t>(root) : kNoRoot;
@@ -35,26 +15,19 @@ std::uint32_t rootLength(std::size_t root, const std::string& path) {
 
 }  // namespace
 
-act* addAction(ActionLists& lists, act* list, std::int32_t kind, std::string src, std::string dst,
+act& addAction(ActionLists& lists, ActList& list, std::int32_t kind, std::string src, std::string dst,
                std::int64_t size, std::size_t srcRoot, std::size_t dstRoot) {
-    act* entry = new act;
-    entry->kind = kind;
-    entry->srcRoot = rootLength(srcRoot, src);
-    entry->dstRoot = rootLength(dstRoot, dst);
-    entry->src = std::move(src);
-    entry->dst = std::move(dst);
-    entry->size = size;
+    // Removal lists are read from the head, so each new removal goes in front: children, found after their
+    // parents, are then removed first.
+    act& entry = kind == ACT_RMDIR ? list.prepend() : list.append();
+    entry.kind = kind;
+    entry.srcRoot = rootLength(srcRoot, src);
+    entry.dstRoot = rootLength(dstRoot, dst);
+    entry.src = std::move(src);
+    entry.dst = std::move(dst);
+    entry.size = size;
     if (kind == ACT_COPY) lists.copyTotalKB += size / 1024;  // C++ division truncates toward zero
-    return kind == ACT_RMDIR ? prepend(list, entry) : append(list, entry);
-}
-
-act* freeActionList(act* list) {
-    while (list != nullptr) {
-        act* next = list->next;
-        delete list;
-        list = next;
-    }
-    return nullptr;
+    return entry;
 }
 
 bool onDifferentDrives(const std::string& first, const std::string& second) {

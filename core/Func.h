@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/EntryList.h"
 #include "core/Ports.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
@@ -61,13 +62,6 @@ struct rep {
     std::int32_t count = 0;  // head only
 };
 
-fic* addFic(fic* list, std::string path, std::string name, std::int64_t size, platform::Stamp stamp,
-            std::string_view hash, bool hashed, Origin origin = Origin::Listing);
-rep* addRep(rep* list, std::string path, std::string name);
-// Free every entry (iteratively) and return the empty list.
-fic* freeFicList(fic* list);
-rep* freeRepList(rep* list);
-
 inline std::int32_t countOf(const fic* list) {
     return list ? list->count : 0;
 }
@@ -75,11 +69,19 @@ inline std::int32_t countOf(const rep* list) {
     return list ? list->count : 0;
 }
 
-// The two inventories.
+using FicList = EntryList<fic>;
+using RepList = EntryList<rep>;
+
+// One side's inventory: it owns its entries, and clearing or destroying it frees them.
 struct Inventory {
-    fic* files = nullptr;
-    rep* dirs = nullptr;
+    FicList files;
+    RepList dirs;
 };
+
+// Each adds an entry at the tail of the side's list and returns it.
+fic& addFic(Inventory& side, std::string path, std::string name, std::int64_t size, platform::Stamp stamp,
+            std::string_view hash, bool hashed, Origin origin = Origin::Listing);
+rep& addRep(Inventory& side, std::string path, std::string name);
 
 // Kinds of planned actions.
 enum ActKind : std::int32_t {
@@ -113,20 +115,20 @@ struct act {
     std::uint32_t dstRoot = kNoRoot;  // bytes of dst that are its root's text
 };
 
-// The three action lists and the kilobytes to copy.
+using ActList = EntryList<act>;
+
+// The three action lists and the kilobytes to copy; each list owns its entries.
 struct ActionLists {
-    act* actList1 = nullptr;       // ACT_MKDIR, in the order of the walk
-    act* actList2 = nullptr;       // ACT_COPY, ACT_DEL, ACT_MOVE, ACT_MOVE2, in the order found
-    act* actList3 = nullptr;       // ACT_RMDIR, each new one in front
+    ActList actList1;              // ACT_MKDIR, in the order of the walk
+    ActList actList2;              // ACT_COPY, ACT_DEL, ACT_MOVE, ACT_MOVE2, in the order found
+    ActList actList3;              // ACT_RMDIR, each new one in front
     std::int64_t copyTotalKB = 0;  // sum of size / 1024 over the ACT_COPY entries of the last file search
 };
 
-// Adds an entry and returns the list's new head: ACT_RMDIR entries are put in front, every other kind is
-// appended. An ACT_COPY adds size / 1024 to copyTotalKB.
-act* addAction(ActionLists& lists, act* list, std::int32_t kind, std::string src, std::string dst,
+// Adds an entry to `list` (one of lists' own, or a list of the caller's) and returns it: ACT_RMDIR entries
+// are put in front, every other kind is appended. An ACT_COPY adds size / 1024 to lists.copyTotalKB.
+act& addAction(ActionLists& lists, ActList& list, std::int32_t kind, std::string src, std::string dst,
                std::int64_t size, std::size_t srcRoot = kNoRoot, std::size_t dstRoot = kNoRoot);
-// Frees every entry (iteratively); returns the empty list.
-act* freeActionList(act* list);
 inline std::int32_t countOf(const act* list) {
     return list ? list->count : 0;
 }
@@ -147,15 +149,12 @@ private:
     std::unordered_map<std::string, std::optional<std::uint64_t>> devices_;
 };
 
-// The program-wide lists, owned by the window's logic.
+// The program-wide lists, owned by the window's logic; `state = {}` frees them all.
 struct ProgramState {
     Inventory r1;  // ficR1, repR1
     Inventory r2;  // ficR2, repR2
     ActionLists actions;
 };
-
-// Frees every inventory and action list of the state, leaving it empty.
-void freeAll(ProgramState& state);
 
 // What a walk met besides the entries it recorded.
 struct WalkReport {

@@ -360,7 +360,7 @@ private:
         std::string name = *getText(record, dirRecord::kName, kTextField);
         if (std::string problem = entryProblem(path, name); !problem.empty())
             return recordReason(index, problem);
-        inventory.dirs = addRep(inventory.dirs, std::move(path), std::move(name));
+        addRep(inventory, std::move(path), std::move(name));
         pump_.pump();
         return stopAsked() ? std::string(kStopReason) : std::string();
     }
@@ -382,8 +382,8 @@ private:
             return recordReason(index, "horodatage impossible (" + hex(stamp) + ")");
         const std::int64_t size = getLe32(record, fileRecord::kSize);  // unsigned: sizes are never negative
         const bool hashed = trustedHash(withDigests, *hash, size);
-        inventory.files = addFic(inventory.files, std::move(path), std::move(name), size, stamp,
-                                 hashed ? std::string_view(*hash) : "0", hashed);
+        addFic(inventory, std::move(path), std::move(name), size, stamp,
+               hashed ? std::string_view(*hash) : "0", hashed);
         pump_.pump();
         return stopAsked() ? std::string(kStopReason) : std::string();
     }
@@ -411,12 +411,6 @@ private:
     Pump& pump_;
     bool stopped_ = false;
 };
-
-Inventory freed(Inventory inventory) {
-    freeFicList(inventory.files);
-    freeRepList(inventory.dirs);
-    return {};
-}
 
 }  // namespace
 
@@ -470,23 +464,6 @@ ListingExportResult exportListing(const std::string& mainName, const Inventory& 
     return Exporter(side, root, withDigests, progress, pump, digest).run(*named.names);
 }
 
-ListingImport::ListingImport(ListingImport&& other) noexcept
-    : error_(std::move(other.error_)), header_(std::move(other.header_)), inventory_(other.release()) {}
-
-ListingImport& ListingImport::operator=(ListingImport&& other) noexcept {
-    if (this != &other) {
-        freed(release());
-        error_ = std::move(other.error_);
-        header_ = std::move(other.header_);
-        inventory_ = other.release();
-    }
-    return *this;
-}
-
-ListingImport::~ListingImport() {
-    freed(release());
-}
-
 Inventory ListingImport::release() {
     return std::exchange(inventory_, Inventory{});
 }
@@ -506,7 +483,7 @@ ListingImport importListing(const std::string& mainName, Pump& pump) {
     }
     // All or nothing: a refused listing hands over no records at all.
     if (!result.ok()) {
-        result.inventory_ = freed(result.release());
+        result.inventory_ = {};
         result.header_ = {};
     }
     return result;
@@ -514,9 +491,7 @@ ListingImport importListing(const std::string& mainName, Pump& pump) {
 
 bool replaceInventory(Inventory& side, ListingImport& imported) {
     if (!imported.ok()) return false;
-    side.files = freeFicList(side.files);
-    side.dirs = freeRepList(side.dirs);
-    side = imported.release();
+    side = imported.release();  // the side's files are freed first, then its directories
     return true;
 }
 

@@ -84,16 +84,10 @@ ListingExportResult exportListing(const std::string& mainName, const Inventory& 
                                   bool withDigests, Progress& progress, Pump& pump,
                                   const DigestPrefixFn& digest = fileDigestPrefix);
 
-// A listing read back: a new inventory (owned here until released), or the reason it was refused.
+// A listing read back: a new inventory (owned here until released), or the reason it was refused. Move-only,
+// as the inventory it holds.
 class ListingImport {
 public:
-    ListingImport() = default;
-    ListingImport(ListingImport&& other) noexcept;
-    ListingImport& operator=(ListingImport&& other) noexcept;
-    ListingImport(const ListingImport&) = delete;
-    ListingImport& operator=(const ListingImport&) = delete;
-    ~ListingImport();
-
     bool ok() const { return error_.empty() && !stopped_; }
     // The user stopped the reading: nothing is handed over.
     bool stopped() const { return stopped_; }

@@ -243,13 +243,12 @@ private:
 
     void recordFile(platform::DirEntry& entry) {
         Inventory& side = mode_ == kWalkR1 ? ctx_.state.r1 : ctx_.state.r2;
-        side.files = addFic(side.files, relPath_, std::move(entry.name), entry.size, entry.stamp, "0", false,
-                            Origin::Scan);
+        addFic(side, relPath_, std::move(entry.name), entry.size, entry.stamp, "0", false, Origin::Scan);
     }
 
     void recordDirectory(platform::DirEntry& entry) {
         Inventory& side = mode_ == kWalkR1 ? ctx_.state.r1 : ctx_.state.r2;
-        side.dirs = addRep(side.dirs, relPath_, std::move(entry.name));
+        addRep(side, relPath_, std::move(entry.name));
     }
 
     // A directory that still holds anything stays, silently.

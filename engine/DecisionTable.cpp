@@ -73,13 +73,13 @@ void Planner::add(const Entry& entry, const Decision& decision) {
         case kNoOp:
             return;
         case kDelete:
-            lists_.actList2 = addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, 0, root);
+            addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, 0, root);
             return;
         case kMakeDir:
-            lists_.actList1 = addAction(lists_, lists_.actList1, ACT_MKDIR, std::move(path), {}, 0, root);
+            addAction(lists_, lists_.actList1, ACT_MKDIR, std::move(path), {}, 0, root);
             return;
         case kRemoveDir:
-            lists_.actList3 = addAction(lists_, lists_.actList3, ACT_RMDIR, std::move(path), {}, 0, root);
+            addAction(lists_, lists_.actList3, ACT_RMDIR, std::move(path), {}, 0, root);
             return;
         case kCopy:
         case kMove:
@@ -91,8 +91,8 @@ void Planner::add(const Entry& entry, const Decision& decision) {
     const std::int32_t kind = entry.op == kCopy                            ? ACT_COPY
                               : drives_.onDifferentDrives(path, directory) ? ACT_MOVE2
                                                                            : ACT_MOVE;
-    lists_.actList2 = addAction(lists_, lists_.actList2, kind, std::move(path), std::move(target),
-                                decision.size[entry.path], root, decision.root[entry.to]);
+    addAction(lists_, lists_.actList2, kind, std::move(path), std::move(target), decision.size[entry.path],
+              root, decision.root[entry.to]);
 }
 
 }  // namespace fopa::table

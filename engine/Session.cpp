@@ -290,9 +290,7 @@ Session::Session(Ports ports, std::string profileStore)
           },
           ports_.report.tellsFailures() ? nullptr : stderr) {}
 
-Session::~Session() {
-    freeAll(state_);
-}
+Session::~Session() = default;
 
 Questions& Session::questions() {
     return unattended_ ? static_cast<Questions&>(unattendedAnswers_) : ports_.questions;
@@ -618,7 +616,7 @@ void Session::exportScript(int list) {
         &cmdline::Flags::isBat1, &cmdline::Flags::isBat2, &cmdline::Flags::isBat3};
     const bool askedByCommandLine = flags_.isBatAll || flags_.*kAsked[std::size_t(list - 1)];
     const std::string file = SettingsReader(ports_.controls).outputs().scripts[std::size_t(list - 1)];
-    using List = act* ActionLists::*;
+    using List = ActList ActionLists::*;
     static constexpr std::array<List, 3> kLists = {&ActionLists::actList1, &ActionLists::actList2,
                                                    &ActionLists::actList3};
     const ExportResult result =

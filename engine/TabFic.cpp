@@ -1115,7 +1115,7 @@ void findSamePath(const Inventory& r1, const Inventory& r2, SettingsReader setti
 void runFileSearch(Inventory& r1, Inventory& r2, SettingsReader settings, PlanView& view, Progress& progress,
                    Pump& pump, ActionLists& lists, const FileSearchOptions& options) {
     lists.copyTotalKB = 0;
-    lists.actList2 = freeActionList(lists.actList2);
+    lists.actList2.clear();
     for (const char* bar : {"pbD", "pbE", "pbF", "pbG"})
         progress.setPosition(bar, 0);
     // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.

@@ -88,9 +88,7 @@ std::string withoutTrailingSeparator(std::string text) {
 }
 
 void freeSide(ProgramState& state, Side side) {
-    Inventory& inventory = inventoryOf(state, side);
-    inventory.files = freeFicList(inventory.files);
-    inventory.dirs = freeRepList(inventory.dirs);
+    inventoryOf(state, side) = {};
 }
 
 SideScan walkSide(ProgramState& state, Side side, const std::string& directory, const std::string& filter,

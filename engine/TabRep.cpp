@@ -213,8 +213,8 @@ void findDirsOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader s
 
 void runDirectorySearch(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                         Progress& progress, Pump& pump, ActionLists& lists) {
-    lists.actList1 = freeActionList(lists.actList1);
-    lists.actList3 = freeActionList(lists.actList3);
+    lists.actList1.clear();
+    lists.actList3.clear();
     for (const char* bar : {"pbA", "pbB", "pbC"})
         progress.setPosition(bar, 0);
     // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.

@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> listed(const ActionLists& lists) {
     std::vector<std::string> entries;
-    for (const act* list : {lists.actList1, lists.actList2, lists.actList3})
+    for (const act* list : {lists.actList1.head(), lists.actList2.head(), lists.actList3.head()})
         for (const act* entry = list; entry; entry = entry->next)
             entries.push_back(std::to_string(entry->kind) + " " + entry->src + " -> " + entry->dst);
     return entries;

@@ -29,34 +29,49 @@ std::optional<dev_t> deviceByStat(const std::string& path) {
 
 TEST(AddAction, AppendingKeepsHeadCountAndTail) {
     ActionLists lists;
-    act* list = addAction(lists, nullptr, ACT_MKDIR, "/r/a", "", 0);
+    ActList& list = lists.actList1;
+    addAction(lists, list, ACT_MKDIR, "/r/a", "", 0);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count, 1);
     EXPECT_EQ(list->last, list);
     EXPECT_EQ(list->next, nullptr);
 
     act* const head = list;
-    list = addAction(lists, list, ACT_COPY, "/r/b", "/s/b", 0);
-    list = addAction(lists, list, ACT_DEL, "/r/c", "", 0);
+    addAction(lists, list, ACT_COPY, "/r/b", "/s/b", 0);
+    addAction(lists, list, ACT_DEL, "/r/c", "", 0);
     EXPECT_EQ(list, head);
     EXPECT_EQ(list->count, 3);
     EXPECT_EQ(list->last->src, "/r/c");
     EXPECT_EQ(list->last->next, nullptr);
     EXPECT_EQ(sourcesOf(list), (std::vector<std::string>{"/r/a", "/r/b", "/r/c"}));
     EXPECT_EQ(list->next->dst, "/s/b");
-    freeActionList(list);
 }
 
 TEST(AddAction, RemovalsArePrependedWithTheNewHeadCounting) {
     ActionLists lists;
-    act* list = addAction(lists, nullptr, ACT_RMDIR, "/r/a", "", 0);
+    ActList& list = lists.actList3;
+    addAction(lists, list, ACT_RMDIR, "/r/a", "", 0);
     EXPECT_EQ(list->count, 1);
-    list = addAction(lists, list, ACT_RMDIR, "/r/a/b", "", 0);
-    list = addAction(lists, list, ACT_RMDIR, "/r/a/b/c", "", 0);
+    addAction(lists, list, ACT_RMDIR, "/r/a/b", "", 0);
+    addAction(lists, list, ACT_RMDIR, "/r/a/b/c", "", 0);
     EXPECT_EQ(list->src, "/r/a/b/c");
     EXPECT_EQ(list->count, 3);
     EXPECT_EQ(sourcesOf(list), (std::vector<std::string>{"/r/a/b/c", "/r/a/b", "/r/a"}));
-    freeActionList(list);
+}
+
+// Removals are put in front across the list's blocks too: the last one added is read first.
+TEST(AddAction, RemovalsKeepTheirReverseOrderAcrossBlocks) {
+    ActionLists lists;
+    const int added = 20'000;
+    for (int i = 0; i < added; ++i)
+        addAction(lists, lists.actList3, ACT_RMDIR, "/r/" + std::to_string(i), "", 0);
+    EXPECT_EQ(countOf(lists.actList3), added);
+    int expected = added;
+    int misplaced = 0;
+    for (const act* a = lists.actList3; a; a = a->next)
+        misplaced += a->src != "/r/" + std::to_string(--expected);
+    EXPECT_EQ(expected, 0);
+    EXPECT_EQ(misplaced, 0);
 }
 
 TEST(AddAction, OnlyCopiesAddTheirWholeKilobytes) {
@@ -80,20 +95,23 @@ TEST(AddAction, OnlyCopiesAddTheirWholeKilobytes) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " size " << c.size);
         ActionLists lists;
         lists.copyTotalKB = 7;
-        act* list = addAction(lists, nullptr, c.kind, "/r/f", "/s/f", c.size);
+        ActList list;
+        addAction(lists, list, c.kind, "/r/f", "/s/f", c.size);
         EXPECT_EQ(lists.copyTotalKB, 7 + c.addedKB);
-        freeActionList(list);
     }
 }
 
 TEST(FreeActionList, EmptiesAnyListWithoutRecursing) {
-    EXPECT_EQ(freeActionList(nullptr), nullptr);
+    ActList empty;
+    empty.clear();
+    EXPECT_EQ(empty, nullptr);
     ActionLists lists;
-    act* list = nullptr;
+    ActList list;
     for (int i = 0; i < 1'000'000; ++i)
-        list = addAction(lists, list, ACT_DEL, "/r/f", "", 0);
+        addAction(lists, list, ACT_DEL, "/r/f", "", 0);
     EXPECT_EQ(countOf(list), 1'000'000);
-    EXPECT_EQ(freeActionList(list), nullptr);
+    list.clear();
+    EXPECT_EQ(list, nullptr);
     EXPECT_EQ(countOf(static_cast<const act*>(nullptr)), 0);
 }
 

@@ -68,23 +68,16 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 
 // ---- Ports and inventories ----
 
-// An inventory that frees itself.
+// An inventory built entry by entry.
 struct Side {
     Inventory inv;
-    Side() = default;
-    Side(const Side&) = delete;
-    Side& operator=(const Side&) = delete;
-    ~Side() {
-        freeFicList(inv.files);
-        freeRepList(inv.dirs);
-    }
     Side& dir(std::string path, std::string name) {
-        inv.dirs = addRep(inv.dirs, std::move(path), std::move(name));
+        addRep(inv, std::move(path), std::move(name));
         return *this;
     }
     Side& file(std::string path, std::string name, std::int64_t size, platform::Stamp stamp,
                const std::string& hash = "0", bool hashed = false) {
-        inv.files = addFic(inv.files, std::move(path), std::move(name), size, stamp, hash, hashed);
+        addFic(inv, std::move(path), std::move(name), size, stamp, hash, hashed);
         return *this;
     }
 };
@@ -350,7 +343,6 @@ TEST(ListingRoundTrip, AScannedSideExportedAndImportedOnTheOtherSide) {
         EXPECT_EQ(filesOf(state.r2), expected) << digests;
         EXPECT_EQ(imported.inventory().files, nullptr);  // handed over
     }
-    freeAll(state);
 }
 
 TEST(ListingRoundTrip, ImportedDigestsAreUsedWithoutReadingTheFiles) {

@@ -55,13 +55,6 @@ struct Scan {
     NoPump pump;
     RecordingReport lines;
     WalkContext ctx{state, pump, platform::systemFileOps(), &lines, {}};
-
-    ~Scan() {
-        freeFicList(state.r1.files);
-        freeRepList(state.r1.dirs);
-        freeFicList(state.r2.files);
-        freeRepList(state.r2.dirs);
-    }
     Scan& walk(int mode, const std::string& dir, const std::string& filter = "*.*", bool subDirs = true,
                const std::string& rel = "") {
         walkTree(ctx, mode, dir, filter, rel, subDirs, platform::kAttrAny);
@@ -98,35 +91,74 @@ void fillExample(TempTree& tree) {
 }  // namespace
 
 TEST(Lists, AppendKeepsHeadTailAndCount) {
-    fic* files = nullptr;
-    files = addFic(files, "", "a", 1, 0, "0", false);
+    Inventory side;
+    const FicList& files = side.files;
+    addFic(side, "", "a", 1, 0, "0", false);
     EXPECT_EQ(files->count, 1);
     EXPECT_EQ(files->last, files);
     fic* head = files;
-    files = addFic(files, "/s", "b", 2, 0, "0123456789abcdefEXTRA", true);
+    addFic(side, "/s", "b", 2, 0, "0123456789abcdefEXTRA", true);
     EXPECT_EQ(files, head);
     EXPECT_EQ(files->count, 2);
     EXPECT_EQ(files->last, files->next);
     EXPECT_EQ(files->next->hash.view(), "0123456789abcdef");  // a longer text is cut to its field
-    EXPECT_EQ(freeFicList(files), nullptr);
-    EXPECT_EQ(freeRepList(nullptr), nullptr);
+    side.files.clear();
+    EXPECT_EQ(side.files, nullptr);
+    side.dirs.clear();
+    EXPECT_EQ(side.dirs, nullptr);
 }
 
 TEST(Lists, FreeingAMillionEntriesDoesNotRecurse) {
-    rep* dirs = nullptr;
+    Inventory side;
     for (int i = 0; i < 1'000'000; ++i)
-        dirs = addRep(dirs, "", "d");
-    EXPECT_EQ(countOf(dirs), 1'000'000);
-    EXPECT_EQ(freeRepList(dirs), nullptr);
+        addRep(side, "", "d");
+    EXPECT_EQ(countOf(side.dirs), 1'000'000);
+    side.dirs.clear();
+    EXPECT_EQ(side.dirs, nullptr);
+}
+
+// Entries live in blocks of the list: across many of them an entry stays where it was made and in the order
+// it was added.
+TEST(Lists, EntriesKeepTheirPlaceAndOrderAcrossBlocks) {
+    Inventory side;
+    const fic* first = &addFic(side, "", "0", 0, 0, "0", false);
+    const int added = 20'000;
+    for (int i = 1; i < added; ++i)
+        addFic(side, "", std::to_string(i), i, 0, "0", false);
+    EXPECT_EQ(side.files.head(), first);
+    EXPECT_EQ(countOf(side.files), added);
+    EXPECT_EQ(side.files->last->name, std::to_string(added - 1));
+    int position = 0;
+    int misplaced = 0;
+    for (const fic* f = side.files; f; f = f->next, ++position)
+        misplaced += f->name != std::to_string(position) || f->size != position;
+    EXPECT_EQ(position, added);
+    EXPECT_EQ(misplaced, 0);
+}
+
+// A moved inventory hands over the very entries; the one it came from is empty and can be filled again.
+TEST(Lists, AMovedInventoryHandsOverItsEntriesAndIsLeftEmpty) {
+    Inventory side;
+    const fic* file = &addFic(side, "", "a", 1, 0, "0", false);
+    const rep* dir = &addRep(side, "", "d");
+    Inventory taken = std::move(side);
+    EXPECT_EQ(taken.files.head(), file);
+    EXPECT_EQ(taken.dirs.head(), dir);
+    EXPECT_EQ(side.files, nullptr);  // NOLINT(bugprone-use-after-move): what a move leaves is the point
+    EXPECT_EQ(side.dirs, nullptr);
+    addFic(side, "", "b", 2, 0, "0", false);
+    EXPECT_EQ(countOf(side.files), 1);
+    EXPECT_EQ(countOf(taken.files), 1);
+    EXPECT_EQ(taken.files->name, "a");
 }
 
 TEST(Lists, DateAndTimeFollowTheStamp) {
     const platform::Stamp stamp = platform::packStamp(fopa::test::localTime(2005, 11, 4, 13, 45, 30));
-    fic* files = addFic(nullptr, "", "a", 0, stamp, "0", false);
+    Inventory side;
+    const fic* files = &addFic(side, "", "a", 0, stamp, "0", false);
     EXPECT_EQ(files->date(), platform::dateText(stamp));
     EXPECT_EQ(files->time(), platform::timeText(stamp));
     EXPECT_FALSE(files->date().empty());
-    freeFicList(files);
 }
 
 TEST(Walk, ExampleTreeInDepthFirstFileSystemOrder) {
@@ -616,8 +648,6 @@ TEST(Walk, AStopEndsTheWalkAtOnceAloneOrWithReaders) {
         EXPECT_TRUE(ctx.report.stopped) << workers;
         EXPECT_LT(countOf(state.r1.files), 50) << workers;
         EXPECT_LE(pump.count, 22) << workers;
-        freeFicList(state.r1.files);
-        freeRepList(state.r1.dirs);
     }
 }
 
@@ -667,7 +697,6 @@ TEST(Walk, ItTellsGrowingCountsAndEachDirectoryItReads) {
         }
         EXPECT_EQ(named, directoriesOf(tree, state.r1.dirs));
         EXPECT_TRUE(insideBig);
-        freeAll(state);
     }
 }
 
@@ -692,7 +721,6 @@ TEST(Walk, ItTellsAtMostOncePerInterval) {
             walkTree(ctx, kWalkR1, tree.root(), "*.*", "", true, platform::kAttrAny);
             const auto elapsed = std::chrono::steady_clock::now() - start;
 
-            freeAll(state);
             ASSERT_FALSE(progress.told.empty());
             EXPECT_EQ(progress.told.front().directory, tree.root());
             EXPECT_LE(progress.told.size(), std::size_t(1 + elapsed / progress.every));

@@ -104,7 +104,6 @@ TEST(CatalogueControls, ThePassesReadOnlyNamesOfTheCatalogue) {
                 << group.name << " " << item;
         }
     }
-    freeAll(state);
 }
 
 }  // namespace

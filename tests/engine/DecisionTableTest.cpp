@@ -75,7 +75,7 @@ void PrintTo(const Planned& p, std::ostream* os) {
 std::vector<Planned> entriesOf(const ActionLists& lists) {
     std::vector<Planned> out;
     int number = 1;
-    for (const act* list : {lists.actList1, lists.actList2, lists.actList3}) {
+    for (const act* list : {lists.actList1.head(), lists.actList2.head(), lists.actList3.head()}) {
         for (const act* a = list; a; a = a->next)
             out.push_back({number, a->kind, a->src, a->dst, a->size, a->srcRoot, a->dstRoot});
         ++number;
@@ -88,11 +88,6 @@ struct Plan {
     RecordingView view;
     ActionLists lists;
     Plan() { view.lists = &lists; }
-    ~Plan() {
-        freeActionList(lists.actList1);
-        freeActionList(lists.actList2);
-        freeActionList(lists.actList3);
-    }
     Plan(const Plan&) = delete;
     Plan& operator=(const Plan&) = delete;
 

@@ -31,7 +31,6 @@ TEST(ListingLines, EachEntryInInventoryOrderWithAPassOfThePumpAfterIt) {
         {"/sub", 0}, {"/sub/deeper", 1}, {"/b.txt", 2}, {"/sub/a.txt", 3}, {"/sub/deeper/c.txt", 4}};
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(pump.count, 5);
-    freeAll(state);
 }
 
 TEST(ListingLines, AnEmptyListShowsNothing) {

@@ -35,10 +35,8 @@ struct Backup {
         choices.boxes = {{"cbDblNom", true},  {"cbDblRep", true}, {"cbDblTaille", true},
                          {"cbDblDate", true}, {"cbNRFRep", true}, {"cbNRFFic", true}};
     }
-    ~Backup() { freeAll(state); }
-
     void plan() {
-        freeAll(state);
+        state = {};
         WalkContext ctx{state, pump, platform::systemFileOps(), nullptr, {}};
         walkTree(ctx, kWalkR1, r1, "*.*", "", true, platform::kAttrAny);
         walkTree(ctx, kWalkR2, r2, "*.*", "", true, platform::kAttrAny);

@@ -252,7 +252,6 @@ void runTable() {
         EXPECT_EQ(report.ok, std::vector<std::string>{});
         EXPECT_EQ(treeOf(t.tree.root(), kEverything),
                   before);  // nothing read into the roots, nothing changed outside
-        freeAll(state);
     }
 }
 

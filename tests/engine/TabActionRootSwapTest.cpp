@@ -54,7 +54,6 @@ struct Trees {
         WalkContext ctx{state, pump, platform::systemFileOps(), nullptr, {}};
         walkTree(ctx, kWalkR1, side1, "*.*", "", true, platform::kAttrAny);
         walkTree(ctx, kWalkR2, side2, "*.*", "", true, platform::kAttrAny);
-        freeAll(state);
     }
 
     // The root `relative` is renamed away and a link of its name leads to the decoy.

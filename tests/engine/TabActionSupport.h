@@ -18,24 +18,15 @@
 
 namespace fopa::test {
 
-// The three lists, freed at the end.
+// The three lists.
 struct Plan {
     ActionLists lists;
-
-    Plan() = default;
-    Plan(const Plan&) = delete;
-    Plan& operator=(const Plan&) = delete;
-    ~Plan() {
-        lists.actList1 = freeActionList(lists.actList1);
-        lists.actList2 = freeActionList(lists.actList2);
-        lists.actList3 = freeActionList(lists.actList3);
-    }
 
     // Adds to list 1, 2 or 3 an entry of any kind, as addAction places it.
     Plan& add(int list, std::int32_t kind, const std::string& src, const std::string& dst = "",
               std::int64_t size = 0, std::size_t srcRoot = kNoRoot, std::size_t dstRoot = kNoRoot) {
-        act*& head = list == 1 ? lists.actList1 : list == 2 ? lists.actList2 : lists.actList3;
-        head = addAction(lists, head, kind, src, dst, size, srcRoot, dstRoot);
+        ActList& entries = list == 1 ? lists.actList1 : list == 2 ? lists.actList2 : lists.actList3;
+        addAction(lists, entries, kind, src, dst, size, srcRoot, dstRoot);
         return *this;
     }
     Plan& mkdir(const std::string& dir) { return add(1, ACT_MKDIR, dir); }

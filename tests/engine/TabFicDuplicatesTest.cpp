@@ -289,7 +289,7 @@ TEST(Duplicates, DigestsAreReadOnceAndOnlyForCandidatesThatPassedTheRest) {
     EXPECT_FALSE(search.r1.files->next->hashed);
 
     // The prefixes stay in the entries: a second search reads nothing.
-    search.lists.actList2 = freeActionList(search.lists.actList2);
+    search.lists.actList2.clear();
     digests.reads.clear();
     search.duplicates();
     EXPECT_EQ(search.entries(), expected);

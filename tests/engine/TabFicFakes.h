@@ -60,20 +60,15 @@ struct Search {
                          {"cbDblDate", true},
                          {"cbNRFFic", true}};
     }
-    ~Search() {
-        freeFicList(r1.files);
-        freeFicList(r2.files);
-        freeActionList(lists.actList2);
-    }
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
     Search& inR1(std::string path, std::string name, std::int64_t size = 1, platform::Stamp stamp = 1) {
-        r1.files = addFic(r1.files, std::move(path), std::move(name), size, stamp, "0", false);
+        addFic(r1, std::move(path), std::move(name), size, stamp, "0", false);
         return *this;
     }
     Search& inR2(std::string path, std::string name, std::int64_t size = 1, platform::Stamp stamp = 1) {
-        r2.files = addFic(r2.files, std::move(path), std::move(name), size, stamp, "0", false);
+        addFic(r2, std::move(path), std::move(name), size, stamp, "0", false);
         return *this;
     }
     // R1 and R2 are these trees, scanned as the window scans them.
@@ -85,9 +80,8 @@ struct Search {
         WalkContext ctx{scanned, quiet, platform::systemFileOps(), nullptr, {}};
         walkTree(ctx, kWalkR1, root1, "*.*", "", true, platform::kAttrAny);
         walkTree(ctx, kWalkR2, root2, "*.*", "", true, platform::kAttrAny);
-        r1.files = std::exchange(scanned.r1.files, r1.files);
-        r2.files = std::exchange(scanned.r2.files, r2.files);
-        freeAll(scanned);
+        std::swap(r1.files, scanned.r1.files);
+        std::swap(r2.files, scanned.r2.files);
         return *this;
     }
     // Only the given duplicate criteria checked.

@@ -68,7 +68,6 @@ struct Trees {
 
 struct Scanned {
     ProgramState state;
-    ~Scanned() { freeAll(state); }
 };
 
 void scan(Scanned& s, const std::string& r1, const std::string& r2) {
@@ -214,8 +213,7 @@ TEST(ReadAhead, AKeptDigestIsComparedWithADigest) {
         search.options.workers = workers;
         search.choices.texts["edDossier1"] = tree.path("r1");
         search.choices.texts["edDossier2"] = tree.path("r2");
-        search.r1.files =
-            addFic(search.r1.files, "", "listed", 30000, 1, md5::digestPrefix(md5::digestOf(content)), true);
+        addFic(search.r1, "", "listed", 30000, 1, md5::digestPrefix(md5::digestOf(content)), true);
         search.inR2("", "f", 30000);
         search.criteria({"cbDblTaille", "cbDblMD5"});
         search.choices.items["rgDA"] = 1;

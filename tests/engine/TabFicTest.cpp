@@ -21,7 +21,7 @@ TEST(FileSearch, ResetsThenRunsDuplicatesOnlyInR1OnlyInR2SamePathInThisOrder) {
     search.inR1("", "dup", 2048).inR1("", "only1", 3072).inR1("", "chg", 1024, 5);
     search.inR2("", "dup", 2048).inR2("", "only2", 4096).inR2("", "chg", 5120, 3);
     search.choices.items = {{"rgDC", 1}, {"rgEA", 2}, {"rgFA", 2}, {"rgGA", 8}};
-    search.lists.actList2 = addAction(search.lists, nullptr, ACT_DEL, "/old", "", 0);
+    addAction(search.lists, search.lists.actList2, ACT_DEL, "/old", "", 0);
     search.lists.copyTotalKB = 99;
 
     search.fileSearch();
@@ -154,7 +154,7 @@ TEST(FileSearch, SamePathPairWithAnImportedSideIsUnchangedUnderOneStamp) {
     ASSERT_TRUE(exportListing(listing, search.r2, tree.path("r2"), false, search.progress, search.pump).ok());
     ListingImport imported = importListing(listing, search.pump);
     ASSERT_TRUE(replaceInventory(search.r2, imported)) << imported.error();
-    search.lists.actList2 = freeActionList(search.lists.actList2);
+    search.lists.actList2.clear();
     search.samePath();
     EXPECT_EQ(search.entries(), std::vector<Entry>{});
 }

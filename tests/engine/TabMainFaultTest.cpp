@@ -127,7 +127,6 @@ TEST(ScanFaults, TheWalkRecordsTheRestAndReportsTheDirectoryWithItsReason) {
             }
             EXPECT_GE(ops.calls(Op::ReadDirectory), 1);  // every read went through the seam
             expectTreeKept(c, before, tree);
-            freeAll(state);
         }
     }
 }

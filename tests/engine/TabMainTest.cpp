@@ -48,7 +48,6 @@ std::vector<std::string> fileLines(const Inventory& inventory) {
 
 class SideWalk : public testing::Test {
 protected:
-    ~SideWalk() override { freeAll(state); }
     SideScan walk(Side side, const std::string& directory, const std::string& filter = "*.*",
                   bool subDirs = true) {
         return walkSide(state, side, directory, filter, subDirs, pump, platform::systemFileOps());
@@ -147,7 +146,7 @@ TEST_F(SideWalk, UnreadableSubDirectoriesAreNamedWithTheirReason) {
                            message.find(scan.namedUnreadable[0].first + " : " +
                                         platform::errorText(EACCES)) != std::string::npos &&
                            message.find("... 2 autres") != std::string::npos;
-        freeAll(own);
+        own = {};
         return named ? 0 : 1;
     });
     ASSERT_NE(result, 125) << "could not drop privileges";

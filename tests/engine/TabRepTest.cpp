@@ -56,22 +56,10 @@ struct Inventories {
         // \a and \a\b on both sides (R2 in another order); Photos and PHOTOS are different directories here.
         for (const auto& [path, name] :
              {std::pair{"", "a"}, {"/a", "b"}, {"", "Photos"}, {"/Photos", "2024"}})
-            r1.dirs = addRep(r1.dirs, path, name);
+            addRep(r1, path, name);
         for (const auto& [path, name] :
              {std::pair{"", "PHOTOS"}, {"/a", "b"}, {"", "a"}, {"/PHOTOS", "2024"}})
-            r2.dirs = addRep(r2.dirs, path, name);
-    }
-    ~Inventories() {
-        freeRepList(r1.dirs);
-        freeRepList(r2.dirs);
-    }
-};
-
-struct Lists : ActionLists {
-    ~Lists() {
-        freeActionList(actList1);
-        freeActionList(actList2);
-        freeActionList(actList3);
+            addRep(r2, path, name);
     }
 };
 
@@ -97,7 +85,7 @@ void expectPass(PassFunction pass, const std::vector<Case>& cases) {
         RecordingView view;
         RecordingProgress progress;
         CountingPump pump;
-        Lists lists;
+        ActionLists lists;
         pass(inventories.r1, inventories.r2, choices, view, progress, pump, lists);
         EXPECT_EQ(view.texts(), c.lines);
         EXPECT_EQ(entriesOf(lists.actList1), c.list1);
@@ -313,7 +301,7 @@ TEST(DirectoryPasses, LinesComeBeforeTheirEntries) {
         const Inventories inventories;
         FakeChoices choices = directoryChoices();
         choices.items = c.items;
-        Lists lists;
+        ActionLists lists;
         RecordingView view;
         view.lists = &lists;
         RecordingProgress progress;
@@ -360,12 +348,12 @@ TEST(DirectoryPasses, ProgressAndPumping) {
         SCOPED_TRACE(c.name);
         Inventories inventories;
         if (c.emptyWalked) {
-            inventories.r1.dirs = freeRepList(inventories.r1.dirs);
-            inventories.r2.dirs = freeRepList(inventories.r2.dirs);
+            inventories.r1.dirs.clear();
+            inventories.r2.dirs.clear();
         }
         FakeChoices choices = directoryChoices();
         choices.boxes["cbNRFRep"] = c.filter;
-        Lists lists;
+        ActionLists lists;
         RecordingView view;
         RecordingProgress progress;
         CountingPump pump;
@@ -388,7 +376,7 @@ TEST(DirectoryPasses, ControlsAreReadForEachDirectory) {
         choices.items["rgBA"] = 2;
         choices.texts["edDossierBB"] = "/elsewhere";
     };
-    Lists lists;
+    ActionLists lists;
     findDirsOnlyInR1(inventories.r1, inventories.r2, choices, view, progress, pump, lists);
     EXPECT_EQ(view.texts(), (Lines{"[BA.01]@B | Supprimer@K | /r1/Photos@R | @K | 3",
                                    "[BB.01]@B | Créer    @K | /rb/Photos@B | @K | 1",
@@ -400,10 +388,10 @@ TEST(DirectorySearch, RebuildsListsOneAndThreeAcrossThePasses) {
     const Inventories inventories;
     FakeChoices choices = directoryChoices();
     choices.items = {{"rgAB", 1}, {"rgBA", 3}, {"rgCA", 3}};
-    Lists lists;
-    lists.actList1 = addAction(lists, nullptr, ACT_MKDIR, "/old", "", 0);
-    lists.actList3 = addAction(lists, nullptr, ACT_RMDIR, "/old", "", 0);
-    lists.actList2 = addAction(lists, nullptr, ACT_COPY, "/f", "/g", 4096);
+    ActionLists lists;
+    addAction(lists, lists.actList1, ACT_MKDIR, "/old", "", 0);
+    addAction(lists, lists.actList3, ACT_RMDIR, "/old", "", 0);
+    addAction(lists, lists.actList2, ACT_COPY, "/f", "/g", 4096);
     const Lines list1 = {"MKDIR /rab/a",          "MKDIR /rab/a/b",   "MKDIR /r2/Photos",
                          "MKDIR /r2/Photos/2024", "MKDIR /r1/PHOTOS", "MKDIR /r1/PHOTOS/2024"};
     const Lines list3 = {"RMDIR /r2/PHOTOS/2024", "RMDIR /r2/PHOTOS", "RMDIR /r1/Photos/2024",
@@ -431,7 +419,7 @@ TEST(DirectorySearch, RebuildsListsOneAndThreeAcrossThePasses) {
 TEST(DirectorySearch, NothingChosenAndFilteredPlansNothingAndFillsTheBars) {
     const Inventories inventories;
     FakeChoices choices = directoryChoices();
-    Lists lists;
+    ActionLists lists;
     RecordingView view;
     RecordingProgress progress;
     CountingPump pump;
@@ -449,7 +437,7 @@ TEST(DirectorySearch, SameInventoryOnBothSides) {
     FakeChoices choices = directoryChoices();
     choices.items = {{"rgAA", 1}, {"rgBA", 1}, {"rgCA", 1}};
     choices.texts["edDossier2"] = "/r1";
-    Lists lists;
+    ActionLists lists;
     RecordingView view;
     RecordingProgress progress;
     CountingPump pump;
