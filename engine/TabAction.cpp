@@ -234,10 +234,10 @@ public:
             started();
             done.outcome = clash.error != kOk ? clash : copyInPlace(entry, watched);
         } else if (entry.kind == ACT_DEL) {
-            done.outcome = ops_.DeleteFile(sourceOf(entry));
+            done.outcome = ops_.RemoveFile(sourceOf(entry));
         } else {  // ACT_MOVE, the one kind of the list left
             done.outcome =
-                clash.error != kOk ? clash : Outcome(ops_.MoveFile(sourceOf(entry), targetOf(entry)));
+                clash.error != kOk ? clash : Outcome(ops_.RenameFile(sourceOf(entry), targetOf(entry)));
             // Another device after all (a bind mount, a plan made before a mount): move by copying, and
             // since a rename never replaces, neither does this.
             if (done.outcome.error == EXDEV) {

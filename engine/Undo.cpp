@@ -530,7 +530,7 @@ private:
             if (Refusal taken = checkFree(sourceOf(record)); taken.error != kOk) return taken;
             if (record.replaced && !record.trashed.empty())
                 if (Refusal gone = checkTrashed(record, false, own_); gone.error != kOk) return gone;
-            OsError error = ops_.MoveFile(targetOf(record), sourceOf(record));
+            OsError error = ops_.RenameFile(targetOf(record), sourceOf(record));
             if (error == EXDEV) error = moveBackByCopying(record);
             if (error != kOk) return {error, {}};
             noteReturn(sourceOf(record), seenSource());

@@ -180,18 +180,18 @@ public:
                                      const std::string& path);
     // Refuses a read-only file (EACCES) and anything that is not a regular file or link. The one place where
     // a deletion of a user's file happens.
-    virtual OsError DeleteFile(const Place& path) = 0;
+    virtual OsError RemoveFile(const Place& path) = 0;
     // Owner write bit clear.
     virtual bool FileIsReadOnly(const Place& path) = 0;
     // Renames; never replaces an existing target (EEXIST). EXDEV is returned as it is.
-    virtual OsError MoveFile(const Place& source, const Place& target) = 0;
+    virtual OsError RenameFile(const Place& source, const Place& target) = 0;
 
     // The steps of a copy, and of a move done by copying. A move checks that its source can be deleted,
     // stages the copy, flushes it, puts it in place and only then deletes its source: at every instant one
     // whole copy of the file has a real name. Operations that never copy (fakes of the tests) may leave
     // these as they are: they then fail with ENOSYS.
 
-    // Refuses, before anything is copied, a source that could not be deleted afterwards: what DeleteFile
+    // Refuses, before anything is copied, a source that could not be deleted afterwards: what RemoveFile
     // refuses, and a directory that does not let this user remove it.
     virtual OsError CheckDeletable(const Place& path);
     // Copies `source` beside `target`: content (holes kept; a clone where the file system can), permission
@@ -206,7 +206,7 @@ public:
     // Gives the staged copy the target's name. With Replace::Yes an existing target is replaced, by the
     // refusals of StageCopy checked again: the one place where a target is replaced.
     virtual OsError PlaceStaged(StagedCopy& staged);
-    // Deletes the source of a placed copy, by DeleteFile's rules, only while its name still leads to the
+    // Deletes the source of a placed copy, by RemoveFile's rules, only while its name still leads to the
     // file that was copied, unchanged since (kErrSourceChanged otherwise).
     virtual OsError DeleteCopiedSource(StagedCopy& staged);
 
@@ -220,7 +220,7 @@ public:
     virtual bool KeepsWhatItDestroys() const { return false; }
 
     // A whole copy: stages it and puts it in place, replacing an existing target.
-    OsError CopyFile(const Place& source, const Place& target, const CopyProgress& progress);
+    OsError CopyWholeFile(const Place& source, const Place& target, const CopyProgress& progress);
 };
 
 // The real operations of this platform.

@@ -62,11 +62,11 @@ OsError TrashingFileOps::RemoveDir(const Place& path) {
     return inner_.RemoveDir(path);
 }
 
-OsError TrashingFileOps::DeleteFile(const Place& path) {
+OsError TrashingFileOps::RemoveFile(const Place& path) {
     ActionEffects effects;
     effects.removed = fileState(path.path);
     record(effects);
-    if (!trash_) return inner_.DeleteFile(path);
+    if (!trash_) return inner_.RemoveFile(path);
     // The trash keeps deletion's rules: a read-only file is protected by its attribute.
     if (effects.removed && effects.removed->isRegular && inner_.FileIsReadOnly(path)) return EACCES;
     const OsError error = moveToTrash(path, effects.trashed);
@@ -74,9 +74,9 @@ OsError TrashingFileOps::DeleteFile(const Place& path) {
     return error;
 }
 
-OsError TrashingFileOps::MoveFile(const Place& source, const Place& target) {
+OsError TrashingFileOps::RenameFile(const Place& source, const Place& target) {
     record({});
-    return inner_.MoveFile(source, target);
+    return inner_.RenameFile(source, target);
 }
 
 OsError TrashingFileOps::StageCopy(const Place& source, const Place& target, Replace replace,

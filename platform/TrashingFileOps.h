@@ -43,9 +43,9 @@ public:
     OsError CreateDir(const Place& path) override;
     OsError RemoveDir(const Place& path) override;
     // A read-only file is refused (EACCES) as a deletion refuses it; the file goes to the trash otherwise.
-    OsError DeleteFile(const Place& path) override;
+    OsError RemoveFile(const Place& path) override;
     bool FileIsReadOnly(const Place& path) override { return inner_.FileIsReadOnly(path); }
-    OsError MoveFile(const Place& source, const Place& target) override;
+    OsError RenameFile(const Place& source, const Place& target) override;
     OsError CheckDeletable(const Place& path) override { return inner_.CheckDeletable(path); }
     OsError StageCopy(const Place& source, const Place& target, Replace replace, const CopyProgress& progress,
                       std::unique_ptr<StagedCopy>& staged) override;

@@ -20,7 +20,7 @@ OsError deleteCopiedSource(StagedCopy& staged);
 // For the tests of file systems without unnamed files: every staged copy gets a hidden name at once.
 void useNamedTemporariesOnly(bool enabled);
 
-// The checks before a file goes: what DeleteFile refuses, and a directory that does not let us remove it.
+// The checks before a file goes: what RemoveFile refuses, and a directory that does not let us remove it.
 OsError checkDeletable(const Place& path);
 
 }  // namespace platform::posix

@@ -76,7 +76,7 @@ public:
         return resultOf(unlinkat(at.dir(), at.leaf(), AT_REMOVEDIR));
     }
 
-    OsError DeleteFile(const Place& path) override {
+    OsError RemoveFile(const Place& path) override {
         const PathAt at(path);
         struct stat st;
         if (!statAt(at, st)) return at.error() != kOk ? at.error() : errno;
@@ -92,7 +92,7 @@ public:
         return statAt(PathAt(path), st) && (st.st_mode & S_IWUSR) == 0;
     }
 
-    OsError MoveFile(const Place& source, const Place& target) override {
+    OsError RenameFile(const Place& source, const Place& target) override {
         if (sameName(source.path, target.path)) return kErrSameFile;
         const PathAt from(source);
         const PathAt to(target);
@@ -157,7 +157,7 @@ OsError FileOps::DeleteCopiedSource(StagedCopy&) {
     return ENOSYS;
 }
 
-OsError FileOps::CopyFile(const Place& source, const Place& target, const CopyProgress& progress) {
+OsError FileOps::CopyWholeFile(const Place& source, const Place& target, const CopyProgress& progress) {
     std::unique_ptr<StagedCopy> staged;
     if (const OsError error = StageCopy(source, target, Replace::Yes, progress, staged); error != kOk)
         return error;

@@ -258,7 +258,7 @@ const std::vector<CutShort>& cutShortRuns() {
         {"a failure answered No",
          [](Mirror& m) {
              FaultyFileOps faulty;
-             faulty.fail(Op::MoveFile, 1, EIO);
+             faulty.fail(Op::RenameFile, 1, EIO);
              SafeRun run(faulty, true, m.home.journalDir());
              run.recorded.answers = {Answer::No};
              NoPump pump;
@@ -321,8 +321,8 @@ TEST(ExecutionUndoTest, ARunCutShortIsUndoneFromItsJournal) {
 // between the target's second name in the trash and the copy taking its name).
 enum class Seam { AroundTheTrash, InsideTheTrash };
 
-constexpr Op kAllOps[] = {Op::CreateDir,   Op::RemoveDir,      Op::DeleteFile,
-                          Op::MoveFile,    Op::CheckDeletable, Op::StageCopy,
+constexpr Op kAllOps[] = {Op::CreateDir,   Op::RemoveDir,      Op::RemoveFile,
+                          Op::RenameFile,  Op::CheckDeletable, Op::StageCopy,
                           Op::FlushStaged, Op::PlaceStaged,    Op::DeleteCopiedSource};
 
 // The mirror in a child that dies at the crash point, with the trash on and the journal as a run keeps it;
@@ -331,7 +331,7 @@ int crashedMirror(Mirror& m, Seam seam, bool acrossDevices, Op op, int nth, bool
     const pid_t child = fork();
     if (child == 0) {
         FaultyFileOps inner;
-        if (acrossDevices) inner.fail(Op::MoveFile, 1, EXDEV);
+        if (acrossDevices) inner.fail(Op::RenameFile, 1, EXDEV);
         if (seam == Seam::InsideTheTrash) inner.crashAt(op, nth, after);
         platform::TrashingFileOps trashing(inner, true);
         FaultyFileOps outer(trashing);
@@ -359,7 +359,7 @@ void crashTable() {
             // copying that follows reach the outer seam as they reach the inner one.
             if (acrossDevices && seam == Seam::AroundTheTrash) continue;
             for (const Op op : kAllOps) {
-                if (acrossDevices && op == Op::MoveFile) continue;
+                if (acrossDevices && op == Op::RenameFile) continue;
                 for (const bool after : {false, true}) {
                     for (int nth = 1;; ++nth) {
                         SCOPED_TRACE((seam == Seam::AroundTheTrash ? "around" : "inside") +
@@ -410,12 +410,12 @@ public:
     platform::OsError RemoveDir(const platform::Place& path) override {
         return step([&] { return inner_.RemoveDir(path); });
     }
-    platform::OsError DeleteFile(const platform::Place& path) override {
-        return step([&] { return inner_.DeleteFile(path); });
+    platform::OsError RemoveFile(const platform::Place& path) override {
+        return step([&] { return inner_.RemoveFile(path); });
     }
     bool FileIsReadOnly(const platform::Place& path) override { return inner_.FileIsReadOnly(path); }
-    platform::OsError MoveFile(const platform::Place& source, const platform::Place& target) override {
-        return step([&] { return inner_.MoveFile(source, target); });
+    platform::OsError RenameFile(const platform::Place& source, const platform::Place& target) override {
+        return step([&] { return inner_.RenameFile(source, target); });
     }
     platform::OsError CheckDeletable(const platform::Place& path) override {
         return step([&] { return inner_.CheckDeletable(path); });

@@ -58,7 +58,7 @@ int crashedRun(const Move& move, const CrashPoint& point, const std::string& src
     if (child < 0) return -1;
     if (child == 0) {
         FaultyFileOps ops;
-        if (move.acrossDevices) ops.fail(Op::MoveFile, 1, EXDEV);
+        if (move.acrossDevices) ops.fail(Op::RenameFile, 1, EXDEV);
         ops.crashAt(point.op, 1, point.after);
         Plan plan;
         plan.add(2, move.kind, src, dst, 0, root, root);

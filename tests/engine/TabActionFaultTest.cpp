@@ -108,7 +108,7 @@ const std::vector<FaultCase>& faultCases() {
         {"move across devices after all",
          ACT_MOVE,
          "dst/f",
-         [](FaultyFileOps& o) { o.fail(Op::MoveFile, 1, EXDEV); },
+         [](FaultyFileOps& o) { o.fail(Op::RenameFile, 1, EXDEV); },
          platform::kOk,
          "Déplacement",
          {},
@@ -116,7 +116,7 @@ const std::vector<FaultCase>& faultCases() {
         {"move across devices onto an existing target",
          ACT_MOVE,
          "dst/f",
-         [](FaultyFileOps& o) { o.fail(Op::MoveFile, 1, EXDEV); },
+         [](FaultyFileOps& o) { o.fail(Op::RenameFile, 1, EXDEV); },
          EEXIST,
          "Déplacement",
          {{"dst/f", "old target"}},
@@ -125,7 +125,7 @@ const std::vector<FaultCase>& faultCases() {
          ACT_MOVE,
          "dst/f",
          [](FaultyFileOps& o) {
-             o.fail(Op::MoveFile, 1, EXDEV);
+             o.fail(Op::RenameFile, 1, EXDEV);
              o.failAfter(Op::StageCopy, 1, kMiB, ENOSPC);
          },
          ENOSPC,
@@ -136,7 +136,7 @@ const std::vector<FaultCase>& faultCases() {
          ACT_MOVE,
          "dst/f",
          [](FaultyFileOps& o) {
-             o.fail(Op::MoveFile, 1, EXDEV);
+             o.fail(Op::RenameFile, 1, EXDEV);
              o.fail(Op::CheckDeletable, 1, EACCES);
          },
          EACCES,
@@ -147,7 +147,7 @@ const std::vector<FaultCase>& faultCases() {
          ACT_MOVE,
          "dst/f",
          [](FaultyFileOps& o) {
-             o.fail(Op::MoveFile, 1, EXDEV);
+             o.fail(Op::RenameFile, 1, EXDEV);
              o.fail(Op::PlaceStaged, 1, EROFS);
          },
          EROFS,
@@ -157,7 +157,7 @@ const std::vector<FaultCase>& faultCases() {
         {"del, read error",
          ACT_DEL,
          "",
-         [](FaultyFileOps& o) { o.fail(Op::DeleteFile, 1, EIO); },
+         [](FaultyFileOps& o) { o.fail(Op::RemoveFile, 1, EIO); },
          EIO,
          "Suppression",
          {},
@@ -229,7 +229,7 @@ TEST(Faults, ASourceThatCannotGoAfterItsCopyLeavesTheFileInBothPlaces) {
         const std::string dst = tree.path("dst/f");
         tree.dir("dst");
         FaultyFileOps ops;
-        if (kind == ACT_MOVE) ops.fail(Op::MoveFile, 1, EXDEV);
+        if (kind == ACT_MOVE) ops.fail(Op::RenameFile, 1, EXDEV);
         ops.fail(Op::DeleteCopiedSource, 1, EIO);
         Plan plan;
         plan.add(2, kind, src, dst);
@@ -263,7 +263,7 @@ TEST(Faults, ASourceWrittenDuringItsCopyIsNeverReportedAsCopied) {
         const std::string dst = k.kind == ACT_MOVE ? tree.path("dst/f") : tree.file("dst/f", "old target");
         tree.dir("dst");
         FaultyFileOps ops;
-        if (k.acrossDevices) ops.fail(Op::MoveFile, 1, EXDEV);
+        if (k.acrossDevices) ops.fail(Op::RenameFile, 1, EXDEV);
         ops.during(Op::StageCopy, 1, kMiB, [&] { std::ofstream(src, std::ios::app) << "appended"; });
         Plan plan;
         plan.add(2, k.kind, src, dst, static_cast<std::int64_t>(kBig.size()));

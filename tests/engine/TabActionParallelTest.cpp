@@ -223,15 +223,15 @@ public:
     bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
     platform::OsError CreateDir(const platform::Place& path) override { return real_.CreateDir(path); }
     platform::OsError RemoveDir(const platform::Place& path) override { return real_.RemoveDir(path); }
-    platform::OsError DeleteFile(const platform::Place& path) override {
+    platform::OsError RemoveFile(const platform::Place& path) override {
         const std::string name = path.path.substr(path.path.rfind('/') + 1);
-        if (!name.starts_with("bad")) return real_.DeleteFile(path);
+        if (!name.starts_with("bad")) return real_.RemoveFile(path);
         if (onBad) onBad(name);
         return EIO;
     }
     bool FileIsReadOnly(const platform::Place& path) override { return real_.FileIsReadOnly(path); }
-    platform::OsError MoveFile(const platform::Place& source, const platform::Place& target) override {
-        return real_.MoveFile(source, target);
+    platform::OsError RenameFile(const platform::Place& source, const platform::Place& target) override {
+        return real_.RenameFile(source, target);
     }
     bool ThreadSafe() const override { return true; }
     // As the trash would: deletions may run ahead of one under way, since a No could take them back. Without

@@ -58,7 +58,7 @@ public:
         if (r.replaced && trash_) {
             ASSERT_EQ(platform::linkIntoTrash(dst, r.trashed), kOk);
         }
-        ASSERT_EQ(ops_.CopyFile(src, dst, nullptr), kOk);
+        ASSERT_EQ(ops_.CopyWholeFile(src, dst, nullptr), kOk);
         appendWithResult(r, dst);
     }
     void del(const std::string& path) {
@@ -69,12 +69,12 @@ public:
         if (trash_) {
             ASSERT_EQ(platform::moveToTrash(path, r.trashed), kOk);
         } else {
-            ASSERT_EQ(ops_.DeleteFile(path), kOk);
+            ASSERT_EQ(ops_.RemoveFile(path), kOk);
         }
         append(r);
     }
     void move(const std::string& src, const std::string& dst) {
-        ASSERT_EQ(ops_.MoveFile(src, dst), kOk);
+        ASSERT_EQ(ops_.RenameFile(src, dst), kOk);
         JournalRecord r = base(Kind::Move, src, dst);
         appendWithResult(r, dst);
     }

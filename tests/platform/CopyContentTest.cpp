@@ -42,7 +42,7 @@ TEST(CopyContent, HolesStayHoles) {
     ASSERT_EQ(truncate(source.c_str(), 32 * kMiB), 0);  // a hole at the end too
     ASSERT_LT(statOf(source).st_blocks * 512, kMiB);
 
-    ASSERT_EQ(systemFileOps().CopyFile(source, tree.path("copy"), nullptr), kOk);
+    ASSERT_EQ(systemFileOps().CopyWholeFile(source, tree.path("copy"), nullptr), kOk);
     const struct stat copy = statOf(tree.path("copy"));
     EXPECT_EQ(copy.st_size, 32 * kMiB);
     EXPECT_LE(copy.st_blocks, statOf(source).st_blocks + 16);  // what the data needs, not 32 MiB
@@ -55,7 +55,7 @@ TEST(CopyContent, AFileWithoutHolesIsCopiedWhole) {
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i % 251);
     const std::string source = tree.file("dense", content);
-    ASSERT_EQ(systemFileOps().CopyFile(source, tree.path("copy"), nullptr), kOk);
+    ASSERT_EQ(systemFileOps().CopyWholeFile(source, tree.path("copy"), nullptr), kOk);
     EXPECT_EQ(readFile(tree.path("copy")), content);
     EXPECT_GE(statOf(tree.path("copy")).st_blocks * 512, static_cast<off_t>(content.size()));
 }
@@ -70,7 +70,7 @@ TEST(CopyContent, ASourceRewrittenInPlaceDuringItsCopyFailsTheCopy) {
         written = true;
         return kOk;
     };
-    EXPECT_EQ(systemFileOps().CopyFile(source, tree.path("target"), rewrite), kErrSourceChanged);
+    EXPECT_EQ(systemFileOps().CopyWholeFile(source, tree.path("target"), rewrite), kErrSourceChanged);
     EXPECT_EQ(readFile(tree.path("target")), "old");
     EXPECT_EQ(fopa::test::listNames(tree.root()), (std::vector<std::string>{"source", "target"}));
 }
@@ -92,7 +92,7 @@ TEST(CopyOwner, RootKeepsTheOwnerTheGroupAndWithThemTheSpecialBits) {
     if (!fopa::test::runningAsRoot()) GTEST_SKIP() << "needs root to give a file to another user";
     TempTree tree;
     const std::string program = privilegedProgram(tree, kNobody, kNobody);
-    ASSERT_EQ(systemFileOps().CopyFile(program, tree.path("copy"), nullptr), kOk);
+    ASSERT_EQ(systemFileOps().CopyWholeFile(program, tree.path("copy"), nullptr), kOk);
     const struct stat copy = statOf(tree.path("copy"));
     EXPECT_EQ(copy.st_uid, kNobody);  // not a root set-user-ID program
     EXPECT_EQ(copy.st_gid, kNobody);
@@ -105,7 +105,7 @@ TEST(CopyOwner, AUserCopyingAnotherUsersProgramGetsNoPrivilege) {
     const std::string program = privilegedProgram(tree, 0, 0);
     const std::string copy = tree.path("copy");
     const int result = fopa::test::runUnprivileged([&] {
-        if (systemFileOps().CopyFile(program, copy, nullptr) != kOk) return 1;
+        if (systemFileOps().CopyWholeFile(program, copy, nullptr) != kOk) return 1;
         struct stat st {};
         if (lstat(copy.c_str(), &st) != 0) return 2;
         if (st.st_uid != kNobody) return 3;
@@ -125,7 +125,7 @@ TEST(CopyOwner, AUsersOwnProgramKeepsItsBits) {
         if (fd < 0) return 1;
         close(fd);
         if (chmod(program.c_str(), 04755) != 0) return 2;
-        if (systemFileOps().CopyFile(program, copy, nullptr) != kOk) return 3;
+        if (systemFileOps().CopyWholeFile(program, copy, nullptr) != kOk) return 3;
         struct stat st {};
         if (lstat(copy.c_str(), &st) != 0 || (st.st_mode & 07777) != 04755) return 4;
         return 0;
@@ -205,7 +205,7 @@ TEST(CopyContent, OnAFileSystemThatCanCloneACopyIsAClone) {
         ASSERT_EQ(fsync(fd), 0);
         close(fd);
     }
-    ASSERT_EQ(systemFileOps().CopyFile(btrfs.path("source"), btrfs.path("copy"), nullptr), kOk);
+    ASSERT_EQ(systemFileOps().CopyWholeFile(btrfs.path("source"), btrfs.path("copy"), nullptr), kOk);
     EXPECT_EQ(readFile(btrfs.path("copy")), content);
     EXPECT_TRUE(everyExtentShared(btrfs.path("copy")));
 }

@@ -61,7 +61,7 @@ TEST_F(FileOpsTest, RemoveDirRemovesOnlyAnEmptyDirectory) {
     EXPECT_EQ(listNames(tree.root()), (Names{"file", "full"}));
 }
 
-TEST_F(FileOpsTest, DeleteFileRefusesReadOnlyFilesAndNonFiles) {
+TEST_F(FileOpsTest, RemoveFileRefusesReadOnlyFilesAndNonFiles) {
     tree.file("plain", "x");
     chmod(tree.file("readonly", "x").c_str(), 0444);
     tree.dir("dir");
@@ -77,7 +77,7 @@ TEST_F(FileOpsTest, DeleteFileRefusesReadOnlyFilesAndNonFiles) {
         {"plain", kOk, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ops.DeleteFile(tree.path(c.name)), c.error) << c.name;
+        EXPECT_EQ(ops.RemoveFile(tree.path(c.name)), c.error) << c.name;
         EXPECT_EQ(exists(tree.path(c.name)), c.remains) << c.name;
     }
 }
@@ -92,7 +92,7 @@ TEST_F(FileOpsTest, FileIsReadOnlyWhenTheOwnerWriteBitIsClear) {
     EXPECT_FALSE(ops.FileIsReadOnly(tree.path("missing")));
 }
 
-// ---- CopyFile ----
+// ---- CopyWholeFile ----
 
 TEST_F(FileOpsTest, CopyKeepsContentModeAndNanosecondTimes) {
     const std::string source = tree.file("src/a.bin", std::string("bytes\0and more", 14));
@@ -101,7 +101,7 @@ TEST_F(FileOpsTest, CopyKeepsContentModeAndNanosecondTimes) {
     ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
     const std::string target = tree.dir("dst") + "/a.bin";
 
-    ASSERT_EQ(ops.CopyFile(source, target, nullptr), kOk);
+    ASSERT_EQ(ops.CopyWholeFile(source, target, nullptr), kOk);
     EXPECT_EQ(readFile(target), readFile(source));
     const struct stat st = statOf(target);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -115,7 +115,7 @@ TEST_F(FileOpsTest, CopyReplacesAnExistingTargetByRename) {
     const std::string target = tree.file("target.txt", "old");
     ASSERT_EQ(link(target.c_str(), tree.path("old-link").c_str()), 0);
 
-    ASSERT_EQ(ops.CopyFile(source, target, nullptr), kOk);
+    ASSERT_EQ(ops.CopyWholeFile(source, target, nullptr), kOk);
     EXPECT_EQ(readFile(target), "new content");
     EXPECT_EQ(readFile(tree.path("old-link")), "old");  // the old file was never written to
     EXPECT_EQ(listNames(tree.root()), (Names{"new.txt", "old-link", "target.txt"}));
@@ -124,7 +124,7 @@ TEST_F(FileOpsTest, CopyReplacesAnExistingTargetByRename) {
 TEST_F(FileOpsTest, CopyOfAReadOnlySourceGivesAReadOnlyCopy) {
     const std::string source = tree.file("source", "data");
     chmod(source.c_str(), 0444);
-    ASSERT_EQ(ops.CopyFile(source, tree.path("copy"), nullptr), kOk);
+    ASSERT_EQ(ops.CopyWholeFile(source, tree.path("copy"), nullptr), kOk);
     EXPECT_EQ(readFile(tree.path("copy")), "data");
     EXPECT_TRUE(ops.FileIsReadOnly(tree.path("copy")));
 }
@@ -154,7 +154,7 @@ TEST_F(FileOpsTest, CopyRefusesAndLeavesEverythingAsItWas) {
         {"fifo", "target", kErrNotRegular},  // and a fifo is refused, without waiting for a writer
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ops.CopyFile(tree.path(c.source), tree.path(c.target), nullptr), c.error)
+        EXPECT_EQ(ops.CopyWholeFile(tree.path(c.source), tree.path(c.target), nullptr), c.error)
             << c.source << " -> " << c.target;
     EXPECT_EQ(listNames(tree.root()), before);
     EXPECT_EQ(readFile(tree.path("source")), "source");
@@ -178,7 +178,7 @@ TEST_F(FileOpsTest, CopyReportsGrowingProgressUpToTheSize) {
         reported.push_back(bytes);
         return kOk;
     };
-    ASSERT_EQ(ops.CopyFile(source, tree.path("copy"), progress), kOk);
+    ASSERT_EQ(ops.CopyWholeFile(source, tree.path("copy"), progress), kOk);
     ASSERT_GE(reported.size(), 2u);
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end(), std::less_equal<>()));
     EXPECT_EQ(reported.back(), kThreeMiB);
@@ -194,7 +194,7 @@ TEST_F(FileOpsTest, ErrorFromProgressAbortsAndLeavesNoTrace) {
         int calls = 0;
         const CopyProgress failSecondChunk = [&](std::uint64_t) { return ++calls == 2 ? ENOSPC : kOk; };
 
-        EXPECT_EQ(ops.CopyFile(source, target, failSecondChunk), ENOSPC);
+        EXPECT_EQ(ops.CopyWholeFile(source, target, failSecondChunk), ENOSPC);
         EXPECT_EQ(calls, 2);
         EXPECT_EQ(listNames(local.root()), targetExists ? (Names{"big", "target"}) : Names{"big"});
         if (targetExists) {
@@ -205,20 +205,20 @@ TEST_F(FileOpsTest, ErrorFromProgressAbortsAndLeavesNoTrace) {
 
 TEST_F(FileOpsTest, CopyOfAnEmptyFileCreatesAnEmptyTarget) {
     const std::string source = tree.file("empty");
-    ASSERT_EQ(ops.CopyFile(source, tree.path("copy"), nullptr), kOk);
+    ASSERT_EQ(ops.CopyWholeFile(source, tree.path("copy"), nullptr), kOk);
     EXPECT_EQ(readFile(tree.path("copy")), "");
 }
 
-// ---- MoveFile ----
+// ---- RenameFile ----
 
 TEST_F(FileOpsTest, MoveRenamesAndKeepsLinksAsLinks) {
     tree.file("a.txt", "a");
     tree.dir("dst");
     symlink("a.txt", tree.path("link").c_str());
-    ASSERT_EQ(ops.MoveFile(tree.path("a.txt"), tree.path("dst/b.txt")), kOk);
+    ASSERT_EQ(ops.RenameFile(tree.path("a.txt"), tree.path("dst/b.txt")), kOk);
     EXPECT_FALSE(exists(tree.path("a.txt")));
     EXPECT_EQ(readFile(tree.path("dst/b.txt")), "a");
-    ASSERT_EQ(ops.MoveFile(tree.path("link"), tree.path("dst/link")), kOk);
+    ASSERT_EQ(ops.RenameFile(tree.path("link"), tree.path("dst/link")), kOk);
     EXPECT_TRUE(S_ISLNK(statOf(tree.path("dst/link")).st_mode));
 }
 
@@ -236,7 +236,7 @@ TEST_F(FileOpsTest, MoveNeverReplaces) {
         {"source", "missing-dir/new", ENOENT},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ops.MoveFile(tree.path(c.source), tree.path(c.target)), c.error)
+        EXPECT_EQ(ops.RenameFile(tree.path(c.source), tree.path(c.target)), c.error)
             << c.source << " -> " << c.target;
     EXPECT_EQ(listNames(tree.root()), (Names{"hard-link", "source", "target"}));
     EXPECT_EQ(readFile(tree.path("target")), "target");
@@ -256,7 +256,7 @@ protected:
 
 TEST_F(AcrossDevices, MoveGivesExdevAndLeavesTheSource) {
     const std::string source = tree.file("source", "x");
-    EXPECT_EQ(ops.MoveFile(source, other->path("target")), EXDEV);
+    EXPECT_EQ(ops.RenameFile(source, other->path("target")), EXDEV);
     EXPECT_TRUE(exists(source));
     EXPECT_FALSE(exists(other->path("target")));
 }
@@ -268,7 +268,7 @@ TEST_F(AcrossDevices, CopyWorksWithProgress) {
         last = bytes;
         return kOk;
     };
-    ASSERT_EQ(ops.CopyFile(source, tree.path("copy"), progress), kOk);
+    ASSERT_EQ(ops.CopyWholeFile(source, tree.path("copy"), progress), kOk);
     EXPECT_EQ(last, kThreeMiB);
     EXPECT_EQ(readFile(tree.path("copy")), readFile(source));
     EXPECT_EQ(deviceOf(source), std::optional<std::uint64_t>(statOf(other->root()).st_dev));
@@ -288,12 +288,12 @@ TEST_F(FileOpsTest, OddNamesAreCopiedMovedAndDeletedExactly) {
         const std::string source = tree.file("src/" + name, "content of " + name);
         const std::string copy = tree.path("copies/" + name);
         const std::string moved = tree.path("moved/" + name);
-        ASSERT_EQ(ops.CopyFile(source, copy, {}), kOk);
+        ASSERT_EQ(ops.CopyWholeFile(source, copy, {}), kOk);
         EXPECT_EQ(readFile(copy), "content of " + name);
-        ASSERT_EQ(ops.MoveFile(source, moved), kOk);
+        ASSERT_EQ(ops.RenameFile(source, moved), kOk);
         EXPECT_EQ(readFile(moved), "content of " + name);
         EXPECT_FALSE(exists(source));
-        EXPECT_EQ(ops.DeleteFile(copy), kOk);
+        EXPECT_EQ(ops.RemoveFile(copy), kOk);
     }
     Names sorted = names;
     std::sort(sorted.begin(), sorted.end());

@@ -54,7 +54,7 @@ TEST_F(LongPath, DirectoryOperations) {
 TEST_F(LongPath, FileOperations) {
     const std::string shortSource = tree.file("short.txt", "through the deep end");
     const std::string inDeep = deep + "/copy.txt";
-    ASSERT_EQ(ops.CopyFile(shortSource, inDeep, nullptr), kOk);
+    ASSERT_EQ(ops.CopyWholeFile(shortSource, inDeep, nullptr), kOk);
     EXPECT_EQ(fopa::test::readFileAt(deepFd, "copy.txt"), "through the deep end");
 
     std::string read;
@@ -73,14 +73,14 @@ TEST_F(LongPath, FileOperations) {
     EXPECT_FALSE(ops.FileIsReadOnly(inDeep));
     ASSERT_EQ(fchmodat(deepFd, "copy.txt", 0444, 0), 0);
     EXPECT_TRUE(ops.FileIsReadOnly(inDeep));
-    EXPECT_EQ(ops.DeleteFile(inDeep), EACCES);
+    EXPECT_EQ(ops.RemoveFile(inDeep), EACCES);
     ASSERT_EQ(fchmodat(deepFd, "copy.txt", 0644, 0), 0);
 
-    ASSERT_EQ(ops.MoveFile(inDeep, deep + "/moved.txt"), kOk);
+    ASSERT_EQ(ops.RenameFile(inDeep, deep + "/moved.txt"), kOk);
     EXPECT_FALSE(existsInDeep("copy.txt"));
-    ASSERT_EQ(ops.CopyFile(deep + "/moved.txt", tree.path("back.txt"), nullptr), kOk);
+    ASSERT_EQ(ops.CopyWholeFile(deep + "/moved.txt", tree.path("back.txt"), nullptr), kOk);
     EXPECT_EQ(fopa::test::readFile(tree.path("back.txt")), "through the deep end");
-    EXPECT_EQ(ops.DeleteFile(deep + "/moved.txt"), kOk);
+    EXPECT_EQ(ops.RemoveFile(deep + "/moved.txt"), kOk);
     EXPECT_FALSE(existsInDeep("moved.txt"));
 }
 

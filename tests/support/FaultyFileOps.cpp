@@ -130,12 +130,12 @@ OsError FaultyFileOps::RemoveEmptyChild(const platform::Directory& parent, const
     return run(Op::RemoveDir, [&] { return inner_.RemoveEmptyChild(parent, name, path); });
 }
 
-OsError FaultyFileOps::DeleteFile(const Place& path) {
-    return run(Op::DeleteFile, [&] { return inner_.DeleteFile(path); });
+OsError FaultyFileOps::RemoveFile(const Place& path) {
+    return run(Op::RemoveFile, [&] { return inner_.RemoveFile(path); });
 }
 
-OsError FaultyFileOps::MoveFile(const Place& source, const Place& target) {
-    return run(Op::MoveFile, [&] { return inner_.MoveFile(source, target); });
+OsError FaultyFileOps::RenameFile(const Place& source, const Place& target) {
+    return run(Op::RenameFile, [&] { return inner_.RenameFile(source, target); });
 }
 
 OsError FaultyFileOps::CheckDeletable(const Place& path) {

@@ -21,8 +21,8 @@ public:
     enum class Op {
         CreateDir,
         RemoveDir,
-        DeleteFile,
-        MoveFile,
+        RemoveFile,
+        RenameFile,
         CheckDeletable,
         StageCopy,
         FlushStaged,
@@ -67,9 +67,9 @@ public:
     platform::OsError RemoveDir(const platform::Place& path) override;
     platform::OsError RemoveEmptyChild(const platform::Directory& parent, const std::string& name,
                                        const std::string& path) override;
-    platform::OsError DeleteFile(const platform::Place& path) override;
+    platform::OsError RemoveFile(const platform::Place& path) override;
     bool FileIsReadOnly(const platform::Place& path) override { return inner_.FileIsReadOnly(path); }
-    platform::OsError MoveFile(const platform::Place& source, const platform::Place& target) override;
+    platform::OsError RenameFile(const platform::Place& source, const platform::Place& target) override;
     platform::OsError CheckDeletable(const platform::Place& path) override;
     platform::OsError StageCopy(const platform::Place& source, const platform::Place& target,
                                 platform::Replace replace, const platform::CopyProgress& progress,

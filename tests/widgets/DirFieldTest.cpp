@@ -36,9 +36,9 @@ public:
         return fs::create_directory(path.path, error) ? platform::kOk : (error ? error.value() : EEXIST);
     }
     platform::OsError RemoveDir(const platform::Place&) override { return ENOSYS; }
-    platform::OsError DeleteFile(const platform::Place&) override { return ENOSYS; }
+    platform::OsError RemoveFile(const platform::Place&) override { return ENOSYS; }
     bool FileIsReadOnly(const platform::Place&) override { return false; }
-    platform::OsError MoveFile(const platform::Place&, const platform::Place&) override { return ENOSYS; }
+    platform::OsError RenameFile(const platform::Place&, const platform::Place&) override { return ENOSYS; }
 };
 
 QPixmap filled(Qt::GlobalColor colour) {
