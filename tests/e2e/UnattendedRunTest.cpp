@@ -614,7 +614,7 @@ TEST_F(UnattendedRun, AJournalThatFillsItsVolumeEndsTheRunAndAnUndoTakesItAllBac
 TEST_F(UnattendedRun, TheTrashOfAVolumeMountedAtR2IsNeverMirrored) {
     PrivateVolume volume;
     if (volume.root().empty()) GTEST_SKIP() << "no private mount here";
-    const std::string r2 = volume.root();
+    const std::string& r2 = volume.root();
     tree_.file("keep1/k", "keep");
     {
         std::FILE* gone = std::fopen((r2 + "/gone").c_str(), "w");

@@ -45,7 +45,7 @@ TEST(Settings, EveryFieldIsOneControlAndEveryControlOneField) {
 // the directory named after it.
 TEST(Settings, GroupsAndTargetsMatchTheirCodes) {
     for (std::size_t i = 0; i < rules::kGroupCount; ++i) {
-        const RuleGroup group = RuleGroup(i);
+        const auto group = RuleGroup(i);
         EXPECT_EQ(catalogue::nameOf(group), "rg" + std::string(groupCode(group)));
         EXPECT_EQ(catalogue::of(group).items.size(), rules::kGroups[i].items.size()) << groupCode(group);
     }

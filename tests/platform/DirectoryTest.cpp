@@ -167,7 +167,7 @@ using fopa::test::ScopedEnvironment;
 TEST(DirectoryTrash, TheDesktopsTrashesAreLeftOutAndCountedOthersOfTheirNamesAreListed) {
     PrivateVolume volume;
     if (volume.root().empty()) GTEST_SKIP() << "no private mount here: another volume cannot be made";
-    const std::string top = volume.root();
+    const std::string& top = volume.root();
     for (const char* name : {".Trash-0", ".Trash-1001", ".Trash", ".Trash-x", "sub", "sub/.Trash-0", "home",
                              "home/Trash", "other", "other/Trash"})
         ASSERT_EQ(mkdir((top + "/" + name).c_str(), 0700), 0) << name;
