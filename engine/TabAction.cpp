@@ -179,7 +179,10 @@ bool runDirectoryList(const act* list, const DirectoryList& how, FileOps& ops, E
             report.setCurrentAction(caption(*entry));
             if (how.pumpBeforeOperation) pump.pump();
             if (!report.starting(*entry)) return false;
-            const Outcome outcome = (ops.*how.operation)(sourceOf(*entry));
+            // A directory made inside a trash would be written where the scan saw nothing.
+            const Outcome outcome = how.kind == ACT_MKDIR && platform::insideTrash(entry->src, entry->srcRoot)
+                                        ? Outcome(platform::kErrInTrash)
+                                        : (ops.*how.operation)(sourceOf(*entry));
             // A stop asked during the operation: its failure is only logged, the stop line follows.
             goOn = reported(*entry, outcome, report, !pump.stopRequested());
         }
@@ -469,6 +472,8 @@ private:
     // Two entries writing one file from different sources would leave whichever came last: the second
     // fails instead.
     Outcome clashOf(const act& entry) {
+        if (!entry.dst.empty() && platform::insideTrash(entry.dst, entry.dstRoot))
+            return platform::kErrInTrash;
         if (writtenFrom_.empty() || entry.dst.empty()) return kOk;
         const auto it = writtenFrom_.find(entryKeys_.of(entry.dst));
         if (it == writtenFrom_.end() || platform::sameName(it->second, entry.src)) return kOk;

@@ -39,6 +39,11 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+// Whether `path` lies inside one of the trash directories a listing leaves out, looking only at the
+// components after its first `root` bytes (the part a run planned below its root): a run writes nothing
+// there, since the scan that planned it could not see what the trash holds.
+bool insideTrash(const std::string& path, std::size_t root);
+
 // One directory's entries, read once. "." and ".." are never listed; symbolic links are counted and left
 // out; fifos, sockets and devices are left out; so are our own temporary files (isOurTemporaryName), which
 // are counted: a scan must never offer them as the user's files. The desktop's trash directories (a

@@ -32,6 +32,7 @@ inline constexpr OsError kErrForeignLink = -9;         // a link another user pl
 inline constexpr OsError kErrNoTrash = -20;            // the volume has no trash this user may use
 inline constexpr OsError kErrTrashEntryGone = -21;     // a file a run sent to the trash is no longer there
 inline constexpr OsError kErrTrashEntryChanged = -22;  // a trash entry was swapped or rewritten since
+inline constexpr OsError kErrInTrash = -23;            // a path inside the desktop's trash: never written
 
 // The system's message for an error, in French where the system has a French catalogue of its messages
 // (else in the user's locale), with trailing blanks, control characters and periods removed.

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -109,6 +110,12 @@ void addEntry(int dirFd, const char* name, unsigned char type, DirListing& listi
         ++listing.trashesSkipped;
     else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
         listing.entries.push_back(entryOf(name, st));
+}
+
+// Whether a directory of that name may be a trash at all: the name alone tells most paths apart without a
+// look at the disk.
+bool mayBeTrashName(const std::string& name) {
+    return name == "Trash" || isVolumeTrashName(name.c_str());
 }
 
 constexpr std::size_t kDirentBuffer = 64 * 1024;
@@ -227,6 +234,26 @@ Directory FileOps::OpenSubDirectory(const Directory& parent, const std::string& 
 
 DirListing FileOps::ReadDirectory(const Directory& directory, const std::string&) {
     return directory.read();
+}
+
+bool insideTrash(const std::string& path, std::size_t root) {
+    std::size_t start = std::min(root, path.size());
+    while (start < path.size() && path[start] == kSep)
+        ++start;
+    for (std::size_t end; start < path.size(); start = end + 1) {
+        end = std::min(path.find(kSep, start), path.size());
+        const std::string name = path.substr(start, end - start);
+        if (!mayBeTrashName(name)) continue;
+        const std::string parent = start > 0 ? path.substr(0, start - 1) : std::string();
+        const int dirFd = open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0) continue;
+        struct stat st;
+        const bool trash = fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISDIR(st.st_mode) && isTrashDirectory(dirFd, name.c_str(), st);
+        close(dirFd);
+        if (trash) return true;
+    }
+    return false;
 }
 
 }  // namespace platform

@@ -83,6 +83,8 @@ std::string errorText(OsError error) {
         text = "Le fichier n'est plus dans la corbeille";
     else if (error == kErrTrashEntryChanged)
         text = "L'entrée de la corbeille a changé depuis l'exécution";
+    else if (error == kErrInTrash)
+        text = "Chemin dans une corbeille, qui n'est jamais écrite";
     else
         text = systemText(error);
     trimTrailingBlanksAndPeriods(text);

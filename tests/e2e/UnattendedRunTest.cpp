@@ -633,6 +633,34 @@ TEST_F(UnattendedRun, TheTrashOfAVolumeMountedAtR2IsNeverMirrored) {
     EXPECT_EQ(readFile(tree_.path("out/actions2.sh")).find(".Trash"), std::string::npos);
 }
 
+// R1 holds an ordinary directory named as R2's trash: the mirror may not write into the trash it cannot see,
+// and each such action fails by name rather than replace what the trash holds.
+TEST_F(UnattendedRun, NothingIsWrittenIntoATrashAnEntryOfR1IsNamedAfter) {
+    PrivateVolume volume;
+    if (volume.root().empty()) GTEST_SKIP() << "no private mount here";
+    const std::string& r2 = volume.root();
+    const std::string trashName = ".Trash-" + std::to_string(geteuid());
+    tree_.file("named1/" + trashName + "/files/keep", "the user's own");
+    tree_.file("named1/other", "other");
+    {
+        std::FILE* gone = std::fopen((r2 + "/keep").c_str(), "w");
+        ASSERT_NE(gone, nullptr);
+        std::fclose(gone);
+    }
+    store(mirrorProfile("Mirror", ""));
+    // R2's own deletion makes its trash, holding a "keep" of its own.
+    ASSERT_EQ(runWith(tree_.path("named1"), r2, "Mirror"), 1) << readFile(tree_.path("bad.log"));
+    const Tree trash = treeOf(r2 + "/" + trashName, kEverything);
+    ASSERT_NE(trash.count("files/keep"), 0u);
+    EXPECT_EQ(readFile(r2 + "/other"), "other");
+
+    EXPECT_EQ(runWith(tree_.path("named1"), r2, "Mirror"), 1);
+    EXPECT_EQ(treeOf(r2 + "/" + trashName, kEverything), trash);
+    EXPECT_NE(readFile(tree_.path("bad.log")).find(platform::errorText(platform::kErrInTrash)),
+              std::string::npos)
+        << readFile(tree_.path("bad.log"));
+}
+
 // A journal directory others may write to is not trusted: nothing runs.
 TEST_F(UnattendedRun, AJournalDirectoryOpenToOthersRefusesTheRun) {
     store(mirrorProfile("Mirror", ""));
