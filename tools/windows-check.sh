@@ -1,22 +1,14 @@
 #!/usr/bin/env bash
 # Compiles the shared code (core, engine, cli) for Windows with MinGW-w64, without linking: a POSIX call or
 # header that creeps into code above the platform layer fails here. The platform layer's POSIX half and the
-# window are not compiled; each layer sees only the folders it may include, as in the build.
+# window are not compiled; each layer sees only the folders it may include, through the build's views.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 compiler=${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 command -v "$compiler" >/dev/null || { echo "windows-check: $compiler missing (tools/setup.sh installs it)" >&2; exit 1; }
-views=$(mktemp -d)
-trap 'rm -rf "$views"' EXIT
-sees() { # layer, then the folders it sees
-    local layer=$1
-    shift
-    mkdir -p "$views/$layer"
-    for folder in "$@"; do ln -s "$PWD/$folder" "$views/$layer/$folder"; done
-}
-sees core platform core
-sees engine platform core engine
-sees cli platform core engine cli
+# The layers' views of the tree, as the build made them (cmake/Layers.cmake): one rule for both.
+views=${BUILD:-build}/layers
+[ -d "$views/cli" ] || { echo "windows-check: no $views: configure first (tools/test.sh)" >&2; exit 1; }
 failed=0
 for layer in core engine cli; do
     find "$layer" -maxdepth 1 -name '*.cpp' -print0 |

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/FileSystem.h"
@@ -58,12 +59,18 @@ struct KernelDirent {
 };
 
 // ".Trash" or ".Trash-" followed by a user id: the names of a volume's trash directories.
-bool isVolumeTrashName(const char* name) {
-    if (std::strcmp(name, ".Trash") == 0) return true;
-    if (std::strncmp(name, ".Trash-", 7) != 0 || name[7] == '\0') return false;
-    for (const char* c = name + 7; *c; ++c)
-        if (*c < '0' || *c > '9') return false;
-    return true;
+bool isVolumeTrashName(std::string_view name) {
+    constexpr std::string_view kPrefix = ".Trash-";
+    if (name == ".Trash") return true;
+    if (!name.starts_with(kPrefix) || name.size() == kPrefix.size()) return false;
+    return std::all_of(name.begin() + kPrefix.size(), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The names a trash of the desktop has: the name alone tells most directories apart without a look at the
+// disk.
+bool isTrashName(std::string_view name) {
+    return name == "Trash" || isVolumeTrashName(name);
 }
 
 // The directory open at `dirFd` is the top of its mount: ".." is on another volume, or is itself.
@@ -77,7 +84,7 @@ bool isTopOfVolume(int dirFd) {
 // The directory `name` (its status `st`) in the directory open at `dirFd` is a trash of the desktop.
 bool isTrashDirectory(int dirFd, const char* name, const struct stat& st) {
     if (isVolumeTrashName(name)) return isTopOfVolume(dirFd);
-    if (std::strcmp(name, "Trash") != 0) return false;
+    if (std::string_view(name) != "Trash") return false;
     struct stat home;
     return stat(homeTrashDirectory().c_str(), &home) == 0 && home.st_dev == st.st_dev &&
            home.st_ino == st.st_ino;
@@ -110,12 +117,6 @@ void addEntry(int dirFd, const char* name, unsigned char type, DirListing& listi
         ++listing.trashesSkipped;
     else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
         listing.entries.push_back(entryOf(name, st));
-}
-
-// Whether a directory of that name may be a trash at all: the name alone tells most paths apart without a
-// look at the disk.
-bool mayBeTrashName(const std::string& name) {
-    return name == "Trash" || isVolumeTrashName(name.c_str());
 }
 
 constexpr std::size_t kDirentBuffer = 64 * 1024;
@@ -240,10 +241,12 @@ bool insideTrash(const std::string& path, std::size_t root) {
     std::size_t start = std::min(root, path.size());
     while (start < path.size() && path[start] == kSep)
         ++start;
+    // Every entry of a run passes here: only a component with a trash's name costs more than a look at the
+    // text.
     for (std::size_t end; start < path.size(); start = end + 1) {
         end = std::min(path.find(kSep, start), path.size());
+        if (!isTrashName(std::string_view(path).substr(start, end - start))) continue;
         const std::string name = path.substr(start, end - start);
-        if (!mayBeTrashName(name)) continue;
         const std::string parent = start > 0 ? path.substr(0, start - 1) : std::string();
         const int dirFd = open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd < 0) continue;

@@ -19,10 +19,6 @@ bool isRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string inside(const std::string& dir, const char* name) {
-    return joinedPath(dir, name);
-}
-
 // An XDG base directory: the variable when it holds an absolute path (relative ones are to be ignored),
 // else the default below the home directory; "" when there is no home to put it under.
 std::string baseDir(const char* variable, const char* defaultBelowHome) {
@@ -31,13 +27,13 @@ std::string baseDir(const char* variable, const char* defaultBelowHome) {
     if (value && value[0] == kSep) {
         dir = value;
     } else if (const std::string home = homeDir(); !home.empty()) {
-        dir = inside(home, defaultBelowHome);
+        dir = joinedPath(home, defaultBelowHome);
     }
     return withoutTrailingSeparators(dir);
 }
 
 std::string programDirBelow(const std::string& base) {
-    return inside(base, kProgramDir) + kSep;
+    return joinedPath(base, kProgramDir) + kSep;
 }
 
 // Every missing level of `dir`, as mkdir -p makes them.
@@ -68,7 +64,7 @@ FileHomes fileHomes() {
 std::string stateDirectory() {
     std::string base = baseDir("XDG_STATE_HOME", ".local/state");
     if (base.empty()) base = homeDir() + kSep + ".local/state";
-    return inside(base, kProgramDir);
+    return joinedPath(base, kProgramDir);
 }
 
 void createFileHomes(const FileHomes& homes) {

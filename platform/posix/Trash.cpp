@@ -136,10 +136,6 @@ OsError openTrashDirs(const Fd& trash, std::string path, TrashDirs& dirs) {
     return ownDirectory(trash.get(), "info", kWritableByOthers, dirs.info);
 }
 
-std::string homeTrashPath() {
-    return homeTrashDirectory();
-}
-
 // The deepest existing ancestor of `path` (the path itself when it exists), opened.
 Fd deepestExisting(std::string path) {
     for (;;) {
@@ -161,7 +157,7 @@ Fd makeDirectories(const std::string& path) {
 // kErrNoTrash when the home trash is on another volume or cannot be made: the volume's own trash is then
 // looked for. kErrNotPrivate when it is there but not ours alone: nothing goes anywhere else instead.
 OsError homeTrash(const Volume& volume, TrashDirs& dirs) {
-    const std::string path = homeTrashPath();
+    const std::string path = homeTrashDirectory();
     const std::string parent = path.substr(0, path.rfind('/'));
     // The volume is the one of the directory that holds Trash: Trash itself, if a link, is judged below.
     const Fd existing = deepestExisting(parent);
@@ -223,7 +219,7 @@ class TrashCache {
 public:
     OsError find(int parentDir, const Volume& volume, std::shared_ptr<const TrashDirs>& found) {
         found.reset();
-        const Key key{homeTrashPath(), volume.device, volume.hasMount ? volume.mount : 0};
+        const Key key{homeTrashDirectory(), volume.device, volume.hasMount ? volume.mount : 0};
         {
             const std::lock_guard lock(mutex_);
             if (const auto it = found_.find(key); it != found_.end()) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/app/WindowSupport.h"
+#include "tests/support/StoppableWork.h"
 #include "tests/support/TempTree.h"
 #include "widgets/Dialogs.h"
 
@@ -62,18 +63,7 @@ TEST(BusyState, HoldsConflictingTriggersAndGivesBackTheStateTheyShouldHave) {
 
 // Each "Arrêter" is enabled exactly while an operation that can be stopped runs, alone or inside another.
 TEST(BusyState, StopControlsAreEnabledExactlyWhileAnOperationThatCanBeStoppedRuns) {
-    const struct {
-        Work work;
-        bool stoppable;
-    } cases[] = {
-        {Work::ScanR1, true},          {Work::ScanR2, true},
-        {Work::ImportListingR1, true}, {Work::ImportListingR2, true},
-        {Work::ExportListingR1, true}, {Work::ExportListingR2, true},
-        {Work::LoadProfile, false},    {Work::Search, true},
-        {Work::Execute, true},         {Work::ExportScripts, false},
-        {Work::ExportLogs, false},     {Work::RemoveEmptyDirs, true},
-        {Work::PowerUp, true},         {Work::Undo, true},
-    };
+    const auto& cases = kStoppableCases;
     Busy busy;
     QPushButton stop;
     busy.registerStop(&stop);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/StoppableWork.h"
+
 namespace fopa::test {
 namespace {
 
@@ -40,18 +42,7 @@ TEST(BusyConflicts, OperationsConflictWhenOneWritesWhatTheOtherUses) {
 
 // The table of the operations that can be stopped, and the outermost one of those running is the one named.
 TEST(BusyRunning, NestedOperationsNameTheOutermostOneThatCanBeStopped) {
-    const struct {
-        Work work;
-        bool stoppable;
-    } cases[] = {
-        {Work::ScanR1, true},          {Work::ScanR2, true},
-        {Work::ImportListingR1, true}, {Work::ImportListingR2, true},
-        {Work::ExportListingR1, true}, {Work::ExportListingR2, true},
-        {Work::LoadProfile, false},    {Work::Search, true},
-        {Work::Execute, true},         {Work::ExportScripts, false},
-        {Work::ExportLogs, false},     {Work::RemoveEmptyDirs, true},
-        {Work::PowerUp, true},         {Work::Undo, true},
-    };
+    const auto& cases = kStoppableCases;
     for (const auto& c : cases)
         EXPECT_EQ(canStop(c.work), c.stoppable) << int(c.work);
 
