@@ -425,10 +425,12 @@ void Session::search(SearchKind kind) {
         refresh_.dirActions = true;
         runDirectorySearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
                            state_.actions);
+        renames_.directoriesPlanned(state_.actions);
     } else if (kind == SearchKind::Files) {
         refresh_.fileActions = true;
         runFileSearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
                       state_.actions);
+        if (!ports_.pump.stopRequested()) renameInsteadOfCopying();
     } else {
         search(SearchKind::Directories);
         if (!planStopped_) search(SearchKind::Files);
@@ -440,6 +442,15 @@ void Session::search(SearchKind kind) {
         ports_.report.setCurrentAction(endCaption({0, true}));
     }
     ports_.screen.searchEnded(kind);
+}
+
+// A directory rename changes lists 1 and 3 too: their pages are filled again.
+void Session::renameInsteadOfCopying() {
+    const RenameCount count = renames_.rewrite(state_.actions, ports_.plan, ports_.pump);
+    if (!count.directoryListsChanged) return;
+    refresh_.dirActions = true;
+    ports_.actionPages.clearLines(1);
+    ports_.actionPages.clearLines(3);
 }
 
 // The plan of a stopped search is refused with the line that says why.

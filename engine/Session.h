@@ -16,6 +16,7 @@
 #include "core/Ports.h"
 #include "engine/CommandLine.h"
 #include "engine/Journal.h"
+#include "engine/Renames.h"
 #include "engine/TabAction.h"
 #include "engine/TabMain.h"
 #include "engine/TargetDirs.h"
@@ -196,6 +197,7 @@ private:
     void saveLogs();
     void exportScripts();
     void search(SearchKind kind);
+    void renameInsteadOfCopying();
     // False, after telling (or logging) the field, when a decision would write into a target directory whose
     // text is not an absolute path.
     bool targetsAbsolute(SearchKind kind, bool asFailureLine);
@@ -219,6 +221,7 @@ private:
     ProgramState state_;
     std::array<SideScan, 2> scans_;
     RefreshFlags refresh_;
+    RenamePlanner renames_;  // turns the copy-and-delete pairs of each file search into renames
     cmdline::Flags flags_;
     std::vector<cmdline::Setting> commandLineDirs_;
     std::optional<std::string> profileNamed_;  // what -p gave

@@ -168,8 +168,9 @@ private:
 // rewrite that keeps size and time still moves the status-change time); before, its size and time.
 bool asTheRunLeftIt(const std::optional<platform::FileState>& state, const JournalRecord& record,
                     OwnChanges& own) {
-    if (!state || !state->isRegular || state->size != record.size || state->mtimeNs != record.mtimeNs)
-        return false;
+    // A renamed directory is moved back as a whole, like a renamed file.
+    const bool kindKept = state && (state->isRegular || (state->isDirectory && record.kind == Kind::Move));
+    if (!kindKept || state->size != record.size || state->mtimeNs != record.mtimeNs) return false;
     if (!record.identified) return true;
     return state->id == record.id &&
            (state->ctimeNs == record.ctimeNs || own.explain(*state, record.ctimeNs));

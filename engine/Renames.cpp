@@ -1,0 +1,487 @@
+#include "engine/Renames.h"
+
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/md5.h"
+#include "platform/FileSystem.h"
+#include "platform/Sameness.h"
+#include "platform/Trash.h"
+
+namespace fopa {
+
+namespace {
+
+using platform::FileState;
+using platform::kSep;
+using platform::Place;
+
+std::vector<PlannedStep> stepsOf(const act* list) {
+    std::vector<PlannedStep> steps;
+    for (const act* entry = list; entry; entry = entry->next)
+        steps.push_back({entry->kind, entry->src, entry->dst, entry->size, entry->srcRoot, entry->dstRoot});
+    return steps;
+}
+
+std::vector<std::string> fingerprintOf(const ActionLists& lists) {
+    std::vector<std::string> texts;
+    for (const act* list : {lists.actList1.head(), lists.actList3.head()}) {
+        for (const act* entry = list; entry; entry = entry->next)
+            texts.push_back(std::to_string(entry->kind) + ":" + entry->src);
+        texts.emplace_back("|");
+    }
+    return texts;
+}
+
+Place placeOf(const std::string& path, std::uint32_t root) {
+    return root == kNoRoot ? Place(path) : Place(path, root);
+}
+
+// The root a path was planned under, or nothing when it was planned without one.
+std::optional<std::string_view> rootOf(const std::string& path, std::uint32_t root) {
+    if (root == kNoRoot || root > path.size()) return std::nullopt;
+    return std::string_view(path).substr(0, root);
+}
+
+// The state of an existing file or directory reached without a link below its root.
+std::optional<FileState> stateOf(const std::string& path, std::uint32_t root) {
+    return platform::fileState(placeOf(path, root));
+}
+
+// Nothing at `path`, and its directory reachable: the name is free for a rename that never replaces.
+bool freeName(const std::string& path, std::uint32_t root) {
+    platform::OsError why = platform::kOk;
+    return !platform::fileState(placeOf(path, root), &why) && why == ENOENT;
+}
+
+// Each ancestor directory of `path` below its root, deepest first, with the rest of the path ("/name...").
+template <typename Visit>
+void forEachAncestor(const std::string& path, std::uint32_t root, Visit visit) {
+    if (root == kNoRoot) return;
+    for (std::size_t at = path.rfind(kSep); at != std::string::npos && at > root; at = path.rfind(kSep, at - 1)) {
+        if (!visit(path.substr(0, at), std::string_view(path).substr(at))) return;
+    }
+}
+
+// What the copy would give its target besides the content: the source's permission bits, modification time,
+// owner, group and extended attributes. The old file must have them already.
+bool sameMetadata(const FileState& source, const std::string& sourcePath, const FileState& old,
+                  const std::string& oldPath) {
+    if (source.mode != old.mode || source.mtimeNs != old.mtimeNs || source.owner != old.owner ||
+        source.group != old.group)
+        return false;
+    return platform::sameExtendedAttributes(sourcePath, oldPath).value_or(false);
+}
+
+// Byte for byte: a digest alone could be fooled.
+bool sameBytes(const std::string& first, const std::string& second) {
+    platform::ReadStream a;
+    platform::ReadStream b;
+    if (a.open(first) != platform::kOk || b.open(second) != platform::kOk) return false;
+    constexpr std::size_t kChunk = std::size_t{1} << 18;
+    std::vector<unsigned char> bufferA(kChunk);
+    std::vector<unsigned char> bufferB(kChunk);
+    for (;;) {
+        platform::OsError errorA = platform::kOk;
+        platform::OsError errorB = platform::kOk;
+        const std::size_t readA = a.read(bufferA.data(), kChunk, errorA);
+        const std::size_t readB = b.read(bufferB.data(), kChunk, errorB);
+        if (errorA != platform::kOk || errorB != platform::kOk || readA != readB) return false;
+        if (readA == 0) return true;
+        if (!std::equal(bufferA.begin(), bufferA.begin() + static_cast<std::ptrdiff_t>(readA), bufferB.begin()))
+            return false;
+    }
+}
+
+class Digests {
+public:
+    const std::optional<md5::Digest>& of(const std::string& path) {
+        const auto [it, inserted] = digests_.try_emplace(path);
+        if (inserted) it->second = md5::fileDigest(path);
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::optional<md5::Digest>> digests_;
+};
+
+// A file rename: the copy at `copy` and the deletion at `removal` of list 2 become one rename.
+struct FileRename {
+    std::size_t copy;
+    std::size_t removal;
+};
+
+// A directory rename: `made` (created by list 1) receives every file of `old` (removed by list 3).
+struct DirRename {
+    std::string made;
+    std::uint32_t madeRoot = kNoRoot;
+    std::string old;
+    std::uint32_t oldRoot = kNoRoot;
+    bool spoiled = false;
+    bool accepted = false;
+    bool emitted = false;
+    std::vector<std::size_t> members;  // indexes into the file renames
+    std::unordered_set<std::string> fileRels;
+    std::unordered_set<std::string> dirRels;
+};
+
+class Rewrite {
+public:
+    Rewrite(std::vector<PlannedStep> files, const std::vector<PlannedStep>& made,
+            const std::vector<PlannedStep>& removed, Pump& pump)
+        : files_(std::move(files)), made_(made), removed_(removed), pump_(pump),
+          renameOfCopy_(files_.size()), renamedAway_(files_.size(), false), inDirRename_(files_.size()) {}
+
+    bool run() {
+        countUses();
+        if (!findFileRenames()) return false;
+        findDirectoryRenames();
+        return !pump_.stopRequested();
+    }
+
+    void writeInto(ActionLists& lists, PlanView& view, RenameCount& count) {
+        std::unordered_set<std::string> absorbedMade;
+        std::unordered_set<std::string> absorbedRemoved;
+        for (const DirRename& dir : dirs_) {
+            if (!dir.accepted) continue;
+            absorbedMade.insert(dir.made);
+            absorbedRemoved.insert(dir.old);
+            for (const std::string& rel : dir.dirRels) {
+                absorbedMade.insert(dir.made + rel);
+                absorbedRemoved.insert(dir.old + rel);
+            }
+        }
+        lists.actList1.clear();
+        for (const PlannedStep& step : made_)
+            if (!absorbedMade.contains(step.src))
+                addAction(lists, lists.actList1, step.kind, step.src, step.dst, step.size, step.srcRoot,
+                          step.dstRoot);
+        lists.actList3.clear();
+        for (auto it = removed_.rbegin(); it != removed_.rend(); ++it)  // each goes in front
+            if (!absorbedRemoved.contains(it->src))
+                addAction(lists, lists.actList3, it->kind, it->src, it->dst, it->size, it->srcRoot,
+                          it->dstRoot);
+        lists.actList2.clear();
+        lists.copyTotalKB = 0;
+        for (std::size_t index = 0; index < files_.size(); ++index)
+            writeStep(index, lists, view, count);
+    }
+
+private:
+    void countUses() {
+        for (const PlannedStep& step : files_) {
+            ++uses_[step.src];
+            if (!step.dst.empty()) ++uses_[step.dst];
+        }
+    }
+
+    // ---- Files ----
+
+    bool findFileRenames() {
+        // The deletions that may be a rename's old name, by the size they have now.
+        std::unordered_map<std::int64_t, std::vector<std::size_t>> removalsBySize;
+        for (std::size_t index = 0; index < files_.size(); ++index) {
+            const PlannedStep& step = files_[index];
+            if (step.kind != ACT_DEL || uses_[step.src] != 1 || !rootOf(step.src, step.srcRoot)) continue;
+            const auto state = stateOf(step.src, step.srcRoot);
+            if (!state || !state->isRegular) continue;
+            states_.emplace(index, *state);
+            removalsBySize[state->size].push_back(index);
+        }
+        if (removalsBySize.empty()) return true;
+        // A copy reads its source as the entries before it left it: one that an earlier entry writes,
+        // deletes or moves away is not the file the old one is compared with.
+        std::unordered_set<std::string> changedSoFar;
+        std::vector<bool> taken(files_.size(), false);
+        for (std::size_t index = 0; index < files_.size(); ++index) {
+            const PlannedStep& step = files_[index];
+            if (step.kind == ACT_COPY && !changedSoFar.contains(step.src)) {
+                const auto bucket = removalsBySize.find(step.size);
+                if (bucket != removalsBySize.end())
+                    if (const auto removal = matchingRemoval(step, bucket->second, taken)) {
+                        taken[*removal] = true;
+                        renamedAway_[*removal] = true;
+                        renameOfCopy_[index] = renames_.size();
+                        renames_.push_back({index, *removal});
+                    }
+            }
+            if (!step.dst.empty()) changedSoFar.insert(step.dst);
+            if (step.kind == ACT_DEL || step.kind == ACT_MOVE || step.kind == ACT_MOVE2)
+                changedSoFar.insert(step.src);
+            pump_.pump();
+            if (pump_.stopRequested()) return false;
+        }
+        return true;
+    }
+
+    std::optional<std::size_t> matchingRemoval(const PlannedStep& copy, const std::vector<std::size_t>& removals,
+                                               const std::vector<bool>& taken) {
+        if (uses_[copy.dst] != 1) return std::nullopt;
+        const auto side = rootOf(copy.dst, copy.dstRoot);
+        if (!side || !freeName(copy.dst, copy.dstRoot)) return std::nullopt;
+        const auto source = stateOf(copy.src, copy.srcRoot);
+        if (!source || !source->isRegular) return std::nullopt;
+        const auto targetDevice = platform::deviceOf(copy.dst);
+        if (!targetDevice) return std::nullopt;
+        for (const std::size_t index : removals) {
+            const PlannedStep& removal = files_[index];
+            const FileState& old = states_.at(index);
+            if (taken[index] || rootOf(removal.src, removal.srcRoot) != side) continue;
+            if (old.size != source->size || old.id.device != *targetDevice || old.id == source->id) continue;
+            if (!sameMetadata(*source, copy.src, old, removal.src)) continue;
+            const auto& sourceDigest = digests_.of(copy.src);
+            const auto& oldDigest = digests_.of(removal.src);
+            if (!sourceDigest || !oldDigest || *sourceDigest != *oldDigest) continue;
+            if (sameBytes(copy.src, removal.src)) return index;
+        }
+        return std::nullopt;
+    }
+
+    // ---- Directories ----
+
+    void findDirectoryRenames() {
+        for (const PlannedStep& step : made_)
+            if (rootOf(step.src, step.srcRoot)) madePaths_.emplace(step.src, step.srcRoot);
+        for (const PlannedStep& step : removed_)
+            if (rootOf(step.src, step.srcRoot)) removedPaths_.emplace(step.src, step.srcRoot);
+        if (renames_.empty() || madePaths_.empty() || removedPaths_.empty()) return;
+        proposePairs();
+        checkPlanOfPairs();
+        for (const PlannedStep& step : made_) {
+            const auto it = byMade_.find(step.src);
+            if (it == byMade_.end()) continue;
+            DirRename& dir = dirs_[it->second];
+            if (!dir.spoiled && !insideAccepted(dir.made, dir.madeRoot) && holdsExactly(dir)) {
+                dir.accepted = true;
+                for (const std::size_t member : dir.members)
+                    inDirRename_[renames_[member].copy] = it->second;
+            }
+            pump_.pump();
+            if (pump_.stopRequested()) return;
+        }
+    }
+
+    // Each created directory above a renamed file's new name, paired with the directory above its old name
+    // that holds it at the same place.
+    void proposePairs() {
+        for (const FileRename& rename : renames_) {
+            const PlannedStep& copy = files_[rename.copy];
+            const PlannedStep& removal = files_[rename.removal];
+            forEachAncestor(copy.dst, copy.dstRoot, [&](const std::string& made, std::string_view rel) {
+                if (!madePaths_.contains(made)) return true;
+                const std::string& oldFile = removal.src;
+                if (oldFile.size() <= rel.size() + removal.srcRoot ||
+                    std::string_view(oldFile).substr(oldFile.size() - rel.size()) != rel)
+                    return true;
+                const std::string old = oldFile.substr(0, oldFile.size() - rel.size());
+                if (!removedPaths_.contains(old)) return true;
+                pair(made, copy.dstRoot, old, removal.srcRoot);
+                return true;
+            });
+        }
+    }
+
+    void pair(const std::string& made, std::uint32_t madeRoot, const std::string& old, std::uint32_t oldRoot) {
+        const auto byMade = byMade_.find(made);
+        const auto byOld = byOld_.find(old);
+        if (byMade == byMade_.end() && byOld == byOld_.end()) {
+            byMade_.emplace(made, dirs_.size());
+            byOld_.emplace(old, dirs_.size());
+            DirRename& added = dirs_.emplace_back();
+            added.made = made;
+            added.madeRoot = madeRoot;
+            added.old = old;
+            added.oldRoot = oldRoot;
+            return;
+        }
+        // One directory paired with two others: neither pairing stands for what the plan does.
+        if (byMade != byMade_.end() && dirs_[byMade->second].old != old) dirs_[byMade->second].spoiled = true;
+        if (byOld != byOld_.end() && dirs_[byOld->second].made != made) dirs_[byOld->second].spoiled = true;
+    }
+
+    // Every step of the plan inside a pair's two directories must be part of the move of the one into the
+    // other: renames to the same place, creations and removals of the same sub-directories.
+    void checkPlanOfPairs() {
+        for (std::size_t index = 0; index < files_.size(); ++index) {
+            const PlannedStep& step = files_[index];
+            if (renamedAway_[index]) continue;  // seen as its rename
+            if (const auto rename = renameOfCopy_[index]) {
+                checkRename(step, files_[renames_[*rename].removal], *rename);
+                continue;
+            }
+            spoilAround(step.src, step.srcRoot);
+            if (!step.dst.empty()) spoilAround(step.dst, step.dstRoot);
+        }
+        for (const PlannedStep& step : made_)
+            forEachAncestor(step.src, step.srcRoot, [&](const std::string& dir, std::string_view rel) {
+                if (const auto it = byMade_.find(dir); it != byMade_.end()) {
+                    DirRename& pairOf = dirs_[it->second];
+                    if (removedPaths_.contains(pairOf.old + std::string(rel)))
+                        pairOf.dirRels.emplace(rel);
+                    else
+                        pairOf.spoiled = true;
+                }
+                return true;
+            });
+        for (const PlannedStep& step : removed_)
+            forEachAncestor(step.src, step.srcRoot, [&](const std::string& dir, std::string_view rel) {
+                if (const auto it = byOld_.find(dir); it != byOld_.end()) {
+                    DirRename& pairOf = dirs_[it->second];
+                    if (!madePaths_.contains(pairOf.made + std::string(rel))) pairOf.spoiled = true;
+                }
+                return true;
+            });
+    }
+
+    // A renamed file inside a pair's directories: one of the pair's members when its new name lies in the
+    // new directory and its old name at the same place in the old one; anything else spoils the pair.
+    void checkRename(const PlannedStep& copy, const PlannedStep& removal, std::size_t rename) {
+        forEachAncestor(copy.dst, copy.dstRoot, [&](const std::string& dir, std::string_view rel) {
+            if (const auto it = byOld_.find(dir); it != byOld_.end()) dirs_[it->second].spoiled = true;
+            if (const auto it = byMade_.find(dir); it != byMade_.end()) {
+                DirRename& pairOf = dirs_[it->second];
+                if (removal.src == pairOf.old + std::string(rel)) {
+                    pairOf.members.push_back(rename);
+                    pairOf.fileRels.emplace(rel);
+                } else {
+                    pairOf.spoiled = true;
+                }
+            }
+            return true;
+        });
+        forEachAncestor(removal.src, removal.srcRoot, [&](const std::string& dir, std::string_view rel) {
+            if (const auto it = byMade_.find(dir); it != byMade_.end()) dirs_[it->second].spoiled = true;
+            if (const auto it = byOld_.find(dir); it != byOld_.end())
+                if (copy.dst != dirs_[it->second].made + std::string(rel)) dirs_[it->second].spoiled = true;
+            return true;
+        });
+    }
+
+    void spoilAround(const std::string& path, std::uint32_t root) {
+        forEachAncestor(path, root, [&](const std::string& dir, std::string_view) {
+            if (const auto it = byMade_.find(dir); it != byMade_.end()) dirs_[it->second].spoiled = true;
+            if (const auto it = byOld_.find(dir); it != byOld_.end()) dirs_[it->second].spoiled = true;
+            return true;
+        });
+    }
+
+    bool insideAccepted(const std::string& path, std::uint32_t root) const {
+        bool inside = false;
+        forEachAncestor(path, root, [&](const std::string& dir, std::string_view) {
+            const auto it = byMade_.find(dir);
+            inside = it != byMade_.end() && dirs_[it->second].accepted;
+            return !inside;
+        });
+        return inside;
+    }
+
+    // On the disk: the new directory does not exist, the old one is on its volume with the permission bits a
+    // creation would give, and holds exactly the renamed files and the removed sub-directories (no link, no
+    // file left out by the scan), which would otherwise move along with it.
+    bool holdsExactly(const DirRename& dir) const {
+        const auto mode = platform::newDirectoryMode();
+        const auto device = platform::deviceOf(dir.made);
+        if (!mode || !device || !freeName(dir.made, dir.madeRoot)) return false;
+        const auto old = stateOf(dir.old, dir.oldRoot);
+        if (!old || !old->isDirectory || old->mode != *mode || old->id.device != *device) return false;
+        platform::Directory top = platform::Directory::open(dir.old);
+        if (!top.isOpen() || top.identity() != old->id) return false;
+        std::size_t files = 0;
+        std::size_t dirs = 0;
+        std::vector<std::pair<platform::Directory, std::string>> pending;
+        pending.emplace_back(std::move(top), std::string());
+        while (!pending.empty()) {
+            auto [directory, rel] = std::move(pending.back());
+            pending.pop_back();
+            const platform::DirListing listing = directory.read();
+            if (listing.error != platform::kOk || listing.symlinksSkipped != 0 ||
+                listing.temporariesSkipped != 0 || listing.trashesSkipped != 0)
+                return false;
+            for (const platform::DirEntry& entry : listing.entries) {
+                const std::string path = rel + kSep + entry.name;
+                if ((entry.attr & platform::kAttrDirectory) == 0) {
+                    if (!dir.fileRels.contains(path)) return false;
+                    ++files;
+                    continue;
+                }
+                const auto sub = stateOf(dir.old + path, dir.oldRoot);
+                if (!dir.dirRels.contains(path) || !sub || sub->mode != *mode) return false;
+                ++dirs;
+                pending.emplace_back(directory.openChild(entry.name), path);
+            }
+        }
+        return files == dir.fileRels.size() && files == dir.members.size() && dirs == dir.dirRels.size();
+    }
+
+    // ---- The new list 2 ----
+
+    void writeStep(std::size_t index, ActionLists& lists, PlanView& view, RenameCount& count) {
+        const PlannedStep& step = files_[index];
+        if (renamedAway_[index]) return;
+        if (const auto dir = inDirRename_[index]) {
+            DirRename& renamed = dirs_[*dir];
+            if (renamed.emitted) return;
+            renamed.emitted = true;
+            addAction(lists, lists.actList2, ACT_MOVE, renamed.old, renamed.made, 0, renamed.oldRoot,
+                      renamed.madeRoot);
+            view.showPlannedAction(kRenameDirCode, clBlue, kRenameVerb, clBlack, renamed.old + " en ", clRed,
+                                   renamed.made, clGreen, DISP_FILE);
+            ++count.directories;
+            return;
+        }
+        if (const auto rename = renameOfCopy_[index]) {
+            const PlannedStep& removal = files_[renames_[*rename].removal];
+            addAction(lists, lists.actList2, ACT_MOVE, removal.src, step.dst, step.size, removal.srcRoot,
+                      step.dstRoot);
+            view.showPlannedAction(kRenameFileCode, clBlue, kRenameVerb, clBlack, removal.src + " en ", clRed,
+                                   step.dst, clGreen, DISP_FILE);
+            ++count.files;
+            return;
+        }
+        addAction(lists, lists.actList2, step.kind, step.src, step.dst, step.size, step.srcRoot, step.dstRoot);
+    }
+
+    std::vector<PlannedStep> files_;
+    const std::vector<PlannedStep>& made_;
+    const std::vector<PlannedStep>& removed_;
+    Pump& pump_;
+    std::unordered_map<std::string, int> uses_;
+    std::unordered_map<std::size_t, FileState> states_;
+    Digests digests_;
+    std::vector<FileRename> renames_;
+    std::vector<std::optional<std::size_t>> renameOfCopy_;
+    std::vector<bool> renamedAway_;
+    std::vector<std::optional<std::size_t>> inDirRename_;
+    std::unordered_map<std::string, std::uint32_t> madePaths_;
+    std::unordered_map<std::string, std::uint32_t> removedPaths_;
+    std::vector<DirRename> dirs_;
+    std::unordered_map<std::string, std::size_t> byMade_;
+    std::unordered_map<std::string, std::size_t> byOld_;
+};
+
+}  // namespace
+
+void RenamePlanner::directoriesPlanned(const ActionLists& lists) {
+    made_ = stepsOf(lists.actList1);
+    removed_ = stepsOf(lists.actList3);
+    left_ = fingerprintOf(lists);
+}
+
+RenameCount RenamePlanner::rewrite(ActionLists& lists, PlanView& view, Pump& pump) {
+    // Lists set by someone else since: those are the directory plan now.
+    const std::vector<std::string> before = fingerprintOf(lists);
+    if (before != left_) directoriesPlanned(lists);
+    Rewrite rewrite(stepsOf(lists.actList2), made_, removed_, pump);
+    RenameCount count;
+    if (!rewrite.run()) return count;
+    rewrite.writeInto(lists, view, count);
+    left_ = fingerprintOf(lists);
+    count.directoryListsChanged = left_ != before;
+    return count;
+}
+
+}  // namespace fopa
