@@ -62,7 +62,8 @@ bool freeName(const std::string& path, std::uint32_t root) {
 template <typename Visit>
 void forEachAncestor(const std::string& path, std::uint32_t root, Visit visit) {
     if (root == kNoRoot) return;
-    for (std::size_t at = path.rfind(kSep); at != std::string::npos && at > root; at = path.rfind(kSep, at - 1)) {
+    for (std::size_t at = path.rfind(kSep); at != std::string::npos && at > root;
+         at = path.rfind(kSep, at - 1)) {
         if (!visit(path.substr(0, at), std::string_view(path).substr(at))) return;
     }
 }
@@ -92,7 +93,8 @@ bool sameBytes(const std::string& first, const std::string& second) {
         const std::size_t readB = b.read(bufferB.data(), kChunk, errorB);
         if (errorA != platform::kOk || errorB != platform::kOk || readA != readB) return false;
         if (readA == 0) return true;
-        if (!std::equal(bufferA.begin(), bufferA.begin() + static_cast<std::ptrdiff_t>(readA), bufferB.begin()))
+        if (!std::equal(bufferA.begin(), bufferA.begin() + static_cast<std::ptrdiff_t>(readA),
+                        bufferB.begin()))
             return false;
     }
 }
@@ -133,8 +135,13 @@ class Rewrite {
 public:
     Rewrite(std::vector<PlannedStep> files, const std::vector<PlannedStep>& made,
             const std::vector<PlannedStep>& removed, Pump& pump)
-        : files_(std::move(files)), made_(made), removed_(removed), pump_(pump),
-          renameOfCopy_(files_.size()), renamedAway_(files_.size(), false), inDirRename_(files_.size()) {}
+        : files_(std::move(files)),
+          made_(made),
+          removed_(removed),
+          pump_(pump),
+          renameOfCopy_(files_.size()),
+          renamedAway_(files_.size(), false),
+          inDirRename_(files_.size()) {}
 
     bool run() {
         countUses();
@@ -218,7 +225,8 @@ private:
         return true;
     }
 
-    std::optional<std::size_t> matchingRemoval(const PlannedStep& copy, const std::vector<std::size_t>& removals,
+    std::optional<std::size_t> matchingRemoval(const PlannedStep& copy,
+                                               const std::vector<std::size_t>& removals,
                                                const std::vector<bool>& taken) {
         if (uses_[copy.dst] != 1) return std::nullopt;
         const auto side = rootOf(copy.dst, copy.dstRoot);
@@ -285,7 +293,8 @@ private:
         }
     }
 
-    void pair(const std::string& made, std::uint32_t madeRoot, const std::string& old, std::uint32_t oldRoot) {
+    void pair(const std::string& made, std::uint32_t madeRoot, const std::string& old,
+              std::uint32_t oldRoot) {
         const auto byMade = byMade_.find(made);
         const auto byOld = byOld_.find(old);
         if (byMade == byMade_.end() && byOld == byOld_.end()) {
@@ -442,7 +451,8 @@ private:
             ++count.files;
             return;
         }
-        addAction(lists, lists.actList2, step.kind, step.src, step.dst, step.size, step.srcRoot, step.dstRoot);
+        addAction(lists, lists.actList2, step.kind, step.src, step.dst, step.size, step.srcRoot,
+                  step.dstRoot);
     }
 
     std::vector<PlannedStep> files_;

@@ -20,8 +20,8 @@ inline constexpr const char* kRenameDirCode = "[RN.02]";
 inline constexpr const char* kRenameVerb = "Renommer  ";  // padded to the width of "Supprimer "
 
 struct RenameCount {
-    std::int64_t files = 0;        // file renames left in list 2
-    std::int64_t directories = 0;  // directory renames, each in place of a whole subtree
+    std::int64_t files = 0;              // file renames left in list 2
+    std::int64_t directories = 0;        // directory renames, each in place of a whole subtree
     bool directoryListsChanged = false;  // lists 1 or 3 differ from what they held before
 };
 

@@ -38,9 +38,8 @@ bool noAttributes(int error) {
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 std::optional<Attributes> attributesOf(const std::string& path) {
-    const auto names = filled([&](char* buffer, std::size_t capacity) {
-        return llistxattr(path.c_str(), buffer, capacity);
-    });
+    const auto names = filled(
+        [&](char* buffer, std::size_t capacity) { return llistxattr(path.c_str(), buffer, capacity); });
     if (!names) return noAttributes(errno) ? std::optional<Attributes>(Attributes{}) : std::nullopt;
     Attributes attributes;
     for (std::size_t at = 0; at < names->size();) {
