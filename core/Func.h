@@ -113,6 +113,13 @@ struct act {
     act* last = nullptr;              // head of an appended list only: the tail entry
     std::int32_t count = 0;           // head only
     std::uint32_t dstRoot = kNoRoot;  // bytes of dst that are its root's text
+    // A rename planned in place of a copy and a deletion: the file found to be the copy's very twin, as it
+    // was then. Execution renames only that file, unchanged since (a rewrite moves its status-change time).
+    struct Twin {
+        platform::FileId id;
+        std::int64_t ctimeNs = 0;
+    };
+    std::optional<Twin> twin;
 };
 
 using ActList = EntryList<act>;

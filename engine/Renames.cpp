@@ -126,6 +126,7 @@ struct DirRename {
     bool spoiled = false;
     bool accepted = false;
     bool emitted = false;
+    std::optional<act::Twin> twin;     // the old directory as it was found
     std::vector<std::size_t> members;  // indexes into the file renames
     std::unordered_set<std::string> fileRels;
     std::unordered_set<std::string> dirRels;
@@ -391,7 +392,7 @@ private:
     // On the disk: the new directory does not exist, the old one is on its volume with the permission bits a
     // creation would give, and holds exactly the renamed files and the removed sub-directories (no link, no
     // file left out by the scan), which would otherwise move along with it.
-    bool holdsExactly(const DirRename& dir) const {
+    bool holdsExactly(DirRename& dir) const {
         const auto mode = platform::newDirectoryMode();
         const auto device = platform::deviceOf(dir.made);
         if (!mode || !device || !freeName(dir.made, dir.madeRoot)) return false;
@@ -399,6 +400,7 @@ private:
         if (!old || !old->isDirectory || old->mode != *mode || old->id.device != *device) return false;
         platform::Directory top = platform::Directory::open(dir.old);
         if (!top.isOpen() || top.identity() != old->id) return false;
+        dir.twin = act::Twin{old->id, old->ctimeNs};
         std::size_t files = 0;
         std::size_t dirs = 0;
         std::vector<std::pair<platform::Directory, std::string>> pending;
@@ -436,7 +438,8 @@ private:
             if (renamed.emitted) return;
             renamed.emitted = true;
             addAction(lists, lists.actList2, ACT_MOVE, renamed.old, renamed.made, 0, renamed.oldRoot,
-                      renamed.madeRoot);
+                      renamed.madeRoot)
+                .twin = renamed.twin;
             view.showPlannedAction(kRenameDirCode, clBlue, kRenameVerb, clBlack, renamed.old + " en ", clRed,
                                    renamed.made, clGreen, DISP_FILE);
             ++count.directories;
@@ -444,8 +447,10 @@ private:
         }
         if (const auto rename = renameOfCopy_[index]) {
             const PlannedStep& removal = files_[renames_[*rename].removal];
+            const FileState& old = states_.at(renames_[*rename].removal);
             addAction(lists, lists.actList2, ACT_MOVE, removal.src, step.dst, step.size, removal.srcRoot,
-                      step.dstRoot);
+                      step.dstRoot)
+                .twin = act::Twin{old.id, old.ctimeNs};
             view.showPlannedAction(kRenameFileCode, clBlue, kRenameVerb, clBlack, removal.src + " en ", clRed,
                                    step.dst, clGreen, DISP_FILE);
             ++count.files;

@@ -239,8 +239,9 @@ public:
         } else if (entry.kind == ACT_DEL) {
             done.outcome = ops_.RemoveFile(sourceOf(entry));
         } else {  // ACT_MOVE, the one kind of the list left
+            const Outcome refused = clash.error != kOk ? clash : twinChanged(entry);
             done.outcome =
-                clash.error != kOk ? clash : Outcome(ops_.RenameFile(sourceOf(entry), targetOf(entry)));
+                refused.error != kOk ? refused : Outcome(ops_.RenameFile(sourceOf(entry), targetOf(entry)));
             // Another device after all (a bind mount, a plan made before a mount): move by copying, and
             // since a rename never replaces, neither does this.
             if (done.outcome.error == EXDEV) {
@@ -252,6 +253,15 @@ public:
     }
 
 private:
+    // A rename standing for a copy holds only while its source is the very twin the search compared.
+    static Outcome twinChanged(const act& entry) {
+        if (!entry.twin) return kOk;
+        const auto state = platform::fileState(sourceOf(entry));
+        if (!state) return kOk;  // the rename itself says why
+        const bool same = state->id == entry.twin->id && state->ctimeNs == entry.twin->ctimeNs;
+        return same ? kOk : platform::kErrSourceChanged;
+    }
+
     Outcome copyInPlace(const act& entry, const platform::CopyProgress& progress) const {
         std::unique_ptr<StagedCopy> staged;
         if (const OsError error =

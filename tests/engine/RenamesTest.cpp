@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/Session.h"
+#include "engine/TabAction.h"
+#include "platform/Platform.h"
 #include "tests/engine/TabActionSupport.h"
 #include "tests/support/RecordingView.h"
 #include "tests/support/SessionPorts.h"
@@ -245,6 +247,30 @@ TEST(RenamePairsTest, AnotherVolumeIsNoRename) {
     NoPump pump;
     EXPECT_EQ(planner.rewrite(plan.lists, view, pump).files, 0);
     EXPECT_EQ(countOf(plan.lists.actList2), 2);
+}
+
+// The old file rewritten after the search (its size and time kept): the rename refuses it, and the new name
+// gets nothing rather than a file that is no longer the copy's twin.
+TEST(RenamePairsTest, AnOldFileChangedSinceTheSearchIsNotRenamed) {
+    TempTree tree;
+    tree.file("r1/new.txt", "same bytes", kWhen);
+    tree.file("r2/old.txt", "same bytes", kWhen);
+    Plan plan;
+    plan.add(2, ACT_COPY, tree.path("r1/new.txt"), tree.path("r2/new.txt"), 10, tree.path("r1").size(),
+             tree.path("r2").size());
+    plan.add(2, ACT_DEL, tree.path("r2/old.txt"), "", 0, tree.path("r2").size());
+    RenamePlanner planner;
+    RecordingView view;
+    NoPump pump;
+    ASSERT_EQ(planner.rewrite(plan.lists, view, pump).files, 1);
+    tree.file("r2/old.txt", "SAME BYTES", kWhen);
+
+    RecordingReport report;
+    runActList2(plan.lists, platform::systemFileOps(), report, pump);
+    ASSERT_EQ(report.bad.size(), 1u);
+    EXPECT_NE(report.bad[0].find(platform::errorText(platform::kErrSourceChanged)), std::string::npos);
+    EXPECT_EQ(readFile(tree.path("r2/old.txt")), "SAME BYTES");
+    EXPECT_FALSE(exists(tree.path("r2/new.txt")));
 }
 
 }  // namespace
