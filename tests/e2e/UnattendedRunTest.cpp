@@ -129,6 +129,28 @@ TEST_F(UnattendedRun, MirrorsR1IntoR2AndLeavesLogsAndScripts) {
     EXPECT_NE(script(3).find(tree_.path("r2/gone")), std::string::npos) << script(3);
 }
 
+// A directory renamed in R1 since the last mirror: the run renames it in R2, one success line (CR LF, as
+// the logs end their lines) and no copy, and its script does the same.
+TEST_F(UnattendedRun, ARenamedDirectoryIsRenamedNotCopiedAgain) {
+    store(mirrorProfile("Mirror", ""));
+    for (const char* side : {"r1/photos/", "r2/photos/"})
+        for (int i = 0; i < 20; ++i)
+            tree_.file(side + std::to_string(i) + ".jpg", std::string(1000 + i, char('a' + i)),
+                       localTime(2020, 1, 1));
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
+    std::filesystem::rename(tree_.path("r1/photos"), tree_.path("r1/photos 2020"));
+    const Tree contents = treeOf(tree_.path("r1"), kContentsOnly);
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Mirror"), 0);
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), contents);
+    EXPECT_EQ(lines(readFile(tree_.path("ok.log"))),
+              std::vector<std::string>{"Opération réussie -> Déplacement \"" + tree_.path("r2/photos") +
+                                       "\" \"" + tree_.path("r2/photos 2020") + "\"\r"});
+    EXPECT_NE(
+        script(2).find("fopa_move '" + tree_.path("r2/photos") + "' '" + tree_.path("r2/photos 2020") + "'"),
+        std::string::npos)
+        << script(2);
+}
+
 TEST_F(UnattendedRun, AMissingR2PlansAndExecutesNothingAndFails) {
     store(mirrorProfile("Mirror", ""));
     const Tree before = treeOf(tree_.path("r1"), kEverything);
