@@ -133,6 +133,9 @@ struct DirRename {
 };
 
 class Rewrite {
+    using ByTime =
+        std::unordered_map<std::int64_t, std::vector<std::size_t>>;  // deletions by modification time
+
 public:
     Rewrite(std::vector<PlannedStep> files, const std::vector<PlannedStep>& made,
             const std::vector<PlannedStep>& removed, Pump& pump)
@@ -190,17 +193,17 @@ private:
     // ---- Files ----
 
     bool findFileRenames() {
-        // The deletions that may be a rename's old name, by the size they have now.
-        std::unordered_map<std::int64_t, std::vector<std::size_t>> removalsBySize;
+        // The deletions that may be a rename's old name, by the size and time they have now: a copy keeps
+        // both, so only those can be its twin.
         for (std::size_t index = 0; index < files_.size(); ++index) {
             const PlannedStep& step = files_[index];
             if (step.kind != ACT_DEL || uses_[step.src] != 1 || !rootOf(step.src, step.srcRoot)) continue;
             const auto state = stateOf(step.src, step.srcRoot);
             if (!state || !state->isRegular) continue;
             states_.emplace(index, *state);
-            removalsBySize[state->size].push_back(index);
+            removals_[state->size][state->mtimeNs].push_back(index);
         }
-        if (removalsBySize.empty()) return true;
+        if (removals_.empty()) return true;
         // A copy reads its source as the entries before it left it: one that an earlier entry writes,
         // deletes or moves away is not the file the old one is compared with.
         std::unordered_set<std::string> changedSoFar;
@@ -208,9 +211,9 @@ private:
         for (std::size_t index = 0; index < files_.size(); ++index) {
             const PlannedStep& step = files_[index];
             if (step.kind == ACT_COPY && !changedSoFar.contains(step.src)) {
-                const auto bucket = removalsBySize.find(step.size);
-                if (bucket != removalsBySize.end())
-                    if (const auto removal = matchingRemoval(step, bucket->second, taken)) {
+                const auto sized = removals_.find(step.size);  // the size planned: most copies stop here
+                if (sized != removals_.end())
+                    if (const auto removal = matchingRemoval(step, sized->second, taken)) {
                         taken[*removal] = true;
                         renamedAway_[*removal] = true;
                         renameOfCopy_[index] = renames_.size();
@@ -226,17 +229,18 @@ private:
         return true;
     }
 
-    std::optional<std::size_t> matchingRemoval(const PlannedStep& copy,
-                                               const std::vector<std::size_t>& removals,
+    std::optional<std::size_t> matchingRemoval(const PlannedStep& copy, const ByTime& removals,
                                                const std::vector<bool>& taken) {
         if (uses_[copy.dst] != 1) return std::nullopt;
         const auto side = rootOf(copy.dst, copy.dstRoot);
         if (!side || !freeName(copy.dst, copy.dstRoot)) return std::nullopt;
         const auto source = stateOf(copy.src, copy.srcRoot);
         if (!source || !source->isRegular) return std::nullopt;
+        const auto timed = removals.find(source->mtimeNs);
+        if (timed == removals.end()) return std::nullopt;
         const auto targetDevice = platform::deviceOf(copy.dst);
         if (!targetDevice) return std::nullopt;
-        for (const std::size_t index : removals) {
+        for (const std::size_t index : timed->second) {
             const PlannedStep& removal = files_[index];
             const FileState& old = states_.at(index);
             if (taken[index] || rootOf(removal.src, removal.srcRoot) != side) continue;
@@ -466,6 +470,7 @@ private:
     Pump& pump_;
     std::unordered_map<std::string, int> uses_;
     std::unordered_map<std::size_t, FileState> states_;
+    std::unordered_map<std::int64_t, ByTime> removals_;
     Digests digests_;
     std::vector<FileRename> renames_;
     std::vector<std::optional<std::size_t>> renameOfCopy_;
