@@ -27,6 +27,13 @@ std::vector<PlannedStep> stepsOf(const act* list) {
     return steps;
 }
 
+std::vector<std::string> fingerprintOf(const act* list) {
+    std::vector<std::string> texts;
+    for (const act* entry = list; entry; entry = entry->next)
+        texts.push_back(std::to_string(entry->kind) + ":" + entry->src + "\n" + entry->dst);
+    return texts;
+}
+
 std::vector<std::string> fingerprintOf(const ActionLists& lists) {
     std::vector<std::string> texts;
     for (const act* list : {lists.actList1.head(), lists.actList3.head()}) {
@@ -495,13 +502,26 @@ RenameCount RenamePlanner::rewrite(ActionLists& lists, PlanView& view, Pump& pum
     // Lists set by someone else since: those are the directory plan now.
     const std::vector<std::string> before = fingerprintOf(lists);
     if (before != left_) directoriesPlanned(lists);
-    Rewrite rewrite(stepsOf(lists.actList2), made_, removed_, pump);
+    files_ = stepsOf(lists.actList2);
+    filesLeft_.clear();
+    Rewrite rewrite(files_, made_, removed_, pump);
     RenameCount count;
     if (!rewrite.run()) return count;
     rewrite.writeInto(lists, view, count);
     left_ = fingerprintOf(lists);
+    filesLeft_ = fingerprintOf(lists.actList2);
     count.directoryListsChanged = left_ != before;
     return count;
+}
+
+bool RenamePlanner::restoreFilePlan(ActionLists& lists) const {
+    if (filesLeft_.empty() || fingerprintOf(lists.actList2) != filesLeft_) return false;
+    lists.actList2.clear();
+    lists.copyTotalKB = 0;
+    for (const PlannedStep& step : files_)
+        addAction(lists, lists.actList2, step.kind, step.src, step.dst, step.size, step.srcRoot,
+                  step.dstRoot);
+    return true;
 }
 
 }  // namespace fopa

@@ -48,10 +48,17 @@ public:
     // it leaves the plan as the searches made it.
     RenameCount rewrite(ActionLists& lists, PlanView& view, Pump& pump);
 
+    // After a directory search alone: list 2 as the last rewrite left it goes back to what the file search
+    // had planned, to be rewritten against the new lists 1 and 3 (a directory rename may no longer hold).
+    // False, changing nothing, when list 2 is not what the last rewrite left.
+    bool restoreFilePlan(ActionLists& lists) const;
+
 private:
-    std::vector<PlannedStep> made_;     // list 1 from its head
-    std::vector<PlannedStep> removed_;  // list 3 from its head
-    std::vector<std::string> left_;     // lists 1 and 3 as the last rewrite left them
+    std::vector<PlannedStep> made_;       // list 1 from its head
+    std::vector<PlannedStep> removed_;    // list 3 from its head
+    std::vector<std::string> left_;       // lists 1 and 3 as the last rewrite left them
+    std::vector<PlannedStep> files_;      // list 2 as the file search planned it, before the last rewrite
+    std::vector<std::string> filesLeft_;  // list 2 as the last rewrite left it
 };
 
 }  // namespace fopa

@@ -426,13 +426,21 @@ void Session::search(SearchKind kind) {
         runDirectorySearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
                            state_.actions);
         renames_.directoriesPlanned(state_.actions);
+        // Alone, it leaves list 2 to rewrite against the new lists; with the file search, that search does.
+        if (!planningBoth_ && !ports_.pump.stopRequested() && renames_.restoreFilePlan(state_.actions)) {
+            refresh_.fileActions = true;
+            ports_.actionPages.clearLines(2);
+            renameInsteadOfCopying();
+        }
     } else if (kind == SearchKind::Files) {
         refresh_.fileActions = true;
         runFileSearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
                       state_.actions);
         if (!ports_.pump.stopRequested()) renameInsteadOfCopying();
     } else {
+        planningBoth_ = true;
         search(SearchKind::Directories);
+        planningBoth_ = false;
         if (!planStopped_) search(SearchKind::Files);
     }
     // Stopped between two passes, the lists hold part of a plan: none of it may run until a search ends.

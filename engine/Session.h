@@ -221,7 +221,8 @@ private:
     ProgramState state_;
     std::array<SideScan, 2> scans_;
     RefreshFlags refresh_;
-    RenamePlanner renames_;  // turns the copy-and-delete pairs of each file search into renames
+    RenamePlanner renames_;      // turns the copy-and-delete pairs of each file search into renames
+    bool planningBoth_ = false;  // "Lancer Recherche": the file search follows the directory search
     cmdline::Flags flags_;
     std::vector<cmdline::Setting> commandLineDirs_;
     std::optional<std::string> profileNamed_;  // what -p gave

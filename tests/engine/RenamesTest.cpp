@@ -95,13 +95,23 @@ TEST_F(RenamesTest, RenamedFilesAndADirectoryAreRenamedNotCopied) {
     EXPECT_EQ(treeOf(tree.path("r2")), before_);
 }
 
-// A second file search starts again from the directory plan, not from the one the first rewrite left.
-TEST_F(RenamesTest, EachFileSearchGivesTheSamePlan) {
+// A search of one kind alone after "Lancer Recherche" starts again from what the other one planned, not from
+// what the rewrite left of it: the plan stays whole and the same.
+TEST_F(RenamesTest, EachSearchAloneGivesTheSamePlan) {
     ASSERT_TRUE(session.searchBoth());
     const std::vector<std::int32_t> first = kindsOf(lists().actList2);
     ASSERT_TRUE(session.searchFiles());
     EXPECT_EQ(kindsOf(lists().actList2), first);
     EXPECT_EQ(kindsOf(lists().actList1), std::vector<std::int32_t>{});
+    ASSERT_TRUE(session.searchDirectories());
+    EXPECT_EQ(kindsOf(lists().actList2), first);
+    EXPECT_EQ(kindsOf(lists().actList1), std::vector<std::int32_t>{});
+    EXPECT_EQ(kindsOf(lists().actList3), std::vector<std::int32_t>{});
+    EXPECT_TRUE(session.refreshFlags().fileActions);
+
+    session.executeAll();
+    EXPECT_EQ(session.failureLines(), 0);
+    EXPECT_EQ(treeOf(tree.path("r2")), treeOf(tree.path("r1")));
 }
 
 // A file in the old directory that the plan does not rename (excluded, changed): the directory stays, its
