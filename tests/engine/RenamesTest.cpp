@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,10 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/Journal.h"
 #include "engine/Session.h"
 #include "engine/TabAction.h"
+#include "engine/Undo.h"
 #include "platform/Platform.h"
+#include "platform/TrashingFileOps.h"
 #include "tests/engine/TabActionSupport.h"
+#include "tests/engine/UndoSupport.h"
+#include "tests/support/FaultyFileOps.h"
 #include "tests/support/RecordingView.h"
 #include "tests/support/SessionPorts.h"
 #include "tests/support/TempTree.h"
@@ -281,6 +287,78 @@ TEST(RenamePairsTest, AnOldFileChangedSinceTheSearchIsNotRenamed) {
     EXPECT_NE(report.bad[0].find(platform::errorText(platform::kErrSourceChanged)), std::string::npos);
     EXPECT_EQ(readFile(tree.path("r2/old.txt")), "SAME BYTES");
     EXPECT_FALSE(exists(tree.path("r2/new.txt")));
+}
+
+// ---- A run cut short ----
+
+// The mirror's plan rewritten into one directory rename and one file rename, run in a child that dies before
+// or after the nth rename with the trash on and the journal kept; the child's exit status (0 when the run
+// never got there).
+int crashedRenames(const std::string& journalDir, const ActionLists& lists, int nth, bool after) {
+    const pid_t child = fork();
+    if (child == 0) {
+        FaultyFileOps inner;
+        inner.crashAt(FaultyFileOps::Op::RenameFile, nth, after);
+        platform::TrashingFileOps trashing(inner, true);
+        JournalWriter journal(journalDir);
+        RecordingReport recorded;
+        JournalingReport report(recorded, journal, trashing, true);
+        NoPump pump;
+        fopa::runAll(lists, trashing, report, pump);
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Whatever the instant the run dies at, undo puts R2 back as it was, directory times included.
+TEST(RenameCrashTest, ARunCutShortAroundItsRenamesIsUndoneExactly) {
+    int crashes = 0;
+    for (const bool after : {false, true}) {
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(after ? "after" : "before") + " rename " + std::to_string(nth));
+            TestHome home;
+            TempTree tree;
+            for (const char* side : {"r1/", "r2/"})
+                tree.file(std::string(side) + "keep.txt", "kept", kWhen);
+            tree.file("r1/b.txt", "file", kWhen);
+            tree.file("r2/a.txt", "file", kWhen);
+            for (int i = 0; i < 3; ++i) {
+                tree.file("r1/new/" + std::to_string(i), patterned(10 + i), kWhen);
+                tree.file("r2/old/" + std::to_string(i), patterned(10 + i), kWhen);
+            }
+            const std::size_t r1 = tree.path("r1").size();
+            const std::size_t r2 = tree.path("r2").size();
+            Plan plan;
+            plan.add(1, ACT_MKDIR, tree.path("r2/new"), "", 0, r2);
+            plan.add(2, ACT_COPY, tree.path("r1/b.txt"), tree.path("r2/b.txt"), 4, r1, r2);
+            for (int i = 0; i < 3; ++i)
+                plan.add(2, ACT_COPY, tree.path("r1/new/" + std::to_string(i)),
+                         tree.path("r2/new/" + std::to_string(i)), 10 + i, r1, r2);
+            plan.add(2, ACT_DEL, tree.path("r2/a.txt"), "", 0, r2);
+            for (int i = 0; i < 3; ++i)
+                plan.add(2, ACT_DEL, tree.path("r2/old/" + std::to_string(i)), "", 0, r2);
+            plan.add(3, ACT_RMDIR, tree.path("r2/old"), "", 0, r2);
+            RenamePlanner planner;
+            RecordingView view;
+            NoPump pump;
+            planner.directoriesPlanned(plan.lists);
+            const RenameCount count = planner.rewrite(plan.lists, view, pump);
+            ASSERT_EQ(count.files, 1);
+            ASSERT_EQ(count.directories, 1);
+            const Tree before = treeWithTimesOf(tree.path("r2"));
+            const int status = crashedRenames(home.journalDir(), plan.lists, nth, after);
+            if (status == 0) break;  // no such rename
+            ASSERT_EQ(status, FaultyFileOps::kCrashed);
+            ++crashes;
+            RecordingReport undone;
+            undoLastRun(home.journalDir(), platform::systemFileOps(), undone, pump);
+            EXPECT_EQ(undone.bad, std::vector<std::string>{});
+            EXPECT_EQ(treeWithTimesOf(tree.path("r2")), before);
+        }
+    }
+    EXPECT_EQ(crashes, 4);
 }
 
 }  // namespace
