@@ -490,6 +490,35 @@ private:
     std::unordered_map<std::string, std::size_t> byOld_;
 };
 
+// Lines kept back until it is known whether they say anything new.
+class HeldLines final : public PlanView {
+public:
+    void showPlannedAction(const std::string& piece1, Colour colour1, const std::string& piece2,
+                           Colour colour2, const std::string& piece3, Colour colour3,
+                           const std::string& piece4, Colour colour4, int displayKind) override {
+        lines_.push_back({piece1, colour1, piece2, colour2, piece3, colour3, piece4, colour4, displayKind});
+    }
+    void showIn(PlanView& view) const {
+        for (const Line& line : lines_)
+            view.showPlannedAction(line.piece1, line.colour1, line.piece2, line.colour2, line.piece3,
+                                   line.colour3, line.piece4, line.colour4, line.displayKind);
+    }
+
+private:
+    struct Line {
+        std::string piece1;
+        Colour colour1;
+        std::string piece2;
+        Colour colour2;
+        std::string piece3;
+        Colour colour3;
+        std::string piece4;
+        Colour colour4;
+        int displayKind;
+    };
+    std::vector<Line> lines_;
+};
+
 }  // namespace
 
 void RenamePlanner::directoriesPlanned(const ActionLists& lists) {
@@ -504,24 +533,31 @@ RenameCount RenamePlanner::rewrite(ActionLists& lists, PlanView& view, Pump& pum
     if (before != left_) directoriesPlanned(lists);
     files_ = stepsOf(lists.actList2);
     filesLeft_.clear();
+    renamed_ = false;
     Rewrite rewrite(files_, made_, removed_, pump);
     RenameCount count;
     if (!rewrite.run()) return count;
     rewrite.writeInto(lists, view, count);
     left_ = fingerprintOf(lists);
     filesLeft_ = fingerprintOf(lists.actList2);
+    renamed_ = count.files + count.directories > 0;
     count.directoryListsChanged = left_ != before;
     return count;
 }
 
-bool RenamePlanner::restoreFilePlan(ActionLists& lists) const {
-    if (filesLeft_.empty() || fingerprintOf(lists.actList2) != filesLeft_) return false;
+RenameCount RenamePlanner::rewriteAgain(ActionLists& lists, PlanView& view, Pump& pump) {
+    if (!renamed_ || fingerprintOf(lists.actList2) != filesLeft_) return {};
+    const std::vector<std::string> before = filesLeft_;
     lists.actList2.clear();
     lists.copyTotalKB = 0;
     for (const PlannedStep& step : files_)
         addAction(lists, lists.actList2, step.kind, step.src, step.dst, step.size, step.srcRoot,
                   step.dstRoot);
-    return true;
+    HeldLines lines;
+    RenameCount count = rewrite(lists, lines, pump);
+    count.fileListChanged = fingerprintOf(lists.actList2) != before;
+    if (count.fileListChanged) lines.showIn(view);
+    return count;
 }
 
 }  // namespace fopa

@@ -23,6 +23,7 @@ struct RenameCount {
     std::int64_t files = 0;              // file renames left in list 2
     std::int64_t directories = 0;        // directory renames, each in place of a whole subtree
     bool directoryListsChanged = false;  // lists 1 or 3 differ from what they held before
+    bool fileListChanged = false;        // rewriteAgain: list 2 differs from what it held before
 };
 
 // A step of the plan as its lists hold it.
@@ -48,10 +49,10 @@ public:
     // it leaves the plan as the searches made it.
     RenameCount rewrite(ActionLists& lists, PlanView& view, Pump& pump);
 
-    // After a directory search alone: list 2 as the last rewrite left it goes back to what the file search
-    // had planned, to be rewritten against the new lists 1 and 3 (a directory rename may no longer hold).
-    // False, changing nothing, when list 2 is not what the last rewrite left.
-    bool restoreFilePlan(ActionLists& lists) const;
+    // After a directory search alone: when list 2 holds the renames of the last rewrite, it goes back to what
+    // the file search had planned and is rewritten against the new lists 1 and 3 (a directory rename may no
+    // longer hold, or hold now). Lines are written only when list 2 comes out otherwise than it was.
+    RenameCount rewriteAgain(ActionLists& lists, PlanView& view, Pump& pump);
 
 private:
     std::vector<PlannedStep> made_;       // list 1 from its head
@@ -59,6 +60,7 @@ private:
     std::vector<std::string> left_;       // lists 1 and 3 as the last rewrite left them
     std::vector<PlannedStep> files_;      // list 2 as the file search planned it, before the last rewrite
     std::vector<std::string> filesLeft_;  // list 2 as the last rewrite left it
+    bool renamed_ = false;                // the last rewrite turned pairs into renames
 };
 
 }  // namespace fopa

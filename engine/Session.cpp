@@ -427,10 +427,10 @@ void Session::search(SearchKind kind) {
                            state_.actions);
         renames_.directoriesPlanned(state_.actions);
         // Alone, it leaves list 2 to rewrite against the new lists; with the file search, that search does.
-        if (!planningBoth_ && !ports_.pump.stopRequested() && renames_.restoreFilePlan(state_.actions)) {
+        if (!planningBoth_ && !ports_.pump.stopRequested() &&
+            renames_.rewriteAgain(state_.actions, ports_.plan, ports_.pump).fileListChanged) {
             refresh_.fileActions = true;
             ports_.actionPages.clearLines(2);
-            renameInsteadOfCopying();
         }
     } else if (kind == SearchKind::Files) {
         refresh_.fileActions = true;

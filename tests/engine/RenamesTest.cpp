@@ -113,11 +113,31 @@ TEST_F(RenamesTest, EachSearchAloneGivesTheSamePlan) {
     EXPECT_EQ(kindsOf(lists().actList2), first);
     EXPECT_EQ(kindsOf(lists().actList1), std::vector<std::int32_t>{});
     EXPECT_EQ(kindsOf(lists().actList3), std::vector<std::int32_t>{});
-    EXPECT_TRUE(session.refreshFlags().fileActions);
 
     session.executeAll();
     EXPECT_EQ(session.failureLines(), 0);
     EXPECT_EQ(treeOf(tree.path("r2")), treeOf(tree.path("r1")));
+}
+
+// A file put into the old directory after "Lancer Recherche" would move along with it: the next directory
+// search alone takes the directory rename back to renames of its files, and page 2 is filled again.
+TEST_F(RenamesTest, ADirectorySearchAloneRewritesTheFilePlanWhenARenameNoLongerHolds) {
+    ASSERT_TRUE(session.searchBoth());
+    session.showActionPages();
+    ASSERT_FALSE(session.refreshFlags().fileActions);
+    tree.file("r2/album/late.txt", "late");
+    ASSERT_TRUE(session.searchDirectories());
+    EXPECT_TRUE(session.refreshFlags().fileActions);
+    EXPECT_EQ(countOf(lists().actList1), 1);
+    EXPECT_EQ(countOf(lists().actList3), 1);
+    EXPECT_EQ(kindsOf(lists().actList2),
+              std::vector<std::int32_t>(kRenamedFiles + kDirectoryFiles, ACT_MOVE));
+
+    // What execution cannot remove stays, and nothing is lost.
+    session.executeAll();
+    EXPECT_EQ(session.failureLines(), 1);
+    EXPECT_EQ(readFile(tree.path("r2/album/late.txt")), "late");
+    EXPECT_EQ(listNames(tree.path("r2/album 2024")).size(), std::size_t(kDirectoryFiles));
 }
 
 // A file in the old directory that the plan does not rename (excluded, changed): the directory stays, its
