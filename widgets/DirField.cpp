@@ -69,9 +69,18 @@ void DirField::refresh() {
     indicator_->setPixmap(valid ? ok_ : bad_);
     indicator_->setToolTip(valid ? QStringLiteral("Le répertoire existe.")
                                  : QStringLiteral("Le répertoire n'existe pas : cliquez pour le créer."));
+    const QString subject = subject_.isEmpty() ? edit_->text() : subject_;
+    indicator_->setAccessibleName(subject +
+                                  (valid ? QStringLiteral(" valide") : QStringLiteral(" introuvable")));
+    indicator_->setAccessibleDescription(indicator_->toolTip());
     if (valid == valid_) return;
     valid_ = valid;
     emit validityChanged(valid);
+}
+
+void DirField::setSubject(const QString& subject) {
+    subject_ = subject;
+    refresh();
 }
 
 void DirField::indicatorClick() {
