@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QStyle>
-#include <QTreeView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QTreeView>
 #include <cstdio>
 #include <deque>
 
@@ -212,7 +212,8 @@ std::optional<QString> inputBox(QWidget* parent, const QString& caption, const Q
 std::optional<QString> browseDirectory(QWidget* parent, const QString& title) {
     record(QStringLiteral("browseDirectory"), title);
     if (replaced()) return nextText();
-    return runFileDialog(parent, title, QFileDialog::Directory, QFileDialog::AcceptOpen, QString(), QString());
+    return runFileDialog(parent, title, QFileDialog::Directory, QFileDialog::AcceptOpen, QString(),
+                         QString());
 }
 
 std::optional<QString> saveFileName(QWidget* parent, const QString& title, const QString& startPath,
@@ -226,7 +227,8 @@ std::optional<QString> openFileName(QWidget* parent, const QString& title, const
                                     const QString& filter) {
     record(QStringLiteral("openFileName"), title);
     if (replaced()) return nextText();
-    return runFileDialog(parent, title, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, startPath, filter);
+    return runFileDialog(parent, title, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, startPath,
+                         filter);
 }
 
 void fitColumnsToTitles(QFileDialog& dialog) {

@@ -110,7 +110,8 @@ bool knownToHaveNoFileManager() {
     const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (query.isEmpty()) return false;
     QProcess process;
-    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")});
+    process.start(query,
+                  {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")});
     if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit) return false;
     return process.readAllStandardOutput().trimmed().isEmpty();
 }

@@ -10,13 +10,13 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTranslator>
+#include <QTreeView>
 #include <memory>
 
 #include "tests/widgets/QtPrinting.h"
@@ -81,7 +81,8 @@ TEST_F(French, TheFileDialogNamesFoldersInFrenchAndShowsItsColumnTitlesWhole) {
     for (int section = 0; section < details->header()->count(); ++section) {
         const QString title = details->model()->headerData(section, Qt::Horizontal).toString();
         titles.append(title);
-        EXPECT_GT(details->header()->sectionSize(section), details->header()->fontMetrics().horizontalAdvance(title))
+        EXPECT_GT(details->header()->sectionSize(section),
+                  details->header()->fontMetrics().horizontalAdvance(title))
             << title.toStdString();
     }
     EXPECT_TRUE(titles.contains(QStringLiteral("Dernière modification"))) << titles.join(", ").toStdString();
