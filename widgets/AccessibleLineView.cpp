@@ -31,6 +31,7 @@ public:
     QString text(QAccessible::Text type) const override {
         QString result = QAccessibleWidget::text(type);
         if (type == QAccessible::Name && result.isEmpty()) result = view()->placeholderText();
+        if (type == QAccessible::Description && result.isEmpty()) result = kindAtCaret();
         return result;
     }
 
@@ -94,14 +95,37 @@ public:
         return lineOrBase(1, offset, boundaryType, startOffset, endOffset);
     }
 
-    // The kind of the line holding the offset, over that whole line, as "kind:copie;".
+    // The run holding the offset: its colour and weight as assistive technology names them, and the kind of
+    // its line ("kind:copie;"), which the colours stand for.
     QString attributes(int offset, int* startOffset, int* endOffset) const override {
         const int line = view()->lineAtTextOffset(offset);
-        *startOffset = view()->textOffset(line, 0);
-        *endOffset = *startOffset + view()->lineLength(line);
-        const QString kind = view()->lineKind(line);
-        return kind.isEmpty() ? QString() : QStringLiteral("kind:%1;").arg(kind);
+        const int lineStart = view()->textOffset(line, 0);
+        const int column = offset - lineStart;
+        *startOffset = lineStart;
+        *endOffset = lineStart + view()->lineLength(line);
+        QString result;
+        if (const QString kind = view()->lineKind(line); !kind.isEmpty())
+            result += QStringLiteral("kind:%1;").arg(kind);
+        int runStart = 0;
+        for (const LineRun& run : view()->lineRuns(line)) {
+            const int runEnd = runStart + int(run.text.size());
+            if (column >= runStart && column < runEnd) {
+                *startOffset = lineStart + runStart;
+                *endOffset = lineStart + runEnd;
+                result += QStringLiteral("color:rgb(%1,%2,%3);")
+                              .arg(run.colour.red())
+                              .arg(run.colour.green())
+                              .arg(run.colour.blue());
+                if (run.bold) result += QStringLiteral("font-weight:bold;");
+                break;
+            }
+            runStart = runEnd;
+        }
+        return result;
     }
+
+    // The kind of the caret's line, said with the view.
+    QString kindAtCaret() const { return view()->lineKind(view()->lineAtTextOffset(view()->caretOffset())); }
 
 private:
     LineView* view() const { return static_cast<LineView*>(widget()); }

@@ -106,7 +106,7 @@ const QLabel* labelOf(const QWidget* widget) {
 // by the box or page they fill.
 QString ownWords(const QWidget* widget) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-        const QString caption = captionWords(button->text());
+        QString caption = captionWords(button->text());
         if (!caption.isEmpty()) return caption;
         if (!button->toolTip().isEmpty()) return captionWords(button->toolTip());
     }

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -58,7 +59,7 @@ qsizetype markAt(const QString& caption, QChar letter) {
 // one from a caption that can do with another). Earlier captions keep their preferred letters first.
 class LetterMatching {
 public:
-    LetterMatching(const QStringList& candidates, const QString& taken) : candidates_(candidates) {
+    LetterMatching(QStringList candidates, const QString& taken) : candidates_(std::move(candidates)) {
         for (const QChar c : taken)
             owner_.insert(c, kOutside);
         for (int i = 0; i < int(candidates_.size()); ++i) {

@@ -509,19 +509,24 @@ void LineView::mouseReleaseEvent(QMouseEvent* event) {
 std::optional<int> LineView::caretLineFor(int key) const {
     if (lines_.empty()) return std::nullopt;
     const int page = std::max(1, visibleLineCount() - 1);
+    // A caret scrolled out of view starts again from the first line in view, so the view does not jump.
+    const int top = verticalScrollBar()->value();
+    const bool inView = cursor_.line >= top && cursor_.line < top + visibleLineCount();
+    const int from = inView ? cursor_.line : std::min(top, lineCount() - 1);
+    const int step = inView ? 1 : 0;
     switch (key) {
         case Qt::Key_Home:
             return 0;
         case Qt::Key_End:
             return lineCount() - 1;
         case Qt::Key_Up:
-            return std::max(0, cursor_.line - 1);
+            return std::max(0, from - step);
         case Qt::Key_Down:
-            return std::min(lineCount() - 1, cursor_.line + 1);
+            return std::min(lineCount() - 1, from + step);
         case Qt::Key_PageUp:
-            return std::max(0, cursor_.line - page);
+            return std::max(0, from - page);
         case Qt::Key_PageDown:
-            return std::min(lineCount() - 1, cursor_.line + page);
+            return std::min(lineCount() - 1, from + page);
         default:
             return std::nullopt;
     }

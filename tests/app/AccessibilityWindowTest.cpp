@@ -157,7 +157,10 @@ TEST_F(Accessibility, ThePlanViewReadsAsTheLinesItShowsWithTheirKind) {
             text.textAtOffset(view->textOffset(line, 2), QAccessible::LineBoundary, &start, &end);
         EXPECT_EQ(shown, view->lineText(line));
         EXPECT_EQ(text.text(start, end), view->lineText(line));
-        EXPECT_EQ(text.attributes(start, &start, &end), QStringLiteral("kind:%1;").arg(kinds[line]));
+        // The code, in red: the kind of the line, then the colour of its run.
+        EXPECT_EQ(text.attributes(start, &start, &end),
+                  QStringLiteral("kind:%1;color:rgb(255,0,0);").arg(kinds[line]));
+        EXPECT_EQ(end - start, 9);  // "[AA.01]  "
     }
     EXPECT_EQ(text.textAfterOffset(0, QAccessible::LineBoundary, &start, &end), view->lineText(1));
     EXPECT_EQ(text.textBeforeOffset(view->textOffset(2, 0), QAccessible::LineBoundary, &start, &end),

@@ -1,7 +1,7 @@
 // The built window as a screen reader meets it: under a virtual X server with the accessibility bus, a
 // client of that bus scans both sides, shows the "do nothing" lines and runs the search by the controls'
-// names and actions, then reads a plan line through the text interface. Skipped, saying why, where the
-// server, the bus or its client library is missing.
+// names and actions, then reads a plan line and its colour through the text interface. Skipped, saying why,
+// where the server, the bus or its client library is missing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +59,7 @@ try:
     offset = text.getText(0, text.characterCount).index("[EA.00]")
     line, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
     print("ligne lue :", line.strip())
+    print("attributs :", text.getAttributes(offset)[0])
 finally:
     window.terminate()
     window.wait()
@@ -93,6 +94,8 @@ TEST(ScreenReader, ReadsAPlanLineThroughTheAccessibilityBus) {
     if (ran.status == 77) GTEST_SKIP() << ran.out << ran.err;
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_NE(ran.out.find("ligne lue : [EA.00]  Ne Rien Faire"), std::string::npos) << ran.out;
+    // The colour a sighted reader sees, as the bus names it.
+    EXPECT_NE(ran.out.find("attributs : fg-color:"), std::string::npos) << ran.out;
 }
 
 }  // namespace
