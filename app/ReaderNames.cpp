@@ -9,10 +9,16 @@ struct ReaderName {
     const char* name;
 };
 
-// Views, bars and fields whose meaning a sighted reader takes from where they sit, and the buttons that
-// act on them.
+// Views, bars and fields whose meaning a sighted reader takes from where they sit, and the buttons whose
+// one word says what they act on only to one who sees where they are.
 constexpr ReaderName kNames[] = {
     {"PageControl0", "Pages"},
+    {"btOKR1", "OK : analyser R1"},
+    {"btOKR2", "OK : analyser R2"},
+    {"btImportR1", "Importer le listing de R1"},
+    {"btImportR2", "Importer le listing de R2"},
+    {"btExportProfil", "Exporter le profil"},
+    {"btImportProfil", "Importer le profil"},
     {"pbExport", "Progression de l'exportation du listing"},
     {"reRep", "Actions prévues sur les répertoires"},
     {"reFic", "Actions prévues sur les fichiers"},

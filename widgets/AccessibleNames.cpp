@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -64,12 +65,17 @@ QStringList captionsAround(const QWidget* widget) {
     return captions;
 }
 
-// "R1" or "R2" when a caption around the widget names one side.
+// "R1" or "R2" when the nearest caption around the widget that names a side names that one alone (a page
+// "R1 = R2" is of both).
 QString sideOf(const QWidget* widget) {
     static const QRegularExpression side(QStringLiteral("\\bR([12])\\b"));
-    for (const QString& caption : captionsAround(widget))
-        if (const QRegularExpressionMatch match = side.match(caption); match.hasMatch())
-            return QStringLiteral("R") + match.captured(1);
+    for (const QString& caption : captionsAround(widget)) {
+        QSet<QString> sides;
+        for (QRegularExpressionMatchIterator it = side.globalMatch(caption); it.hasNext();)
+            sides.insert(it.next().captured(1));
+        if (sides.size() > 1) return {};
+        if (sides.size() == 1) return QStringLiteral("R") + *sides.begin();
+    }
     return {};
 }
 
@@ -110,6 +116,11 @@ QString ownWords(const QWidget* widget) {
         if (!caption.isEmpty()) return caption;
         if (!button->toolTip().isEmpty()) return captionWords(button->toolTip());
     }
+    // A tab widget is read by the page it lies on, not by the text above it.
+    if (qobject_cast<const QTabWidget*>(widget)) {
+        const QStringList around = captionsAround(widget);
+        return around.isEmpty() ? QString() : around.first();
+    }
     if (const QLabel* label = labelOf(widget)) return readerWords(label->text());
     if (const auto* view = qobject_cast<const LineView*>(widget); view && !view->placeholderText().isEmpty())
         return readerWords(view->placeholderText());
@@ -120,6 +131,7 @@ QString ownWords(const QWidget* widget) {
 QString kindPrefix(const QWidget* widget) {
     if (qobject_cast<const QProgressBar*>(widget)) return QStringLiteral("Progression : ");
     if (qobject_cast<const QTabBar*>(widget)) return QStringLiteral("Onglets : ");
+    if (qobject_cast<const QTabWidget*>(widget)) return QStringLiteral("Pages : ");
     return {};
 }
 

@@ -99,7 +99,12 @@ TEST_F(Accessibility, ControlsAreNamedByTheirLabelAndSide) {
     } cases[] = {
         {"EditFiltre1", "Filtre R1"},
         {"EditFiltre2", "Filtre R2"},
-        {"btImportR1", "Importer R1"},
+        {"btImportR1", "Importer le listing de R1"},
+        {"btParcoursR1", "Parcourir R1"},
+        {"btParcoursRAB", "Parcourir (Répertoire RAB)"},
+        {"edDossierAB", "Répertoire RAB"},  // on the page "R1 = R2": of both sides
+        {"CBSousDossier2", "Inclure Sous Dossiers R2"},
+        {"pbD", "Progression : fichiers identiques"},
         {"btExploreR2", "Explorer R2"},
         {"edProfil", "Nom du profil à sauvegarder"},
         {"tb1", "[1] Accueil"},

@@ -52,7 +52,7 @@ def wait_for(what, test):
 
 try:
     app = wait_for("la fenêtre sur le bus", application)
-    for name in ("OK R1", "OK R2", 'Fichiers : Filtrer les actions "Ne rien faire"', "Lancer Recherche"):
+    for name in ("OK : analyser R1", "OK : analyser R2", 'Fichiers : Filtrer les actions "Ne rien faire"', "Lancer Recherche"):
         wait_for(name, lambda: find(app, name)).queryAction().doAction(0)
     text = wait_for("la vue des fichiers", lambda: find(app, "Actions prévues sur les fichiers")).queryText()
     wait_for("une ligne du plan", lambda: "[EA.00]" in text.getText(0, text.characterCount))
