@@ -246,6 +246,17 @@ TEST_F(Accessibility, EachScreenHasMnemonicsOfItsOwnWithoutClashes) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(Accessibility, AltAndTheMarkedLetterPressesTheControl) {
+    showPage(5);
+    auto* box = control<QCheckBox>(tf, "cbStopRun");
+    const QString letter = mnemonicOf(box->text());
+    ASSERT_EQ(letter.size(), 1);
+    const bool before = box->isChecked();
+    keys(Qt::Key(letter.toUpper()[0].unicode()), Qt::AltModifier);
+    // A mnemonic clicks as the mouse would, once the button has shown itself pressed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked() != before; }));
+}
+
 TEST_F(Accessibility, ShortcutsPressTheirButtonsAndTheHelpPageListsThem) {
     showPage(0);
     keys(Qt::Key_F10);

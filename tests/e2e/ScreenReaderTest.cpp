@@ -60,6 +60,9 @@ try:
     line, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
     print("ligne lue :", line.strip())
     print("attributs :", text.getAttributes(offset)[0])
+    caret_line = text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)[0]
+    last_line = text.getTextAtOffset(text.characterCount - 1, pyatspi.TEXT_BOUNDARY_LINE_START)[0]
+    print("le curseur suit la dernière ligne :", caret_line == last_line)
 finally:
     window.terminate()
     window.wait()
@@ -96,6 +99,9 @@ TEST(ScreenReader, ReadsAPlanLineThroughTheAccessibilityBus) {
     EXPECT_NE(ran.out.find("ligne lue : [EA.00]  Ne Rien Faire"), std::string::npos) << ran.out;
     // The colour a sighted reader sees, as the bus names it.
     EXPECT_NE(ran.out.find("attributs : fg-color:"), std::string::npos) << ran.out;
+    // The view follows the newest line ("Défiler Automatiquement"): its caret goes there, so a screen reader
+    // reads each new line as it comes.
+    EXPECT_NE(ran.out.find("le curseur suit la dernière ligne : True"), std::string::npos) << ran.out;
 }
 
 }  // namespace
