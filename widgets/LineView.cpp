@@ -502,7 +502,11 @@ void LineView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void LineView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) selecting_ = false;
+    if (event->button() == Qt::LeftButton && selecting_) {
+        selecting_ = false;
+        // A selection made by the mouse is told once, when it is made.
+        moveCaret(cursor_, true);
+    }
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
