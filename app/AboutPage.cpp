@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "app/Controls.h"
+#include "app/KeyboardShortcuts.h"
 #include "app/Pictures.h"
 #include "engine/Texts.h"
 
@@ -71,7 +72,7 @@ AboutPage::AboutPage(QWidget& window, QWidget* page) : window_(window) {
 void AboutPage::start() {
     random_.seed(
         static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
-    lbModeEmploi_->setText(ui::qs(fopa::texts::kIntroduction));
+    lbModeEmploi_->setText(ui::qs(fopa::texts::kIntroduction) + QStringLiteral("\r\n\r\n") + shortcutsHelp());
     lbAboutVersion_->setText(QStringLiteral("Version ") + ui::qs(fopa::texts::kVersion));
     lbAboutInfos_->setText(ui::qs(fopa::texts::kAboutInfos));
 }

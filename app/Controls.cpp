@@ -33,13 +33,6 @@ Widget* placed(Widget* widget, const QString& name, const QRect& geometry) {
     return widget;
 }
 
-// Edits, memos, views and pictures are reached by assistive technology under their documented name.
-template <typename Widget>
-Widget* accessible(Widget* widget) {
-    widget->setAccessibleName(widget->objectName());
-    return widget;
-}
-
 }  // namespace
 
 QString qs(std::string_view utf8) {
@@ -76,15 +69,15 @@ QLabel* wrappedLabel(QWidget* parent, const QString& name, const QString& text, 
 }
 
 QLabel* picture(QWidget* parent, const QString& name, const QRect& geometry) {
-    return accessible(placed(new QLabel(parent), name, geometry));
+    return placed(new QLabel(parent), name, geometry);
 }
 
 ClickableImage* indicator(QWidget* parent, const QString& name, const QPoint& topLeft) {
-    return accessible(placed(new ClickableImage(parent), name, QRect(topLeft, QSize(21, 21))));
+    return placed(new ClickableImage(parent), name, QRect(topLeft, QSize(21, 21)));
 }
 
 QLineEdit* edit(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
-    return accessible(placed(new QLineEdit(text, parent), name, geometry));
+    return placed(new QLineEdit(text, parent), name, geometry);
 }
 
 QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, bool checked,
@@ -107,7 +100,7 @@ QProgressBar* progressBar(QWidget* parent, const QString& name, const QRect& geo
 }
 
 LineView* memo(QWidget* parent, const QString& name, const QStringList& lines, const QRect& geometry) {
-    auto* result = accessible(placed(new LineView(parent), name, geometry));
+    auto* result = placed(new LineView(parent), name, geometry);
     result->setLines(lines);
     return result;
 }

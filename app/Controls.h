@@ -1,6 +1,6 @@
-// Small builders for the window's controls: each control gets its documented name as object name (and, for
-// edits, memos, views and pictures, as accessible name too) and an absolute geometry, as the window is laid
-// out at fixed pixel positions.
+// Small builders for the window's controls: each control gets its documented name as object name and an
+// absolute geometry, as the window is laid out at fixed pixel positions. Names for readers come from what
+// is shown (widgets/AccessibleNames.h).
 #pragma once
 
 #include <QColor>

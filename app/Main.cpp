@@ -25,6 +25,7 @@
 #include "app/WindowQuestions.h"
 #include "engine/Paths.h"
 #include "engine/Texts.h"
+#include "widgets/AccessibleNames.h"
 
 TF::TF(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -34,6 +35,8 @@ TF::TF(QWidget* parent)
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
+    // Before any control is made, so that no other reading of the tool bar is kept.
+    registerAccessibleToolButtons();
     buildPictures();
     buildToolBar();
     buildPages();

@@ -130,6 +130,8 @@ protected:
     // The first show parses the command line; activation (or the event loop's first turn) runs it.
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Tab and Shift+Tab go round the tool bar and the page on screen (MainKeyboard.cpp).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     static constexpr int kClientWidth = 800;
@@ -152,7 +154,8 @@ private:
     void showToolPage(int index);
     void syncToolBar();
     void toolToggled(int index, bool pressed);
-    // Shortcuts, and the Tab order of every page (MainKeyboard.cpp).
+    // Shortcuts, mnemonics, the Tab order of every page and the names assistive technology reads
+    // (MainKeyboard.cpp).
     void wireKeyboard();
 
     // Quitter, Ctrl+Q or the close box while busy: `pending` (a quit or a close) is done once idle. While an

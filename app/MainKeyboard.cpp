@@ -1,10 +1,16 @@
-// The keyboard: a shortcut for each page and for quitting, F5 to scan both sides again, and a Tab order
-// that follows each page's reading order.
+// The keyboard: a shortcut for each page and for quitting, F5 to scan both sides again, the buttons' keys,
+// mnemonics on every page, and a Tab order that follows each page's reading order and goes round the tool
+// bar and the page on screen. Names for assistive technology are given once every control exists.
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTabWidget>
 
 #include "app/HomePage.h"
+#include "app/KeyboardShortcuts.h"
 #include "app/Main.h"
+#include "app/ReaderNames.h"
+#include "widgets/AccessibleNames.h"
+#include "widgets/KeyboardReach.h"
 #include "widgets/TabOrder.h"
 
 void TF::wireKeyboard() {
@@ -25,6 +31,16 @@ void TF::wireKeyboard() {
         home_->scanIfFree(fopa::Side::R1);
         home_->scanIfFree(fopa::Side::R2);
     });
+    wireButtonShortcuts(*this);
+    for (QWidget* page : pages_)
+        giveMnemonics(page);
     // The tool bar first, then the pages.
     orderTabsByReading(this);
+    // Names read captions, hence after the mnemonics, which change them.
+    nameUnlabelledControls(*this);
+    nameControlsForReaders(this);
+}
+
+bool TF::focusNextPrevChild(bool next) {
+    return cycleFocus(ToolBar1_, PageControl0_->currentWidget(), next) || QWidget::focusNextPrevChild(next);
 }

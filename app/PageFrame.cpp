@@ -13,6 +13,7 @@
 #include "app/HomePage.h"
 #include "app/Main.h"
 #include "app/Pictures.h"
+#include "widgets/AccessibleNames.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ void TF::buildToolBar() {
     condensed.setPointSizeF(7.5);
     ToolBar1_->setFont(condensed);
     for (int i = 0; i < kToolCount; ++i) {
-        auto* tool = new QToolButton(ToolBar1_);
+        // The page buttons read as buttons that hold the page on screen; Quitter is a plain button.
+        QToolButton* tool = i < kPageCount ? new PageButton(ToolBar1_) : new QToolButton(ToolBar1_);
         tool->setObjectName(QStringLiteral("tb%1").arg(i + 1));
         tool->setGeometry(0, i * kToolHeight, kToolWidth, kToolHeight);
         tool->setText(QString::fromUtf8(kCaptions[std::size_t(i)]));

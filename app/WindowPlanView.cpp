@@ -9,6 +9,7 @@
 
 #include "app/Controls.h"
 #include "core/Func.h"
+#include "engine/Lines.h"
 #include "widgets/LineView.h"
 
 namespace {
@@ -54,7 +55,7 @@ void WindowPlanView::showPlannedAction(const std::string& piece1, fopa::Colour c
     runs.push_back({ui::qs(piece3), colourOf(colour3), false, true});
     if (!piece4.empty()) runs.push_back({ui::qs(kJoin + piece4), colourOf(colour4), false, true});
     // One append is the whole line: the view is laid out once for it.
-    view.lines->appendLine(runs);
+    view.lines->appendLine(runs, ui::qs(fopa::kindWordOf(piece2)));
     pump_.pump();
 }
 

@@ -130,24 +130,24 @@ const char* const kShellFunctionsText = R"SH(
 fopa_failed=0
 fopa_tmp=
 fopa_uid=$(id -u)
-# Stopped by a signal: a copy under way is dropped, the target keeps its old content.
+# Arrêt par un signal : la copie en cours est abandonnée, la cible garde son ancien contenu.
 trap 'if [ -n "$fopa_tmp" ]; then rm -f -- "$fopa_tmp"; fi; echo "Script interrompu" >&2; exit 1' HUP INT TERM
 
-# The paths of an action as the result logs name them: WORD "src" or WORD "src" "dst".
+# Les chemins d'une action comme les journaux de résultats les nomment : MOT "source" ou MOT "source" "cible".
 fopa_named() {
     if [ $# -gt 2 ]; then printf '%s "%s" "%s"' "$1" "$2" "$3"; else printf '%s "%s"' "$1" "$2"; fi
 }
 fopa_done() {
     printf 'Opération réussie -> '; fopa_named "$@"; printf '\n'
 }
-fopa_fail() { # reason word src [dst]
+fopa_fail() { # raison mot source [cible]
     fopa_failed=1
     fopa_why=$1
     shift
     { printf '%s -> ' "$fopa_why"; fopa_named "$@"; printf '\n'; } >&2
     return 1
 }
-# The reason a command gave: what follows the last ": " of its message.
+# La raison donnée par une commande : ce qui suit le dernier ": " de son message.
 fopa_reason() {
     fopa_why=${fopa_out##*: }
     return 1
@@ -156,29 +156,29 @@ fopa_reason() {
 fopa_is() {
     [ -e "$1" ] || [ -L "$1" ]
 }
-# Read-only: the owner may not write, whoever runs the script (root included).
+# Lecture seule : le propriétaire ne peut pas écrire, quel que soit l'utilisateur du script (root compris).
 fopa_is_read_only() {
     case $(LC_ALL=C ls -ld -- "$1" 2>/dev/null) in ??w*) return 1 ;; esac
     return 0
 }
-# The source of a copy: a regular file, never a link.
+# La source d'une copie : un fichier ordinaire, jamais un lien.
 fopa_source_ok() {
     if [ -L "$1" ]; then fopa_why=$fopa_not_regular; return 1; fi
     if [ ! -e "$1" ]; then fopa_why=$fopa_missing; return 1; fi
     if [ ! -f "$1" ]; then fopa_why=$fopa_not_regular; return 1; fi
 }
-# An existing target may be replaced only when it is another regular file (no link, no directory) that
-# is not read-only.
-fopa_target_ok() { # src dst
+# Une cible existante n'est remplacée que si c'est un autre fichier ordinaire (ni lien, ni répertoire) qui
+# n'est pas en lecture seule.
+fopa_target_ok() { # source cible
     if [ -L "$2" ]; then fopa_why=$fopa_not_regular; return 1; fi
     if [ ! -e "$2" ]; then return 0; fi
     if [ "$1" -ef "$2" ]; then fopa_why=$fopa_same; return 1; fi
     if [ ! -f "$2" ]; then fopa_why=$fopa_not_regular; return 1; fi
     if fopa_is_read_only "$2"; then fopa_why=$fopa_denied; return 1; fi
 }
-# The copy goes to a new temporary file beside the target (its name in fopa_tmp), never into the target:
-# another name of a hard-linked target keeps its content.
-fopa_to_temporary() { # src dst
+# La copie va dans un nouveau fichier temporaire à côté de la cible (son nom dans fopa_tmp), jamais dans la
+# cible : un autre nom d'une cible à liens physiques garde son contenu.
+fopa_to_temporary() { # source cible
     case $2 in */*) fopa_dir=${2%/*} ;; *) fopa_dir=. ;; esac
     fopa_out=$(mktemp -- "$fopa_dir/.fopa-XXXXXX.tmp" 2>&1) || fopa_reason || return 1
     fopa_tmp=$fopa_out
@@ -191,17 +191,17 @@ fopa_drop() {
     rm -f -- "$fopa_tmp"
     fopa_tmp=
 }
-# Renames the temporary file over the target.
-fopa_into_place() { # dst
+# Renomme le fichier temporaire à la place de la cible.
+fopa_into_place() { # cible
     if [ -d "$1" ] && [ ! -L "$1" ]; then fopa_why=$fopa_not_regular; fopa_drop; return 1; fi
     if fopa_out=$(mv -f -- "$fopa_tmp" "$1" 2>&1); then fopa_tmp=; return 0; fi
     fopa_reason
     fopa_drop
     return 1
 }
-# No symbolic link is followed below the root an action was planned under (its number, 0 or none for a
-# path whose own directory is trusted): each directory between the root and the file is checked.
-fopa_beneath() { # root-number path
+# Aucun lien symbolique n'est suivi sous la racine où l'action a été prévue (son numéro, 0 ou rien pour un
+# chemin dont le répertoire est sûr) : chaque répertoire entre la racine et le fichier est vérifié.
+fopa_beneath() { # numéro-de-racine chemin
     [ "${1:-0}" -gt 0 ] || return 0
     eval "fopa_base=\$fopa_root$1"
     fopa_rest=${2#"$fopa_base"}
@@ -215,9 +215,9 @@ fopa_beneath() { # root-number path
         if [ -L "$fopa_at" ]; then fopa_why="$fopa_link_met \"$fopa_at\""; return 1; fi
     done
 }
-# Deleting a name takes write and search rights on its directory and, in a sticky directory, owning the
-# file or the directory (root may always).
-fopa_deletable() { # path
+# Supprimer un nom demande les droits d'écriture et de parcours sur son répertoire et, dans un répertoire
+# « sticky », d'être propriétaire du fichier ou du répertoire (root le peut toujours).
+fopa_deletable() { # chemin
     case $1 in */*) fopa_dir=${1%/*} ;; *) fopa_dir=. ;; esac
     [ -n "$fopa_dir" ] || fopa_dir=/
     if [ ! -w "$fopa_dir" ] || [ ! -x "$fopa_dir" ]; then fopa_why=$fopa_denied; return 1; fi
@@ -226,28 +226,28 @@ fopa_deletable() { # path
         return 1
     fi
 }
-# A target written earlier in this run from another source is not written again: the actions that could
-# meet one carry the target's number as their fifth argument.
-fopa_clash() { # number src
+# Une cible déjà écrite pendant ce script depuis une autre source ne l'est pas de nouveau : les actions qui
+# pourraient en rencontrer une portent le numéro de la cible en cinquième argument.
+fopa_clash() { # numéro source
     [ -n "$1" ] || return 1
     eval "fopa_from=\${fopa_t$1-}"
     [ -n "$fopa_from" ] && [ "$fopa_from" != "$2" ]
 }
-fopa_wrote() { # number src
+fopa_wrote() { # numéro source
     if [ -n "$1" ]; then eval "fopa_t$1=\$2"; fi
 }
 
-fopa_mkdir() { # path [root]
+fopa_mkdir() { # chemin [racine]
     fopa_beneath "$2" "$1" || { fopa_fail "$fopa_why" Création "$1"; return; }
     fopa_out=$(mkdir -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Création "$1"; return; }
     fopa_done Création "$1"
 }
-fopa_rmdir() { # path [root]
+fopa_rmdir() { # chemin [racine]
     fopa_beneath "$2" "$1" || { fopa_fail "$fopa_why" Suppression "$1"; return; }
     fopa_out=$(rmdir -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Suppression "$1"; return; }
     fopa_done Suppression "$1"
 }
-fopa_copy() { # src dst [src-root dst-root [number]]
+fopa_copy() { # source cible [racine-source racine-cible [numéro]]
     if fopa_clash "$5" "$1"; then fopa_fail "$fopa_written" Copie "$1" "$2"; return; fi
     if [ "$1" = "$2" ]; then fopa_fail "$fopa_same" Copie "$1" "$2"; return; fi
     if fopa_beneath "$3" "$1" && fopa_beneath "$4" "$2" && fopa_source_ok "$1" &&
@@ -258,8 +258,8 @@ fopa_copy() { # src dst [src-root dst-root [number]]
         fopa_fail "$fopa_why" Copie "$1" "$2"
     fi
 }
-# A link is deleted itself, never what it names; a read-only file is refused.
-fopa_delete() { # path [root]
+# Un lien est supprimé lui-même, jamais ce qu'il désigne ; un fichier en lecture seule est refusé.
+fopa_delete() { # chemin [racine]
     if ! fopa_beneath "$2" "$1"; then fopa_fail "$fopa_why" Suppression "$1"; return
     elif [ -L "$1" ]; then :
     elif [ ! -e "$1" ]; then fopa_fail "$fopa_missing" Suppression "$1"; return
@@ -270,9 +270,9 @@ fopa_delete() { # path [root]
     fopa_out=$(rm -f -- "$1" 2>&1) || { fopa_reason; fopa_fail "$fopa_why" Suppression "$1"; return; }
     fopa_done Suppression "$1"
 }
-# A rename that never replaces an existing target. A read-only file is only renamed where it lies (linked
-# under its new name, then unlinked), never copied to another device and deleted.
-fopa_move() { # src dst [src-root dst-root [number]]
+# Un renommage qui ne remplace jamais une cible existante. Un fichier en lecture seule n'est que renommé
+# sur place (lié sous son nouveau nom, puis délié), jamais copié sur un autre périphérique puis supprimé.
+fopa_move() { # source cible [racine-source racine-cible [numéro]]
     if fopa_clash "$5" "$1"; then fopa_fail "$fopa_written" Déplacement "$1" "$2"; return; fi
     if [ "$1" = "$2" ] || { fopa_is "$2" && [ "$1" -ef "$2" ]; }; then
         fopa_fail "$fopa_same" Déplacement "$1" "$2"; return
@@ -297,9 +297,10 @@ fopa_move() { # src dst [src-root dst-root [number]]
     fopa_wrote "$5" "$1"
     fopa_done Déplacement "$1" "$2"
 }
-# A move by copying: a source that cannot be deleted is refused; the copy takes the target's place, and
-# only then is the source deleted, so that one whole copy always exists under a real name.
-fopa_move2() { # src dst [src-root dst-root [number]]
+# Un déplacement par copie : une source qui ne peut être supprimée est refusée ; la copie prend la place de
+# la cible, puis seulement la source est supprimée, de sorte qu'une copie entière existe toujours sous un
+# vrai nom.
+fopa_move2() { # source cible [racine-source racine-cible [numéro]]
     if fopa_is "$1" && [ ! -L "$1" ] && fopa_is_read_only "$1"; then
         fopa_fail "$fopa_read_only" Déplacement "$1" "$2"; return
     fi

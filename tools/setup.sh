@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing, linting, packaging and benchmarking need (cpack
 # needs file; the lint lists its files with git; the manual pages are read with man; MinGW-w64
-# compiles the shared code for Windows).
+# compiles the shared code for Windows; a screen reader test reads the window over the accessibility bus).
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     hyperfine rsync openssl xvfb xauth
+    at-spi2-core dbus-daemon python3-pyatspi
     jdupes rdfind fdupes
     qt6-translations-l10n locales libc-l10n desktop-file-utils appstream dpkg-dev
     btrfs-progs strace acl

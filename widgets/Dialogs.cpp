@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QTreeView>
 #include <cstdio>
 #include <deque>
 
@@ -79,6 +82,19 @@ void printMessage(const QString& text) {
 
 TextReply nonEmpty(const QString& text) {
     return text.isEmpty() ? TextReply() : TextReply(text);
+}
+
+// The file dialogs as Qt's static functions make them (the desktop's own dialog where there is one), with
+// columns wide enough for their French titles.
+TextReply runFileDialog(QWidget* parent, const QString& title, QFileDialog::FileMode mode,
+                        QFileDialog::AcceptMode accept, const QString& startPath, const QString& filter) {
+    QFileDialog dialog(parent, title, startPath, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+    fitColumnsToTitles(dialog);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return nonEmpty(dialog.selectedFiles().value(0));
 }
 
 }  // namespace
@@ -196,21 +212,37 @@ std::optional<QString> inputBox(QWidget* parent, const QString& caption, const Q
 std::optional<QString> browseDirectory(QWidget* parent, const QString& title) {
     record(QStringLiteral("browseDirectory"), title);
     if (replaced()) return nextText();
-    return nonEmpty(QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly));
+    return runFileDialog(parent, title, QFileDialog::Directory, QFileDialog::AcceptOpen, QString(),
+                         QString());
 }
 
 std::optional<QString> saveFileName(QWidget* parent, const QString& title, const QString& startPath,
                                     const QString& filter) {
     record(QStringLiteral("saveFileName"), title);
     if (replaced()) return nextText();
-    return nonEmpty(QFileDialog::getSaveFileName(parent, title, startPath, filter));
+    return runFileDialog(parent, title, QFileDialog::AnyFile, QFileDialog::AcceptSave, startPath, filter);
 }
 
 std::optional<QString> openFileName(QWidget* parent, const QString& title, const QString& startPath,
                                     const QString& filter) {
     record(QStringLiteral("openFileName"), title);
     if (replaced()) return nextText();
-    return nonEmpty(QFileDialog::getOpenFileName(parent, title, startPath, filter));
+    return runFileDialog(parent, title, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, startPath,
+                         filter);
+}
+
+void fitColumnsToTitles(QFileDialog& dialog) {
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details || !details->model()) return;  // the desktop's own dialog lays out its own columns
+    QHeaderView* header = details->header();
+    // Room for the sort arrow and the header's margins beside the title.
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                       header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 8;
+    for (int section = 0; section < header->count(); ++section) {
+        const QString title = details->model()->headerData(section, Qt::Horizontal).toString();
+        const int needed = header->fontMetrics().horizontalAdvance(title) + margin;
+        if (header->sectionSize(section) < needed) header->resizeSection(section, needed);
+    }
 }
 
 bool unattended() {

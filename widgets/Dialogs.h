@@ -9,6 +9,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QFileDialog;
 class QWidget;
 class QMessageBox;
 
@@ -32,6 +33,9 @@ std::optional<QString> saveFileName(QWidget* parent, const QString& title, const
                                     const QString& filter);
 std::optional<QString> openFileName(QWidget* parent, const QString& title, const QString& startPath,
                                     const QString& filter);
+
+// Widens the columns of Qt's own file dialog (the details view) to hold their titles in full.
+void fitColumnsToTitles(QFileDialog& dialog);
 
 // True when no dialog may be shown: no display, or forced for an unattended run.
 bool unattended();

@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QUrl>
@@ -69,9 +71,18 @@ void DirField::refresh() {
     indicator_->setPixmap(valid ? ok_ : bad_);
     indicator_->setToolTip(valid ? QStringLiteral("Le répertoire existe.")
                                  : QStringLiteral("Le répertoire n'existe pas : cliquez pour le créer."));
+    const QString subject = subject_.isEmpty() ? edit_->text() : subject_;
+    indicator_->setAccessibleName(subject +
+                                  (valid ? QStringLiteral(" valide") : QStringLiteral(" introuvable")));
+    indicator_->setAccessibleDescription(indicator_->toolTip());
     if (valid == valid_) return;
     valid_ = valid;
     emit validityChanged(valid);
+}
+
+void DirField::setSubject(const QString& subject) {
+    subject_ = subject;
+    refresh();
 }
 
 void DirField::indicatorClick() {
@@ -89,10 +100,28 @@ void DirField::browseClick() {
     if (const auto chosen = Dialogs::browseDirectory(edit_->window(), browseTitle_)) edit_->setText(*chosen);
 }
 
+namespace {
+
+// Outside a desktop environment the desktop's opener (xdg-open) opens a directory with the program the
+// MIME defaults name for it, and fails after it has been started, unseen, when they name none. Asked first,
+// they tell. Within a desktop environment, or where the defaults cannot be asked, the opener decides.
+bool knownToHaveNoFileManager() {
+    if (!qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP")) return false;
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty()) return false;
+    QProcess process;
+    process.start(query,
+                  {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")});
+    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit) return false;
+    return process.readAllStandardOutput().trimmed().isEmpty();
+}
+
+}  // namespace
+
 void DirField::exploreClick() {
     // A path that does not exist opens nothing, silently; a directory that nothing can open is told.
     if (!directoryExists()) return;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(edit_->text())))
+    if (knownToHaveNoFileManager() || !QDesktopServices::openUrl(QUrl::fromLocalFile(edit_->text())))
         Dialogs::message(edit_->window(),
                          QStringLiteral("Aucun programme n'a pu ouvrir ce répertoire :\r\n") + edit_->text());
 }

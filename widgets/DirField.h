@@ -42,6 +42,10 @@ public:
     // True when the indicator shows the green tick.
     bool showsValid() const { return valid_; }
 
+    // What the indicator tells of, for assistive technology: it reads "<subject> valide" or
+    // "<subject> introuvable" (the edit's text by default).
+    void setSubject(const QString& subject);
+
     // The edit's change handler: refresh the indicator from the current text.
     void refresh();
     // Offer to create the directory: "Voulez-vous créer le répertoire suivant :\r\n" + text; one level.
@@ -61,4 +65,5 @@ private:
     QPixmap ok_, bad_;
     platform::FileOps& ops_;
     bool valid_ = false;
+    QString subject_;
 };

@@ -1,5 +1,8 @@
 #include "widgets/LineView.h"
 
+#include "widgets/AccessibleLineView.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -14,6 +17,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -32,6 +36,7 @@ QFont fixedFont() {
 }  // namespace
 
 LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent), font_(fixedFont()), boldFont_(font_) {
+    registerAccessibleLineView();
     boldFont_.setBold(true);
     setFont(font_);  // so fontMetrics() of the view tells where its columns are
     const QFontMetrics metrics(font_);
@@ -48,7 +53,8 @@ LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent), font_(fixedFo
 
 // ---- content
 
-void LineView::appendLine(const std::vector<LineRun>& runs) {
+void LineView::appendLine(const std::vector<LineRun>& runs, const QString& kind) {
+    if (!kind.isEmpty()) kinds_.emplace_back(lineCount(), kind);
     const qsizetype begin = text_.size();
     const auto firstRun = std::uint32_t(runs_.size());
     const auto firstColumn = std::uint32_t(columnStarts_.size());
@@ -95,6 +101,12 @@ void LineView::setLines(const QStringList& lines) {
 }
 
 void LineView::clear() {
+    if (QAccessible::isActive() && announced_ > 0) {
+        QAccessibleTextRemoveEvent removed(this, 0, lines().join(QLatin1Char('\n')));
+        QAccessible::updateAccessibility(&removed);
+    }
+    announced_ = 0;
+    kinds_.clear();
     text_.clear();
     runs_.clear();
     lines_.clear();
@@ -112,8 +124,15 @@ int LineView::lineCount() const {
 }
 
 int LineView::lineLength(int line) const {
+    if (line < 0 || line >= lineCount()) return 0;
     const qsizetype end = line + 1 < lineCount() ? lines_[std::size_t(line) + 1].begin : text_.size();
     return int(end - lines_[std::size_t(line)].begin);
+}
+
+QString LineView::lineKind(int line) const {
+    const auto found = std::lower_bound(kinds_.begin(), kinds_.end(), line,
+                                        [](const auto& entry, int wanted) { return entry.first < wanted; });
+    return found != kinds_.end() && found->first == line ? found->second : QString();
 }
 
 QStringView LineView::lineView(int line) const {
@@ -213,7 +232,27 @@ void LineView::refreshNow() {
     updateScrollBars();
     if (followLast_ && appendedSinceRefresh_) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     appendedSinceRefresh_ = false;
+    announceAppended();
     viewport()->update();
+}
+
+// One event for all the lines of a pass. While the view follows the newest line its caret goes there too,
+// so a screen reader reads each new line as it comes, and only then.
+void LineView::announceAppended() {
+    if (announced_ >= lineCount()) return;
+    const int first = announced_;
+    announced_ = lineCount();
+    if (!QAccessible::isActive()) return;
+    QString added;
+    for (int line = first; line < lineCount(); ++line)
+        added += (line > 0 ? QStringLiteral("\n") : QString()) + lineView(line).toString();
+    QAccessibleTextInsertEvent inserted(this, first == 0 ? 0 : textOffset(first - 1, lineLength(first - 1)),
+                                        added);
+    QAccessible::updateAccessibility(&inserted);
+    if (followLast_ && !hasSelection() && !selecting_) {
+        anchor_ = cursor_ = {lineCount() - 1, 0};
+        announceCaret();
+    }
 }
 
 void LineView::scrollToLast() {
@@ -355,6 +394,93 @@ void LineView::copy() const {
     if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
 }
 
+// ---- the text as one string
+
+int LineView::characterCount() const {
+    return int(text_.size()) + std::max(0, lineCount() - 1);
+}
+
+int LineView::textOffset(int line, int column) const {
+    if (lines_.empty()) return 0;
+    line = std::clamp(line, 0, lineCount() - 1);
+    return int(lines_[std::size_t(line)].begin) + line + std::clamp(column, 0, lineLength(line));
+}
+
+int LineView::lineAtTextOffset(int offset) const {
+    if (lines_.empty()) return 0;
+    // The last line whose first character is at or before the offset; a line break belongs to its line.
+    int low = 0;
+    int high = lineCount() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (textOffset(middle, 0) <= offset)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+LineView::Position LineView::positionOf(int offset) const {
+    const int line = lineAtTextOffset(offset);
+    return {line, std::clamp(offset - textOffset(line, 0), 0, lineLength(line))};
+}
+
+int LineView::caretOffset() const {
+    return textOffset(cursor_.line, cursor_.column);
+}
+
+std::pair<int, int> LineView::selectionOffsets() const {
+    const auto [first, last] = selection();
+    return {textOffset(first.line, first.column), textOffset(last.line, last.column)};
+}
+
+void LineView::setCaretOffset(int offset, bool extend) {
+    moveCaret(positionOf(offset), extend);
+}
+
+void LineView::setSelectionOffsets(int first, int last) {
+    anchor_ = positionOf(first);
+    moveCaret(positionOf(last), true);
+}
+
+void LineView::moveCaret(Position to, bool extend) {
+    const bool hadSelection = hasSelection();
+    cursor_ = to;
+    if (!extend) anchor_ = cursor_;
+    // The caret's line comes into view.
+    QScrollBar* bar = verticalScrollBar();
+    if (cursor_.line < bar->value()) bar->setValue(cursor_.line);
+    if (cursor_.line >= bar->value() + visibleLineCount())
+        bar->setValue(cursor_.line - visibleLineCount() + 1);
+    viewport()->update();
+    announceCaret();
+    if ((hadSelection || hasSelection()) && QAccessible::isActive()) {
+        const auto [first, last] = selectionOffsets();
+        QAccessibleTextSelectionEvent selected(this, first, last);
+        QAccessible::updateAccessibility(&selected);
+    }
+}
+
+void LineView::announceCaret() const {
+    if (!QAccessible::isActive()) return;
+    QAccessibleTextCursorEvent moved(const_cast<LineView*>(this), caretOffset());
+    QAccessible::updateAccessibility(&moved);
+}
+
+QRect LineView::characterRect(int offset) const {
+    const Position at = positionOf(offset);
+    const int row = at.line - verticalScrollBar()->value();
+    const QRect cell(leftOffset() + displayColumn(at.line, at.column) * charWidth_, row * lineHeight_,
+                     charWidth_, lineHeight_);
+    return cell.translated(viewport()->pos());
+}
+
+int LineView::offsetAt(const QPoint& point) const {
+    const Position at = positionAt(point - viewport()->pos());
+    return textOffset(at.line, at.column);
+}
+
 void LineView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
@@ -376,8 +502,38 @@ void LineView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void LineView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) selecting_ = false;
+    if (event->button() == Qt::LeftButton && selecting_) {
+        selecting_ = false;
+        // A selection made by the mouse is told once, when it is made.
+        moveCaret(cursor_, true);
+    }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+std::optional<int> LineView::caretLineFor(int key) const {
+    if (lines_.empty()) return std::nullopt;
+    const int page = std::max(1, visibleLineCount() - 1);
+    // A caret scrolled out of view starts again from the first line in view, so the view does not jump.
+    const int top = verticalScrollBar()->value();
+    const bool inView = cursor_.line >= top && cursor_.line < top + visibleLineCount();
+    const int from = inView ? cursor_.line : std::min(top, lineCount() - 1);
+    const int step = inView ? 1 : 0;
+    switch (key) {
+        case Qt::Key_Home:
+            return 0;
+        case Qt::Key_End:
+            return lineCount() - 1;
+        case Qt::Key_Up:
+            return std::max(0, from - step);
+        case Qt::Key_Down:
+            return std::min(lineCount() - 1, from + step);
+        case Qt::Key_PageUp:
+            return std::max(0, from - page);
+        case Qt::Key_PageDown:
+            return std::min(lineCount() - 1, from + page);
+        default:
+            return std::nullopt;
+    }
 }
 
 void LineView::keyPressEvent(QKeyEvent* event) {
@@ -385,10 +541,10 @@ void LineView::keyPressEvent(QKeyEvent* event) {
         selectAll();
     } else if (event == QKeySequence::Copy) {
         copy();
-    } else if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
-        // A read-only view has no insertion point: Home and End go to the first and last lines.
-        QScrollBar* bar = verticalScrollBar();
-        bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+    } else if (const std::optional<int> line = caretLineFor(event->key())) {
+        // The caret goes by whole lines: Home and End to the first and last, a screen reader reads each.
+        moveCaret({*line, 0}, event->modifiers().testFlag(Qt::ShiftModifier));
+        if (event->key() == Qt::Key_End) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     } else {
         QAbstractScrollArea::keyPressEvent(event);
     }

@@ -5,10 +5,13 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -27,8 +30,9 @@ class LineView : public QAbstractScrollArea {
 public:
     explicit LineView(QWidget* parent = nullptr);
 
-    // Appends one line of runs, or one plain black line.
-    void appendLine(const std::vector<LineRun>& runs);
+    // Appends one line of runs, or one plain black line. `kind` says in a word what the colours of the line
+    // tell (a planned action's kind), for those who cannot see them; most lines have none.
+    void appendLine(const std::vector<LineRun>& runs, const QString& kind = {});
     void appendLine(const QString& text);
     // Replaces every line by plain lines.
     void setLines(const QStringList& lines);
@@ -38,6 +42,8 @@ public:
     QString lineText(int line) const;
     std::vector<LineRun> lineRuns(int line) const;
     QStringList lines() const;
+    int lineLength(int line) const;
+    QString lineKind(int line) const;
 
     // Shown greyed while the view holds no line at all.
     void setPlaceholderText(const QString& text);
@@ -57,6 +63,21 @@ public:
     bool hasSelection() const { return anchor_ != cursor_; }
     void selectAll();
     void copy() const;
+
+    // The text as one string, the lines joined by '\n', as assistive technology reads it: an offset in it,
+    // the line holding an offset, the caret (where the selection ends) and the selection as offsets.
+    int characterCount() const;
+    int textOffset(int line, int column) const;
+    int lineAtTextOffset(int offset) const;
+    int caretOffset() const;
+    std::pair<int, int> selectionOffsets() const;  // [first, last); equal when nothing is selected
+    // Moves the caret to an offset, keeping the selection's anchor when `extend`, and brings its line into
+    // view. Up, Down, Page Up, Page Down, Home and End move it too.
+    void setCaretOffset(int offset, bool extend = false);
+    void setSelectionOffsets(int first, int last);
+    // Where the character at `offset` is drawn, in the view's coordinates; the offset drawn at a point.
+    QRect characterRect(int offset) const;
+    int offsetAt(const QPoint& point) const;
 
 signals:
     void linesChanged();
@@ -95,7 +116,6 @@ private:
     };
 
     std::uint32_t styleOf(const QColor& colour, bool bold);
-    int lineLength(int line) const;
     // Offset in the line where a column opened by a run starts, and the display cell of that column.
     std::uint32_t columnStart(const StoredLine& stored, std::uint32_t column) const;
     int columnCell(std::uint32_t column) const;
@@ -116,6 +136,12 @@ private:
     std::pair<int, int> selectedColumns(int line) const;
     void drawLine(QPainter& painter, int line, int y, int firstCell, int lastCell);
     void drawSegment(QPainter& painter, int line, int from, int to, const Style& style, bool selected, int y);
+    Position positionOf(int offset) const;
+    std::optional<int> caretLineFor(int key) const;
+    void moveCaret(Position to, bool extend);
+    // Tells assistive technology of the lines appended since the last pass, and of a moved caret.
+    void announceAppended();
+    void announceCaret() const;
 
     QString text_;  // the characters of every line, one after another
     std::vector<StoredRun> runs_;
@@ -126,6 +152,8 @@ private:
     std::vector<std::uint32_t> columnStarts_;
     std::vector<int>
         columnWidths_;  // widest text of each column, column 0 first, over the lines with columns
+    std::vector<std::pair<int, QString>> kinds_;  // (line, kind) of the lines that have a kind, in order
+    int announced_ = 0;                           // lines assistive technology has been told of
     QString placeholder_;
     bool followLast_ = false;
     bool refreshPending_ = false;

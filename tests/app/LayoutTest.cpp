@@ -50,8 +50,9 @@ QString cutText(const QWidget* widget) {
     }
     if (const auto* push = qobject_cast<const QPushButton*>(widget)) {
         const int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push);
-        const bool fits = push->fontMetrics().horizontalAdvance(push->text()) + 2 * margin <= push->width() &&
-                          push->fontMetrics().height() + 4 <= push->height();
+        const bool fits =
+            push->fontMetrics().horizontalAdvance(shownCaption(push->text())) + 2 * margin <= push->width() &&
+            push->fontMetrics().height() + 4 <= push->height();
         return fits ? QString() : push->text();
     }
     if (const auto* button =

@@ -332,11 +332,16 @@ TEST_F(MainWindow, WithoutAStoreTheProfileListIsEmptyAndCannotLoadOrDelete) {
     EXPECT_FALSE(control(tf, "btDelProfil")->isEnabled());
 }
 
-TEST_F(MainWindow, EditsViewsAndPicturesCarryTheirNameForAssistiveTechnology) {
+// Assistive technology reads what a person sees, not the controls' internal names, which stay.
+TEST_F(MainWindow, EditsViewsAndIndicatorsAreReadByWhatTheyShowNotByTheirInternalNames) {
     TF& tf = window();
     for (const char* name : {"edDossier1", "edDossierGC", "EditFiltre2", "edLogBAD", "mmFic1", "reRep",
-                             "Memo2", "memoResOK", "imgR1", "imgRAB", "imgOK", "imgBack1", "img3D1"})
-        EXPECT_EQ(control(tf, name)->accessibleName(), name);
+                             "Memo2", "memoResOK", "imgR1", "imgRAB", "cbProfil"}) {
+        const QString read = control(tf, name)->accessibleName();
+        EXPECT_FALSE(read.isEmpty()) << name;
+        EXPECT_NE(read, name);
+        EXPECT_EQ(control(tf, name)->objectName(), name);
+    }
 }
 
 }  // namespace

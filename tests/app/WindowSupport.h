@@ -31,11 +31,19 @@ Widget* control(QObject& window, const QString& name) {
     return found;
 }
 
+// A caption as it is drawn: the mnemonic mark is shown as an underline, "&&" as one "&".
+inline QString shownCaption(QString caption) {
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    return caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
 // What the control shows as its text; the lines of a memo or view are joined with "\n".
 inline QString textOf(const QObject* object) {
     if (const auto* edit = qobject_cast<const QLineEdit*>(object)) return edit->text();
     if (const auto* label = qobject_cast<const QLabel*>(object)) return label->text();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(object)) return button->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(object))
+        return shownCaption(button->text());
     if (const auto* box = qobject_cast<const QGroupBox*>(object)) return box->title();
     if (const auto* combo = qobject_cast<const QComboBox*>(object)) return combo->currentText();
     if (const auto* view = qobject_cast<const LineView*>(object))

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -437,6 +438,26 @@ TEST(ScriptsRun, AScriptIsExecutableAndSaysWhatItDoes) {
     ASSERT_TRUE(exportScript2(plan.lists, file).ok);
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0750u);
+}
+
+// The script speaks the program's language to whoever reads it: no English left in its comments.
+TEST(ScriptsRun, TheCommentsOfAScriptAreInFrench) {
+    TempTree tree;
+    Plan plan;
+    plan.del(tree.path("x"));
+    const std::string file = tree.path("actions2.sh");
+    ASSERT_TRUE(exportScript2(plan.lists, file).ok);
+    std::istringstream text(readFile(file));
+    int comments = 0;
+    for (std::string line; std::getline(text, line);) {
+        const std::size_t mark = line.find("# ");
+        if (mark == std::string::npos || line.find("$#") != std::string::npos) continue;
+        ++comments;
+        const std::string comment = " " + line.substr(mark + 2) + " ";
+        for (const char* word : {" the ", " is ", " of ", " an ", " when ", " never ", " copy ", " target "})
+            EXPECT_EQ(comment.find(word), std::string::npos) << line;
+    }
+    EXPECT_GT(comments, 20);
 }
 
 }  // namespace

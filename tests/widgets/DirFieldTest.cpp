@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/FileSystem.h"
+#include "tests/support/Scoped.h"
 #include "tests/support/TempTree.h"
 #include "tests/widgets/QtPrinting.h"
 #include "widgets/Dialogs.h"
@@ -188,6 +189,8 @@ TEST_F(DirFieldTest, CancelledBrowseChangesNothing) {
 }
 
 TEST_F(DirFieldTest, ExploreOpensOnlyAnExistingDirectory) {
+    // Within a desktop environment the desktop alone decides what opens a directory.
+    fopa::test::ScopedEnv desktop{"XDG_CURRENT_DESKTOP", "test"};
     UrlCatcher catcher;
     tree.dir("r1");
     edit.setText(path("missing"));
@@ -209,6 +212,30 @@ TEST_F(DirFieldTest, ExploreWithNothingToOpenTheDirectorySaysSo) {
     edit.setText(path("missing"));
     explore.click();
     EXPECT_EQ(Dialogs::shown().size(), 1);  // a missing directory still opens nothing, silently
+}
+
+// Outside a desktop environment, the MIME defaults say whether any program opens a directory: when none
+// does, the opener would fail unseen, so the button says so at once; when one does, the desktop opens it.
+TEST_F(DirFieldTest, ExploreWithoutAFileManagerSaysSoInsteadOfNothing) {
+    const struct {
+        const char* defaults;  // what the MIME defaults name for a directory
+        bool told;
+    } cases[] = {{"", true}, {"pcmanfm.desktop", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.defaults);
+        Dialogs::beginScript();
+        TempTree bin;
+        bin.file("xdg-mime", std::string("#!/bin/sh\necho '") + c.defaults + "'\n");
+        fs::permissions(bin.path("xdg-mime"), fs::perms::owner_all);
+        fopa::test::ScopedEnv searchPath{"PATH", bin.root()};
+        fopa::test::ScopedEnv desktop{"XDG_CURRENT_DESKTOP", nullptr};
+        UrlCatcher catcher;
+        tree.dir("r1");
+        edit.setText(path("r1"));
+        explore.click();
+        EXPECT_EQ(Dialogs::shown().size(), c.told ? 1 : 0);
+        EXPECT_EQ(catcher.opened.size(), c.told ? 0 : 1);
+    }
 }
 
 TEST(ClickableImage, SpaceWithTheFocusClicksLikeAButton) {

@@ -165,6 +165,33 @@ TEST_F(LineViewSelection, CtrlASelectsAllAndCtrlCCopies) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), all);
 }
 
+// The caret goes by whole lines, Shift extends the selection, and the text as one string (what assistive
+// technology reads) finds each line at its offset.
+TEST_F(LineViewSelection, ArrowsMoveTheCaretByLinesAndShiftSelects) {
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int caretLine;
+        const char* selected;
+    } steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, 1, ""},
+        {Qt::Key_Down, Qt::ShiftModifier, 2, "ghijkl\n"},
+        {Qt::Key_Up, Qt::NoModifier, 1, ""},
+        {Qt::Key_End, Qt::NoModifier, 3, ""},
+        {Qt::Key_Home, Qt::ShiftModifier, 0, "abcdef\nghijkl\nmnopqr\n"},
+    };
+    view.setCaretOffset(0);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        key(step.key, step.modifiers);
+        EXPECT_EQ(view.lineAtTextOffset(view.caretOffset()), step.caretLine);
+        EXPECT_EQ(view.selectedText(), QString::fromUtf8(step.selected));
+    }
+    EXPECT_EQ(view.characterCount(), int(view.lines().join(QLatin1Char('\n')).size()));
+    for (int line = 0; line < view.lineCount(); ++line)
+        EXPECT_EQ(view.lineAtTextOffset(view.textOffset(line, 3)), line);
+}
+
 TEST_F(LineViewSelection, CopyWithoutSelectionLeavesTheClipboard) {
     QGuiApplication::clipboard()->setText("avant");
     view.copy();

@@ -6,16 +6,21 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTranslator>
+#include <QTreeView>
 #include <memory>
 
 #include "tests/widgets/QtPrinting.h"
+#include "widgets/Dialogs.h"
 
 namespace {
 
@@ -60,6 +65,27 @@ TEST_F(French, TheEditMenuAndTheFileDialogReadInFrench) {
     const auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
     ASSERT_NE(lookIn, nullptr);
     EXPECT_EQ(withoutMnemonic(lookIn->text()), "Voir dans :");
+}
+
+TEST_F(French, TheFileDialogNamesFoldersInFrenchAndShowsItsColumnTitlesWhole) {
+    ASSERT_NE(translator_, nullptr);
+    const QDir here = QDir::temp();
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(here.path())), "Dossier");
+
+    QFileDialog dialog(nullptr, QStringLiteral("Choisir"), here.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    Dialogs::fitColumnsToTitles(dialog);
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    QStringList titles;
+    for (int section = 0; section < details->header()->count(); ++section) {
+        const QString title = details->model()->headerData(section, Qt::Horizontal).toString();
+        titles.append(title);
+        EXPECT_GT(details->header()->sectionSize(section),
+                  details->header()->fontMetrics().horizontalAdvance(title))
+            << title.toStdString();
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("Dernière modification"))) << titles.join(", ").toStdString();
 }
 
 TEST_F(French, DatesReadInFrench) {
