@@ -1,0 +1,162 @@
+#include "core/Filter.h"
+
+#include <algorithm>
+
+namespace fopa {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// The components of a relative path pattern or of a relative path ("/a/b" and "a/b/" give a, b).
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find(platform::kSep, at);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > at) parts.emplace_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
+std::string joinedWith(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        if (!joined.empty()) joined += separator;
+        joined += text;
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> LeftOutList::counts() const {
+    std::vector<std::int64_t> counts(rules.size(), 0);
+    for (const LeftOut& entry : entries)
+        if (entry.rule < counts.size()) ++counts[entry.rule];
+    return counts;
+}
+
+// A one-part pattern looks at the name only, at any depth; a longer one at the whole relative path, one
+// component for each of its parts. The path is split only for the patterns that need it, and only then.
+bool Filter::Pattern::matches(std::string_view relPath, std::string_view name) const {
+    if (parts.size() == 1) return platform::wildcardMatch(parts.front(), name);
+    std::vector<std::string> path = components(relPath);
+    if (path.size() + 1 != parts.size()) return false;
+    path.emplace_back(name);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!platform::wildcardMatch(parts[i], path[i])) return false;
+    return true;
+}
+
+Filter::Filter(std::string_view text, Bounds bounds) : bounds_(std::move(bounds)) {
+    if (text.find(';') == std::string_view::npos) {
+        add(text);  // the one pattern a field has always held, blanks and all
+    } else {
+        std::size_t at = 0;
+        while (at <= text.size()) {
+            std::size_t end = text.find(';', at);
+            if (end == std::string_view::npos) end = text.size();
+            add(trimmed(text.substr(at, end - at)));
+            at = end + 1;
+        }
+    }
+    const bool anyPattern = !nameInclusions_.empty() || !nameExclusions_.empty() ||
+                            !folderInclusions_.empty() || !folderExclusions_.empty();
+    if (!anyPattern) {
+        takesNothing_ = true;
+        noInclusion_ = addRule(text.empty() ? "(filtre vide)" : "(filtre vide) " + std::string(text));
+    }
+    auto texts = [this](const std::vector<Pattern>& patterns) {
+        std::vector<std::string> named;
+        for (const Pattern& pattern : patterns)
+            named.push_back(rules_[pattern.rule]);
+        return joinedWith(named, ";");
+    };
+    if (!nameInclusions_.empty()) noInclusion_ = addRule("hors de " + texts(nameInclusions_));
+    if (!folderInclusions_.empty()) outsideFolders_ = addRule("hors de " + texts(folderInclusions_));
+    if (bounds_.minSize) minSize_ = addRule(bounds_.minSizeText);
+    if (bounds_.maxSize) maxSize_ = addRule(bounds_.maxSizeText);
+    if (bounds_.after) after_ = addRule(bounds_.afterText);
+    if (bounds_.before) before_ = addRule(bounds_.beforeText);
+}
+
+RuleIndex Filter::addRule(std::string text) {
+    rules_.push_back(std::move(text));
+    return static_cast<RuleIndex>(rules_.size() - 1);
+}
+
+void Filter::add(std::string_view piece) {
+    const bool exclusion = piece.starts_with('!');
+    const std::string_view body = exclusion ? piece.substr(1) : piece;
+    // A pattern of blanks, or made of separators alone, names nothing.
+    if (body.empty() || body.find_first_not_of(platform::kSep) == std::string_view::npos) return;
+    // Kept to the rule count a report index can hold.
+    if (rules_.size() + 8 >= kTaken) return;
+    const bool folder = body.ends_with(platform::kSep);
+    Pattern pattern{components(body), addRule(std::string(piece))};
+    if (folder)
+        (exclusion ? folderExclusions_ : folderInclusions_).push_back(std::move(pattern));
+    else
+        (exclusion ? nameExclusions_ : nameInclusions_).push_back(std::move(pattern));
+}
+
+RuleIndex Filter::folder(std::string_view relPath, std::string_view name) const {
+    for (const Pattern& pattern : folderExclusions_)
+        if (pattern.matches(relPath, name)) return pattern.rule;
+    return kTaken;
+}
+
+bool Filter::withinIncludedFolder(std::string_view relPath) const {
+    if (folderInclusions_.empty()) return true;
+    // Some directory on the way down from the root, the directory itself included, is one of them.
+    const std::vector<std::string> path = components(relPath);
+    std::string parent;
+    for (const std::string& part : path) {
+        for (const Pattern& pattern : folderInclusions_)
+            if (pattern.matches(parent, part)) return true;
+        parent += platform::kSep;
+        parent += part;
+    }
+    return false;
+}
+
+RuleIndex Filter::byName(std::string_view relPath, std::string_view name) const {
+    if (takesNothing_) return noInclusion_;
+    for (const Pattern& pattern : nameExclusions_)
+        if (pattern.matches(relPath, name)) return pattern.rule;
+    if (nameInclusions_.empty()) return kTaken;
+    for (const Pattern& pattern : nameInclusions_)
+        if (pattern.matches(relPath, name)) return kTaken;
+    return noInclusion_;
+}
+
+RuleIndex Filter::directory(std::string_view relPath, std::string_view name, bool withinIncluded) const {
+    if (const RuleIndex rule = byName(relPath, name); rule != kTaken) return rule;
+    if (withinIncluded) return kTaken;
+    // An included folder is listed itself, not only what it holds.
+    for (const Pattern& pattern : folderInclusions_)
+        if (pattern.matches(relPath, name)) return kTaken;
+    return outsideFolders_;
+}
+
+RuleIndex Filter::file(std::string_view relPath, std::string_view name, std::int64_t size,
+                       platform::Stamp stamp, bool withinIncluded) const {
+    if (const RuleIndex rule = byName(relPath, name); rule != kTaken) return rule;
+    if (!withinIncluded) return outsideFolders_;
+    if (bounds_.minSize && size < *bounds_.minSize) return minSize_;
+    if (bounds_.maxSize && size > *bounds_.maxSize) return maxSize_;
+    if (bounds_.after && stamp < *bounds_.after) return after_;
+    if (bounds_.before && stamp >= *bounds_.before) return before_;
+    return kTaken;
+}
+
+}  // namespace fopa
