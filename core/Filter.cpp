@@ -148,6 +148,28 @@ RuleIndex Filter::directory(std::string_view relPath, std::string_view name, boo
     return outsideFolders_;
 }
 
+// Every directory on the way down to `relPath`, itself included, is one the walk enters.
+bool Filter::walks(std::string_view relPath) const {
+    if (folderExclusions_.empty()) return true;
+    std::string parent;
+    for (const std::string& part : components(relPath)) {
+        if (folder(parent, part) != kTaken) return false;
+        parent += platform::kSep;
+        parent += part;
+    }
+    return true;
+}
+
+bool Filter::wouldTakeFile(std::string_view relPath, std::string_view name, std::int64_t size,
+                           platform::Stamp stamp) const {
+    return walks(relPath) && file(relPath, name, size, stamp, withinIncludedFolder(relPath)) == kTaken;
+}
+
+bool Filter::wouldTakeDirectory(std::string_view relPath, std::string_view name) const {
+    return walks(relPath) && folder(relPath, name) == kTaken &&
+           directory(relPath, name, withinIncludedFolder(relPath)) == kTaken;
+}
+
 RuleIndex Filter::file(std::string_view relPath, std::string_view name, std::int64_t size,
                        platform::Stamp stamp, bool withinIncluded) const {
     if (const RuleIndex rule = byName(relPath, name); rule != kTaken) return rule;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,10 +44,13 @@ struct LeftOut {
     RuleIndex rule = 0;
 };
 
+class Filter;
+
 // What a scan left out of one side: the rules, then the entries in the order of the walk.
 struct LeftOutList {
     std::vector<std::string> rules;  // as the reports name them
     std::vector<LeftOut> entries;
+    std::shared_ptr<const Filter> filter;  // the one the scan walked with; none after a listing import
 
     // How many entries each rule left out, at the rule's index.
     std::vector<std::int64_t> counts() const;
@@ -73,6 +77,12 @@ public:
     RuleIndex file(std::string_view relPath, std::string_view name, std::int64_t size, platform::Stamp stamp,
                    bool withinIncluded) const;
 
+    // Whether a scan with this filter would have taken an entry at that place, its folders included: what
+    // the other side of a comparison asks of an entry it alone holds.
+    bool wouldTakeFile(std::string_view relPath, std::string_view name, std::int64_t size,
+                       platform::Stamp stamp) const;
+    bool wouldTakeDirectory(std::string_view relPath, std::string_view name) const;
+
     // Every rule a report can name: the patterns as typed, the bounds, and the want of a matching inclusion.
     const std::vector<std::string>& rules() const { return rules_; }
     bool excludesFolders() const { return !folderExclusions_.empty(); }
@@ -85,6 +95,7 @@ private:
     };
     void add(std::string_view piece);
     RuleIndex byName(std::string_view relPath, std::string_view name) const;
+    bool walks(std::string_view relPath) const;
     RuleIndex addRule(std::string text);
 
     std::vector<Pattern> nameInclusions_, nameExclusions_, folderInclusions_, folderExclusions_;

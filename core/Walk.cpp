@@ -116,7 +116,10 @@ public:
         if (scansSide) platform::pinScannedRoot(mode_, directory, root.identity());
         directory_ = directory;
         relPath_ = relPath;
-        if (mode_ != kWalkRemoveEmpty) side().leftOut.rules = filter_.rules();
+        if (mode_ != kWalkRemoveEmpty) {
+            side().leftOut.rules = filter_.rules();
+            side().leftOut.filter = std::make_shared<const Filter>(filter_);
+        }
         Frame frame = visit(listing);
         if (workers > 1 && mode_ != kWalkRemoveEmpty && !frame.subDirs.empty())
             walkInParallel(std::move(root), frame, workers);

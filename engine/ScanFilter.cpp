@@ -211,7 +211,7 @@ std::string leftOutCountText(const LeftOutList& list) {
     return text;
 }
 
-LeftOutIndex::LeftOutIndex(const LeftOutList& list) {
+LeftOutIndex::LeftOutIndex(const LeftOutList& list) : filter_(list.filter) {
     for (const LeftOut& entry : list.entries) {
         std::string key = entry.path + platform::kSep + entry.name;
         if (entry.kind == LeftOut::Kind::Folder) folders_.insert(key);
@@ -219,8 +219,18 @@ LeftOutIndex::LeftOutIndex(const LeftOutList& list) {
     }
 }
 
-bool LeftOutIndex::covers(std::string_view path, std::string_view name) const {
-    if (empty()) return false;
+bool LeftOutIndex::covers(const fic& entry) const {
+    if (filter_ && !filter_->wouldTakeFile(entry.path, entry.name, entry.size, entry.stamp)) return true;
+    return met(entry.path, entry.name);
+}
+
+bool LeftOutIndex::covers(const rep& entry) const {
+    if (filter_ && !filter_->wouldTakeDirectory(entry.path, entry.name)) return true;
+    return met(entry.path, entry.name);
+}
+
+bool LeftOutIndex::met(std::string_view path, std::string_view name) const {
+    if (entries_.empty()) return false;
     std::string key(path);
     key += platform::kSep;
     key += name;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <variant>
@@ -38,18 +39,21 @@ std::string leftOutLine(const LeftOutList& list, const LeftOut& entry);
 // "Exclus : 12 (!*.tmp : 10, !build/ : 2)", or "Exclus : 0".
 std::string leftOutCountText(const LeftOutList& list);
 
-// What one side's scan left out, looked up by path: the entries themselves, and every entry below a folder
-// it did not walk.
+// What one side did not look at, for the entries the other side alone holds: those its scan met and left
+// out, everything below a folder it did not walk, and whatever its filter would not have taken there (so an
+// entry that side lacks counts as missing only when its filter would have listed it).
 class LeftOutIndex {
 public:
     explicit LeftOutIndex(const LeftOutList& list);
-    // True when the side left out the entry at `path` and `name`, or did not walk a folder holding it.
-    bool covers(std::string_view path, std::string_view name) const;
-    bool empty() const { return entries_.empty() && folders_.empty(); }
+    bool covers(const fic& entry) const;
+    bool covers(const rep& entry) const;
 
 private:
+    bool met(std::string_view path, std::string_view name) const;
+
     std::unordered_set<std::string> entries_;  // relative path, separator, name
     std::unordered_set<std::string> folders_;
+    std::shared_ptr<const Filter> filter_;
 };
 
 // The plan's one line about the entries found on one side only that the other side's filter left out:

@@ -1061,7 +1061,7 @@ std::int64_t planOnlyInR1(const Inventory& r1, const Inventory& r2, SettingsRead
     std::int64_t setAside = 0;
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
         if (inR2.first(*f1) == kEnd) {
-            if (unseen.covers(f1->path, f1->name))
+            if (unseen.covers(*f1))
                 ++setAside;
             else
                 planner.plan(onlyInR1(settings, *f1));
@@ -1080,7 +1080,7 @@ std::int64_t planOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsRead
     std::int64_t setAside = 0;
     for (const fic* f2 = r2.files; f2; f2 = f2->next) {
         if (inR1.first(*f2) == kEnd) {
-            if (unseen.covers(f2->path, f2->name))
+            if (unseen.covers(*f2))
                 ++setAside;
             else
                 planner.plan(onlyInR2(settings, *f2));

@@ -189,7 +189,7 @@ void runPass(const Pass& pass, const Inventory& walked, const Inventory& other, 
     const LeftOutIndex unseen(other.leftOut);
     for (const rep* entry = walked.dirs; entry != nullptr; entry = entry->next) {
         const rep* counterpart = index.find(*entry);
-        if (!counterpart && !pass.withCounterpart && unseen.covers(entry->path, entry->name))
+        if (!counterpart && !pass.withCounterpart && unseen.covers(*entry))
             ++ports.setAside;
         else if ((counterpart != nullptr) == pass.withCounterpart)
             planner.plan(decisionOf(pass, *entry, counterpart ? *counterpart : *entry, ports.settings));
