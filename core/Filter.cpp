@@ -60,6 +60,8 @@ bool Filter::Pattern::matches(std::string_view relPath, std::string_view name) c
 Filter::Filter(std::string_view text, Bounds bounds) : bounds_(std::move(bounds)) {
     if (text.find(';') == std::string_view::npos) {
         add(text);  // the one pattern a field has always held, blanks and all
+        namesDirectories_ = nameExclusions_.empty() && folderInclusions_.empty() && folderExclusions_.empty() &&
+                            text.find(platform::kSep) == std::string_view::npos;
     } else {
         std::size_t at = 0;
         while (at <= text.size()) {
@@ -140,7 +142,8 @@ RuleIndex Filter::byName(std::string_view relPath, std::string_view name) const 
 }
 
 RuleIndex Filter::directory(std::string_view relPath, std::string_view name, bool withinIncluded) const {
-    if (const RuleIndex rule = byName(relPath, name); rule != kTaken) return rule;
+    if (namesDirectories_ || takesNothing_)
+        if (const RuleIndex rule = byName(relPath, name); rule != kTaken) return rule;
     if (withinIncluded) return kTaken;
     // An included folder is listed itself, not only what it holds.
     for (const Pattern& pattern : folderInclusions_)

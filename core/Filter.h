@@ -5,6 +5,9 @@
 // excludes; one ending with '/' names folders; one with a '/' before its end is matched against the path
 // relative to the root, component by component. An entry is taken when it matches an inclusion (or there
 // is none) and no exclusion, whatever the order they were typed in. A folder left out is not walked at all.
+// The one plain pattern a field has always held is matched against the names of directories too (a
+// directory whose name it does not match is walked but not listed); in the other forms, the patterns
+// without '/' name files, and a directory is listed whenever it is walked within the folders included.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +108,7 @@ private:
     RuleIndex outsideFolders_ = kTaken;  // entries outside every included folder
     RuleIndex minSize_ = kTaken, maxSize_ = kTaken, after_ = kTaken, before_ = kTaken;
     bool takesNothing_ = false;
+    bool namesDirectories_ = false;  // the one plain pattern of old: directories are matched against it
 };
 
 }  // namespace fopa

@@ -156,6 +156,31 @@ TEST(FilterTest, TheSinglePatternsMeanWhatTheyMeant) {
     EXPECT_EQ(countOf(state.r1.dirs), 0);
 }
 
+Paths dirsListedBy(const std::string& root, const std::string& filter) {
+    ProgramState state;
+    NoPump pump;
+    WalkContext ctx{state, pump, platform::systemFileOps(), nullptr, {}};
+    walkTree(ctx, kWalkR1, root, Filter(filter), "", true, platform::kAttrAny);
+    Paths listed;
+    for (const rep* d = state.r1.dirs; d; d = d->next)
+        listed.insert(d->path + "/" + d->name);
+    return listed;
+}
+
+// The one plain pattern of old is matched against directory names too; in a list the name patterns name
+// files, and a directory is listed when it is walked inside the folders included.
+TEST(FilterTest, DirectoriesAreListedAsTheirFormSays) {
+    TempTree tree;
+    for (const char* file : {"a.txt", "src/build/o.txt", "photos/final/b.jpg", "docs.txt/c.txt"})
+        tree.file(file);
+    EXPECT_EQ(dirsListedBy(tree.root(), "*.txt"), (Paths{"/docs.txt"}));
+    EXPECT_EQ(dirsListedBy(tree.root(), "*.txt;"),
+              (Paths{"/src", "/src/build", "/photos", "/photos/final", "/docs.txt"}));
+    EXPECT_EQ(dirsListedBy(tree.root(), "*.*;!build/"), (Paths{"/src", "/photos", "/photos/final", "/docs.txt"}));
+    EXPECT_EQ(dirsListedBy(tree.root(), "photos/"), (Paths{"/photos", "/photos/final"}));
+    EXPECT_EQ(dirsListedBy(tree.root(), ""), (Paths{}));
+}
+
 std::vector<std::string> leftOutOf(const Inventory& side) {
     std::vector<std::string> lines;
     for (const LeftOut& entry : side.leftOut.entries)
