@@ -45,15 +45,78 @@ std::vector<std::int64_t> LeftOutList::counts() const {
     return counts;
 }
 
+namespace {
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `text` is in lower case already; letters of `name` ignore case, as the directory search's do.
+bool sameIgnoringCase(std::string_view name, std::string_view text) {
+    if (name.size() != text.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (asciiLower(name[i]) != text[i]) return false;
+    return true;
+}
+
+std::string lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = asciiLower(c);
+    return lower;
+}
+
+}  // namespace
+
+// The short cuts keep the search's rules: "*" and "*.*" take every name, and a pattern ending in ".*" or
+// "." (which also takes names without a dot) is left to the search's own match.
+Filter::Matcher::Matcher(std::string_view pattern) : text(pattern) {
+    if (pattern == "*" || pattern == "*.*") {
+        kind = Kind::Any;
+        return;
+    }
+    if (pattern.empty() || pattern.ends_with(".*") || pattern.ends_with('.')) return;
+    const std::string_view inner = pattern.substr(1, pattern.size() > 1 ? pattern.size() - 2 : 0);
+    const bool innerPlain = inner.find_first_of("*?") == std::string_view::npos;
+    if (pattern.find_first_of("*?") == std::string_view::npos) {
+        kind = Kind::Exact;
+        text = lowered(pattern);
+    } else if (pattern.size() > 1 && pattern.front() == '*' && innerPlain && pattern.back() != '?' &&
+               pattern.back() != '*') {
+        kind = Kind::Suffix;
+        text = lowered(pattern.substr(1));
+    } else if (pattern.size() > 1 && pattern.back() == '*' && innerPlain && pattern.front() != '?' &&
+               pattern.front() != '*') {
+        kind = Kind::Prefix;
+        text = lowered(pattern.substr(0, pattern.size() - 1));
+    }
+}
+
+bool Filter::Matcher::matches(std::string_view name) const {
+    switch (kind) {
+        case Kind::Any:
+            return true;
+        case Kind::Exact:
+            return sameIgnoringCase(name, text);
+        case Kind::Suffix:
+            return name.size() >= text.size() && sameIgnoringCase(name.substr(name.size() - text.size()), text);
+        case Kind::Prefix:
+            return name.size() >= text.size() && sameIgnoringCase(name.substr(0, text.size()), text);
+        case Kind::Wildcards:
+            break;
+    }
+    return platform::wildcardMatch(text, name);
+}
+
 // A one-part pattern looks at the name only, at any depth; a longer one at the whole relative path, one
 // component for each of its parts. The path is split only for the patterns that need it, and only then.
 bool Filter::Pattern::matches(std::string_view relPath, std::string_view name) const {
-    if (parts.size() == 1) return platform::wildcardMatch(parts.front(), name);
+    if (parts.size() == 1) return parts.front().matches(name);
     std::vector<std::string> path = components(relPath);
     if (path.size() + 1 != parts.size()) return false;
     path.emplace_back(name);
     for (std::size_t i = 0; i < parts.size(); ++i)
-        if (!platform::wildcardMatch(parts[i], path[i])) return false;
+        if (!parts[i].matches(path[i])) return false;
     return true;
 }
 
@@ -104,7 +167,10 @@ void Filter::add(std::string_view piece) {
     // Kept to the rule count a report index can hold.
     if (rules_.size() + 8 >= kTaken) return;
     const bool folder = body.ends_with(platform::kSep);
-    Pattern pattern{components(body), addRule(std::string(piece))};
+    Pattern pattern;
+    for (const std::string& part : components(body))
+        pattern.parts.emplace_back(part);
+    pattern.rule = addRule(std::string(piece));
     if (folder)
         (exclusion ? folderExclusions_ : folderInclusions_).push_back(std::move(pattern));
     else

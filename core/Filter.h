@@ -91,8 +91,17 @@ public:
     bool excludesFolders() const { return !folderExclusions_.empty(); }
 
 private:
+    // One name pattern, read once: most are "*.ext", "prefix*" or a plain name, which need no wildcard
+    // matching; the others go through the directory search's own match.
+    struct Matcher {
+        enum class Kind : std::uint8_t { Any, Exact, Prefix, Suffix, Wildcards };
+        Kind kind = Kind::Wildcards;
+        std::string text;  // the literal part, in lower case; the whole pattern for Wildcards
+        explicit Matcher(std::string_view pattern);
+        bool matches(std::string_view name) const;
+    };
     struct Pattern {
-        std::vector<std::string> parts;  // one name pattern, or the components of a relative path
+        std::vector<Matcher> parts;  // one name pattern, or the components of a relative path
         RuleIndex rule = 0;
         bool matches(std::string_view relPath, std::string_view name) const;
     };

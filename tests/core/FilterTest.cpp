@@ -144,6 +144,23 @@ TEST_P(Filters, TakeWhatAnIndependentSelectionTakes) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Filters, testing::Range<std::size_t>(0, std::size(kCases)));
 
+// A single pattern takes exactly the names the directory search's match takes, whatever short cut reads it.
+TEST(FilterTest, ASinglePatternTakesWhatTheSearchMatchTakes) {
+    const char* const patterns[] = {"*",      "*.*",  "*.txt", "*.TXT", "~*",   "A*",     "readme", "a?c",
+                                    "*a*",    "*.",   "a.*",   "?",     "*?",   "??*.md", "é*",     "*é",
+                                    "a.b.c",  "*.t",  "x*y",   "*xt",   ".*",   "..",     "*..",    "a*b*"};
+    const char* const names[] = {"a.txt", "A.TXT", "readme", "README", "abc",  "a",     "ab.md", "x.t",
+                                 "~lock", ".txt",  "é.txt",  "Aé",     "xy",   "x.y",   "a.b.c", "noext",
+                                 "a.",    "..",    "abb",    "txt",    "x.txt.bak"};
+    for (const char* pattern : patterns) {
+        const Filter filter(pattern);
+        for (const char* name : names)
+            EXPECT_EQ(filter.file("", name, 0, platform::kStampMin, true) == Filter::kTaken,
+                      platform::wildcardMatch(pattern, name))
+                << pattern << " / " << name;
+    }
+}
+
 // The single patterns a field has always held keep their meaning: every file for "*.*", and the directory
 // list holds only the directories whose own names match.
 TEST(FilterTest, TheSinglePatternsMeanWhatTheyMeant) {
