@@ -21,6 +21,7 @@
 #include "tests/engine/TabFicFakes.h"
 #include "tests/support/RecordingView.h"
 #include "tests/support/ScriptedQuestions.h"
+#include "tests/support/SessionPorts.h"
 
 namespace {
 
@@ -208,3 +209,35 @@ TEST(ScanFilter, BoundsMakeARoundTripThroughAProfile) {
 }
 
 }  // namespace
+
+namespace fopa::test {
+namespace {
+
+class FilteredSession : public SessionFixture {};
+
+// A scan reads the filter and the bounds of its side as they stand; a bound that is none names itself and
+// leaves the side unscanned, so that no search plans from it.
+TEST_F(FilteredSession, AScanTakesItsSidesFilterAndRefusesABoundThatIsNone) {
+    tree.file("r1/a.txt", "a");
+    tree.file("r1/big.txt", std::string(5000, 'b'));
+    tree.file("r1/node_modules/m.txt", "m");
+    tree.dir("r2");
+    controls.setText("EditFiltre1", "*.txt;!node_modules/");
+    controls.setText("edTailleMax1", "1k");
+    session.scan(Side::R1);
+    EXPECT_TRUE(questions.asked.empty());
+    EXPECT_EQ(countOf(session.state().r1.files), 1);
+    EXPECT_EQ(leftOutCountText(session.state().r1.leftOut),
+              "Exclus : 2 (!node_modules/ : 1, Taille max : 1k : 1)");
+
+    controls.setText("edTailleMax1", "beaucoup");
+    session.scan(Side::R1);
+    ASSERT_EQ(questions.asked.size(), 1u);
+    EXPECT_EQ(questions.asked[0].rfind("message: Borne non comprise (Taille max) : \"beaucoup\"", 0), 0u)
+        << questions.asked[0];
+    EXPECT_TRUE(session.sideScan(Side::R1).failed());
+    EXPECT_EQ(countOf(session.state().r1.files), 0);
+}
+
+}  // namespace
+}  // namespace fopa::test
