@@ -40,8 +40,8 @@ FilterPages::FilterPages(QTabWidget* pages) {
 void FilterPages::buildLeftOut(Side& side, int number) {
     const QString n = QString::number(number);
     const int left = number == 1 ? 6 : 342;
-    side.count = ui::label(leftOutPage_, "lbExclus" + n, ui::qs(fopa::leftOutCountText({})),
-                           {left, 6, 330, 16});
+    side.count =
+        ui::label(leftOutPage_, "lbExclus" + n, ui::qs(fopa::leftOutCountText({})), {left, 6, 330, 16});
     side.entries =
         ui::memo(leftOutPage_, "mmExclus" + n,
                  {QStringLiteral("Ce que le filtre de R%1 laisse de côté s'affichera ici !").arg(n)},

@@ -26,8 +26,8 @@ public:
 
 private:
     struct Side {
-        QLabel* count = nullptr;       // lbExclus1
-        LineView* entries = nullptr;   // mmExclus1
+        QLabel* count = nullptr;             // lbExclus1
+        LineView* entries = nullptr;         // mmExclus1
         std::array<QLineEdit*, 4> bounds{};  // edTailleMin1, edTailleMax1, edApres1, edAvant1
     };
     void buildLeftOut(Side& side, int number);

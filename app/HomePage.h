@@ -115,7 +115,7 @@ private:
     QTabWidget* PageControl1_ = nullptr;
     QWidget* TS11_ = nullptr;
     std::optional<FilterPages> filterPages_;  // "Exclus" and "Bornes", built after the listing pages
-    QLabel* lbScanProgress_ = nullptr;  // what the scan under way has found, below the profiles
+    QLabel* lbScanProgress_ = nullptr;        // what the scan under way has found, below the profiles
     std::array<WorkingSide, 2> sides_;
     QGroupBox* GB3_ = nullptr;
     QLabel* imgBack3_ = nullptr;

@@ -99,7 +99,8 @@ bool Filter::Matcher::matches(std::string_view name) const {
         case Kind::Exact:
             return sameIgnoringCase(name, text);
         case Kind::Suffix:
-            return name.size() >= text.size() && sameIgnoringCase(name.substr(name.size() - text.size()), text);
+            return name.size() >= text.size() &&
+                   sameIgnoringCase(name.substr(name.size() - text.size()), text);
         case Kind::Prefix:
             return name.size() >= text.size() && sameIgnoringCase(name.substr(0, text.size()), text);
         case Kind::Wildcards:
@@ -123,8 +124,8 @@ bool Filter::Pattern::matches(std::string_view relPath, std::string_view name) c
 Filter::Filter(std::string_view text, Bounds bounds) : bounds_(std::move(bounds)) {
     if (text.find(';') == std::string_view::npos) {
         add(text);  // the one pattern a field has always held, blanks and all
-        namesDirectories_ = nameExclusions_.empty() && folderInclusions_.empty() && folderExclusions_.empty() &&
-                            text.find(platform::kSep) == std::string_view::npos;
+        namesDirectories_ = nameExclusions_.empty() && folderInclusions_.empty() &&
+                            folderExclusions_.empty() && text.find(platform::kSep) == std::string_view::npos;
     } else {
         std::size_t at = 0;
         while (at <= text.size()) {

@@ -23,9 +23,9 @@ namespace fopa {
 
 // Optional limits on the files a scan takes; a bound not given takes everything.
 struct Bounds {
-    std::optional<std::int64_t> minSize;   // smaller files are left out
-    std::optional<std::int64_t> maxSize;   // larger files are left out
-    std::optional<platform::Stamp> after;  // files last written before it are left out
+    std::optional<std::int64_t> minSize;    // smaller files are left out
+    std::optional<std::int64_t> maxSize;    // larger files are left out
+    std::optional<platform::Stamp> after;   // files last written before it are left out
     std::optional<platform::Stamp> before;  // files last written at or after it are left out
     // The texts the reports name each bound by ("Taille min : 10k"), in the order of the fields above.
     std::string minSizeText, maxSizeText, afterText, beforeText;
@@ -113,7 +113,7 @@ private:
     std::vector<Pattern> nameInclusions_, nameExclusions_, folderInclusions_, folderExclusions_;
     std::vector<std::string> rules_;
     Bounds bounds_;
-    RuleIndex noInclusion_ = kTaken;  // entries no inclusion took
+    RuleIndex noInclusion_ = kTaken;     // entries no inclusion took
     RuleIndex outsideFolders_ = kTaken;  // entries outside every included folder
     RuleIndex minSize_ = kTaken, maxSize_ = kTaken, after_ = kTaken, before_ = kTaken;
     bool takesNothing_ = false;

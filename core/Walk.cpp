@@ -242,9 +242,10 @@ private:
             }
             if (includeSubDirs_ && isDescended(entry)) frame.subDirs.push_back(entry.name);
             if (!isReported(entry, mask_)) continue;
-            const RuleIndex rule = isDirectory(entry) ? filter_.directory(relPath_, entry.name, withinIncluded)
-                                                      : filter_.file(relPath_, entry.name, entry.size,
-                                                                     entry.stamp, withinIncluded);
+            const RuleIndex rule =
+                isDirectory(entry)
+                    ? filter_.directory(relPath_, entry.name, withinIncluded)
+                    : filter_.file(relPath_, entry.name, entry.size, entry.stamp, withinIncluded);
             if (rule != Filter::kTaken) {
                 leaveOut(entry, isDirectory(entry) ? LeftOut::Kind::Directory : LeftOut::Kind::File, rule);
                 continue;

@@ -1,8 +1,8 @@
 #include "engine/ScanFilter.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -46,9 +46,20 @@ struct Unit {
     double bytes;
 };
 constexpr Unit kUnits[] = {
-    {"", 1.0},  {"o", 1.0},      {"b", 1.0},      {"k", 1024.0},   {"ko", 1024.0},
-    {"kb", 1024.0}, {"m", 1048576.0}, {"mo", 1048576.0}, {"mb", 1048576.0}, {"g", 1073741824.0},
-    {"go", 1073741824.0}, {"gb", 1073741824.0}, {"t", 1099511627776.0}, {"to", 1099511627776.0},
+    {"", 1.0},
+    {"o", 1.0},
+    {"b", 1.0},
+    {"k", 1024.0},
+    {"ko", 1024.0},
+    {"kb", 1024.0},
+    {"m", 1048576.0},
+    {"mo", 1048576.0},
+    {"mb", 1048576.0},
+    {"g", 1073741824.0},
+    {"go", 1073741824.0},
+    {"gb", 1073741824.0},
+    {"t", 1099511627776.0},
+    {"to", 1099511627776.0},
     {"tb", 1099511627776.0},
 };
 
@@ -164,8 +175,9 @@ std::variant<Bounds, std::string> readBounds(const BoundTexts& texts, std::time_
         std::optional<std::int64_t>& bound;
         std::string& named;
     };
-    for (const SizeField& field : {SizeField{"Taille min", texts.minSize, bounds.minSize, bounds.minSizeText},
-                                   SizeField{"Taille max", texts.maxSize, bounds.maxSize, bounds.maxSizeText}}) {
+    for (const SizeField& field :
+         {SizeField{"Taille min", texts.minSize, bounds.minSize, bounds.minSizeText},
+          SizeField{"Taille max", texts.maxSize, bounds.maxSize, bounds.maxSizeText}}) {
         if (trimmed(field.text).empty()) continue;
         field.bound = sizeOf(field.text);
         if (!field.bound) return badBound(field.label, field.text, kSizeForms);

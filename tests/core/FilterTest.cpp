@@ -27,13 +27,32 @@ using Paths = std::set<std::string>;  // "/sub/name", as a listing line reads
 // Names with and without a dot, in upper and lower case, with blanks; the folders a user leaves out (at two
 // depths) beside folders of the same name at another place.
 const char* const kFiles[] = {
-    "a.txt",           "B.TXT",          "readme",           "Makefile",
-    "notes.md",        "~lock.docx",     "x.tmp",            "sp ace.txt",
-    "1.txt",           "src/main.cpp",   "src/main.o",       "src/util.h",
-    "src/build/out.o", "src/build/b.txt", "node_modules/index.js", "node_modules/pkg/index.js",
-    "photos/a.jpg",    "photos/brouillons/b.jpg", "photos/brouillons/c.txt",
-    "photos/final/d.JPG", "photos/final/brouillons/e.jpg", "docs/manual.pdf", "docs/Makefile",
-    "deep/a/b/c/build/z.txt", "deep/a/b/c/keep.TMP", "Build/top.txt",
+    "a.txt",
+    "B.TXT",
+    "readme",
+    "Makefile",
+    "notes.md",
+    "~lock.docx",
+    "x.tmp",
+    "sp ace.txt",
+    "1.txt",
+    "src/main.cpp",
+    "src/main.o",
+    "src/util.h",
+    "src/build/out.o",
+    "src/build/b.txt",
+    "node_modules/index.js",
+    "node_modules/pkg/index.js",
+    "photos/a.jpg",
+    "photos/brouillons/b.jpg",
+    "photos/brouillons/c.txt",
+    "photos/final/d.JPG",
+    "photos/final/brouillons/e.jpg",
+    "docs/manual.pdf",
+    "docs/Makefile",
+    "deep/a/b/c/build/z.txt",
+    "deep/a/b/c/keep.TMP",
+    "Build/top.txt",
 };
 
 struct Tree {
@@ -108,8 +127,7 @@ const Case kCases[] = {
     {"blanks around ';'", " *.txt ; !b* ", "-type f -iname '*.txt' ! -iname 'b*'"},
     {"an empty pattern", "*.md;;", "-type f -iname '*.md'"},
     {"a lone '!'", "*.md;!", "-type f -iname '*.md'"},
-    {"folders at any depth",
-     "!node_modules/;!build/",
+    {"folders at any depth", "!node_modules/;!build/",
      "-type d \\( -iname node_modules -o -iname build \\) -prune -o -type f -print"},
     {"a folder by its relative path", "!photos/brouillons/",
      "-ipath './photos/brouillons' -prune -o -type f -print"},
@@ -146,12 +164,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Filters, testing::Range<std::size_t>(0, std::siz
 
 // A single pattern takes exactly the names the directory search's match takes, whatever short cut reads it.
 TEST(FilterTest, ASinglePatternTakesWhatTheSearchMatchTakes) {
-    const char* const patterns[] = {"*",      "*.*",  "*.txt", "*.TXT", "~*",   "A*",     "readme", "a?c",
-                                    "*a*",    "*.",   "a.*",   "?",     "*?",   "??*.md", "é*",     "*é",
-                                    "a.b.c",  "*.t",  "x*y",   "*xt",   ".*",   "..",     "*..",    "a*b*"};
-    const char* const names[] = {"a.txt", "A.TXT", "readme", "README", "abc",  "a",     "ab.md", "x.t",
-                                 "~lock", ".txt",  "é.txt",  "Aé",     "xy",   "x.y",   "a.b.c", "noext",
-                                 "a.",    "..",    "abb",    "txt",    "x.txt.bak"};
+    const char* const patterns[] = {"*",     "*.*", "*.txt", "*.TXT", "~*", "A*",     "readme", "a?c",
+                                    "*a*",   "*.",  "a.*",   "?",     "*?", "??*.md", "é*",     "*é",
+                                    "a.b.c", "*.t", "x*y",   "*xt",   ".*", "..",     "*..",    "a*b*"};
+    const char* const names[] = {"a.txt", "A.TXT", "readme", "README", "abc", "a",   "ab.md",
+                                 "x.t",   "~lock", ".txt",   "é.txt",  "Aé",  "xy",  "x.y",
+                                 "a.b.c", "noext", "a.",     "..",     "abb", "txt", "x.txt.bak"};
     for (const char* pattern : patterns) {
         const Filter filter(pattern);
         for (const char* name : names)
@@ -193,7 +211,8 @@ TEST(FilterTest, DirectoriesAreListedAsTheirFormSays) {
     EXPECT_EQ(dirsListedBy(tree.root(), "*.txt"), (Paths{"/docs.txt"}));
     EXPECT_EQ(dirsListedBy(tree.root(), "*.txt;"),
               (Paths{"/src", "/src/build", "/photos", "/photos/final", "/docs.txt"}));
-    EXPECT_EQ(dirsListedBy(tree.root(), "*.*;!build/"), (Paths{"/src", "/photos", "/photos/final", "/docs.txt"}));
+    EXPECT_EQ(dirsListedBy(tree.root(), "*.*;!build/"),
+              (Paths{"/src", "/photos", "/photos/final", "/docs.txt"}));
     EXPECT_EQ(dirsListedBy(tree.root(), "photos/"), (Paths{"/photos", "/photos/final"}));
     EXPECT_EQ(dirsListedBy(tree.root(), ""), (Paths{}));
 }
@@ -221,8 +240,8 @@ TEST(FilterTest, WhatIsLeftOutNamesItsRule) {
              platform::kAttrAny);
     std::vector<std::string> lines = leftOutOf(state.r1);
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"/a.doc <= hors de *.txt;*.tmp", "/node_modules/ <= !node_modules/",
-                                               "/x.tmp <= !*.tmp"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"/a.doc <= hors de *.txt;*.tmp",
+                                               "/node_modules/ <= !node_modules/", "/x.tmp <= !*.tmp"}));
     const std::vector<std::int64_t> counts = state.r1.leftOut.counts();
     ASSERT_EQ(counts.size(), state.r1.leftOut.rules.size());
     EXPECT_EQ(counts[2], 1);  // "!*.tmp"
@@ -291,8 +310,8 @@ TEST(FilterTest, BoundsLeaveOutFilesOutsideThem) {
     EXPECT_EQ(countOf(state.r1.dirs), 1);
     std::vector<std::string> lines = leftOutOf(state.r1);
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"/huge <= max", "/new <= before", "/old <= after",
-                                               "/tiny <= min"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"/huge <= max", "/new <= before", "/old <= after", "/tiny <= min"}));
 }
 
 }  // namespace

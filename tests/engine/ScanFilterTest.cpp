@@ -38,9 +38,20 @@ struct SizeCase {
 
 TEST(ScanFilter, SizesReadWithTheirUnits) {
     const SizeCase cases[] = {
-        {"500", 500},        {" 10k ", 10240},  {"10 Ko", 10240}, {"2M", 2097152},     {"2 mo", 2097152},
-        {"1,5 Go", 1610612736}, {"1.5G", 1610612736}, {"0", 0},     {"3 o", 3},          {"", std::nullopt},
-        {"k", std::nullopt}, {"-1", std::nullopt}, {"1..5k", std::nullopt}, {"12 pouces", std::nullopt},
+        {"500", 500},
+        {" 10k ", 10240},
+        {"10 Ko", 10240},
+        {"2M", 2097152},
+        {"2 mo", 2097152},
+        {"1,5 Go", 1610612736},
+        {"1.5G", 1610612736},
+        {"0", 0},
+        {"3 o", 3},
+        {"", std::nullopt},
+        {"k", std::nullopt},
+        {"-1", std::nullopt},
+        {"1..5k", std::nullopt},
+        {"12 pouces", std::nullopt},
         {"1e9", std::nullopt},
     };
     for (const SizeCase& c : cases)
@@ -104,8 +115,8 @@ struct FilteredMirror {
         const std::time_t when = localTime(2024, 6, 1, 12);
         for (const char* file : {"a.txt", "keep.doc", "cache/c.txt", "sub/s.txt"})
             tree.file(std::string("r1/") + file, file, when);
-        for (const char* file : {"a.txt", "keep.doc", "other.doc", "cache/c.txt", "cache/more.txt", "gone.txt",
-                                 "olddir/x.txt"})
+        for (const char* file :
+             {"a.txt", "keep.doc", "other.doc", "cache/c.txt", "cache/more.txt", "gone.txt", "olddir/x.txt"})
             tree.file(std::string("r2/") + file, file, when);
     }
     void plan() {
@@ -142,9 +153,9 @@ TEST(ScanFilter, AMirrorDeletesNothingItsSourceDidNotLookAt) {
     EXPECT_TRUE(runAll(m.state.actions, platform::systemFileOps(), report, m.pump));
     EXPECT_TRUE(report.bad.empty()) << report.bad.front();
     const fopa::test::Tree expected = {
-        {"a.txt", "a.txt"},           {"keep.doc", "keep.doc"}, {"other.doc", "other.doc"},
-        {"cache", "<dir>"},           {"cache/c.txt", "cache/c.txt"}, {"cache/more.txt", "cache/more.txt"},
-        {"sub", "<dir>"},             {"sub/s.txt", "sub/s.txt"},
+        {"a.txt", "a.txt"}, {"keep.doc", "keep.doc"},       {"other.doc", "other.doc"},
+        {"cache", "<dir>"}, {"cache/c.txt", "cache/c.txt"}, {"cache/more.txt", "cache/more.txt"},
+        {"sub", "<dir>"},   {"sub/s.txt", "sub/s.txt"},
     };
     EXPECT_EQ(treeOf(m.r2, kContentsOnly), expected);
 }
@@ -157,8 +168,9 @@ TEST(ScanFilter, TheSameFilterOnBothSidesSetsNothingAside) {
     walkTree(ctx, kWalkR1, m.r1, "*.txt", "", true, platform::kAttrAny);
     walkTree(ctx, kWalkR2, m.r2, "*.txt", "", true, platform::kAttrAny);
     runFileSearch(m.state.r1, m.state.r2, m.choices, m.view, m.progress, m.pump, m.state.actions);
-    EXPECT_EQ(sourcesOf(m.state.actions.actList2, ACT_DEL),
-              (std::vector<std::string>{m.r2 + "/cache/more.txt", m.r2 + "/gone.txt", m.r2 + "/olddir/x.txt"}));
+    EXPECT_EQ(
+        sourcesOf(m.state.actions.actList2, ACT_DEL),
+        (std::vector<std::string>{m.r2 + "/cache/more.txt", m.r2 + "/gone.txt", m.r2 + "/olddir/x.txt"}));
     for (const auto& line : m.view.lines)
         EXPECT_EQ(line.piece1.find("laissée"), std::string::npos) << line.piece1;
 }
