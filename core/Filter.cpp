@@ -27,15 +27,6 @@ std::vector<std::string> components(std::string_view path) {
     return parts;
 }
 
-std::string joinedWith(const std::vector<std::string>& texts, std::string_view separator) {
-    std::string joined;
-    for (const std::string& text : texts) {
-        if (!joined.empty()) joined += separator;
-        joined += text;
-    }
-    return joined;
-}
-
 }  // namespace
 
 std::vector<std::int64_t> LeftOutList::counts() const {
@@ -141,11 +132,12 @@ Filter::Filter(std::string_view text, Bounds bounds) : bounds_(std::move(bounds)
         takesNothing_ = true;
         noInclusion_ = addRule(text.empty() ? "(filtre vide)" : "(filtre vide) " + std::string(text));
     }
+    // "*.zip;*.rar": the inclusions an entry missed, as typed.
     auto texts = [this](const std::vector<Pattern>& patterns) {
-        std::vector<std::string> named;
+        std::string joined;
         for (const Pattern& pattern : patterns)
-            named.push_back(rules_[pattern.rule]);
-        return joinedWith(named, ";");
+            joined += (joined.empty() ? "" : ";") + rules_[pattern.rule];
+        return joined;
     };
     if (!nameInclusions_.empty()) noInclusion_ = addRule("hors de " + texts(nameInclusions_));
     if (!folderInclusions_.empty()) outsideFolders_ = addRule("hors de " + texts(folderInclusions_));

@@ -42,7 +42,8 @@ bool isDirectory(const platform::DirEntry& entry) {
     return entry.attr & platform::kAttrDirectory;
 }
 
-// The descent looks at every sub-directory the filter does not leave out as a folder.
+// The descent looks at every sub-directory whatever the name patterns; the folders a filter leaves out are
+// passed over before this is asked.
 bool isDescended(const platform::DirEntry& entry) {
     return isDirectory(entry) && platform::searchMatches(entry, "*.*", platform::kAttrDirectory);
 }
