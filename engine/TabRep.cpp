@@ -186,7 +186,8 @@ void runPass(const Pass& pass, const Inventory& walked, const Inventory& other, 
     Planner planner(pass.rules, ports.settings, ports.view, ports.lists);
     if (planner.idle()) return;
     const DirIndex index(other.dirs);
-    const LeftOutIndex unseen(other.leftOut);
+    // Pass A needs no look at what the other side left out: it takes only directories found on both.
+    const LeftOutIndex unseen(pass.withCounterpart ? LeftOutList{} : other.leftOut);
     for (const rep* entry = walked.dirs; entry != nullptr; entry = entry->next) {
         const rep* counterpart = index.find(*entry);
         if (!counterpart && !pass.withCounterpart && unseen.covers(*entry))
