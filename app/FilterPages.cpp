@@ -44,8 +44,7 @@ void FilterPages::buildLeftOut(Side& side, int number) {
         ui::label(leftOutPage_, "lbExclus" + n, ui::qs(fopa::leftOutCountText({})), {left, 6, 330, 16});
     side.entries =
         ui::memo(leftOutPage_, "mmExclus" + n,
-                 {QStringLiteral("Ce que le filtre de R%1 laisse de côté s'affichera ici !").arg(n)},
-                 {left, 24, 330, 334});
+                 {QStringLiteral("Les exclus de R%1 s'afficheront ici !").arg(n)}, {left, 24, 330, 334});
 }
 
 void FilterPages::buildBounds(QWidget* page, Side& side, int number) {

@@ -77,7 +77,7 @@ void HomePage::buildWorkingSide(WorkingSide& side, int number, const QRect& geom
     side.importListing = ui::button(side.box, "btImportR" + n, QStringLiteral("Importer"), {228, 66, 78, 24});
     ui::label(side.box, "LblFiltre" + n, QStringLiteral("Filtre :"), {10, 100, 40, 16});
     side.filter =
-        ui::edit(side.box, "EditFiltre" + n, ui::initialText(ui::str("EditFiltre" + n)), {52, 97, 100, 22});
+        ui::edit(side.box, "EditFiltre" + n, ui::initialText(ui::str("EditFiltre" + n)), {52, 97, 270, 22});
     side.subDirs = ui::checkBox(side.box, "CBSousDossier" + n, QStringLiteral("Inclure Sous Dossiers"),
                                 ui::initiallyChecked(ui::str("CBSousDossier" + n)), {10, 124, 160, 20});
     side.showListing = ui::checkBox(side.box, "cbListingR" + n, QStringLiteral("Afficher Listing"),

@@ -100,10 +100,11 @@ bool Filter::Matcher::matches(std::string_view name) const {
     return platform::wildcardMatch(text, name);
 }
 
-// A one-part pattern looks at the name only, at any depth; a longer one at the whole relative path, one
-// component for each of its parts. The path is split only for the patterns that need it, and only then.
+// A pattern without a separator before its end looks at the name only, at any depth; the others at the whole
+// relative path, one component for each of their parts. The path is split only for the patterns that need it,
+// and only then.
 bool Filter::Pattern::matches(std::string_view relPath, std::string_view name) const {
-    if (parts.size() == 1) return parts.front().matches(name);
+    if (!anchored) return parts.front().matches(name);
     std::vector<std::string> path = components(relPath);
     if (path.size() + 1 != parts.size()) return false;
     path.emplace_back(name);
@@ -163,6 +164,9 @@ void Filter::add(std::string_view piece) {
     Pattern pattern;
     for (const std::string& part : components(body))
         pattern.parts.emplace_back(part);
+    // A separator anywhere but at the end makes it a path from the root, however many components it has.
+    pattern.anchored =
+        body.substr(0, folder ? body.size() - 1 : body.size()).find(platform::kSep) != std::string_view::npos;
     pattern.rule = addRule(std::string(piece));
     if (folder)
         (exclusion ? folderExclusions_ : folderInclusions_).push_back(std::move(pattern));

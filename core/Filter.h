@@ -102,6 +102,7 @@ private:
     };
     struct Pattern {
         std::vector<Matcher> parts;  // one name pattern, or the components of a relative path
+        bool anchored = false;       // a relative path, matched from the root: "/a.txt" is the root's only
         RuleIndex rule = 0;
         bool matches(std::string_view relPath, std::string_view name) const;
     };

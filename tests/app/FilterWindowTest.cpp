@@ -47,7 +47,7 @@ TEST_F(FilterWindow, TheLeftOutPageNamesEachEntryWithItsRule) {
     lines.sort();
     EXPECT_EQ(lines, (QStringList{"/big.txt  <= Taille max : 2k", "/node_modules/  <= !node_modules/",
                                   "/x.tmp  <= !*.tmp"}));
-    EXPECT_EQ(text("mmExclus1"), "Ce que le filtre de R1 laisse de côté s'affichera ici !");  // not scanned
+    EXPECT_EQ(text("mmExclus1"), "Les exclus de R1 s'afficheront ici !");  // not scanned
     for (const Dialogs::Shown& shown : Dialogs::shown())
         EXPECT_NE(shown.kind, "message") << shown.text.toStdString();
 }

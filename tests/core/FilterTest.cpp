@@ -133,6 +133,8 @@ const Case kCases[] = {
      "-ipath './photos/brouillons' -prune -o -type f -print"},
     {"a folder by its relative path, leading separator", "*.*;!/photos/brouillons/",
      "-ipath './photos/brouillons' -prune -o -type f -print"},
+    {"a file of the root by its relative path", "/a.txt", "-type f -ipath './a.txt'"},
+    {"a folder of the root by its relative path", "!/Build/", "-ipath './build' -prune -o -type f -print"},
     {"files inside a folder", "photos/", "-type f -ipath '*/photos/*'"},
     {"files by relative path", "src/*.*", "-type f -ipath './src/*' ! -ipath './src/*/*'"},
     {"everything mixed", "*.*;!*.TMP;!node_modules/;!photos/brouillons/;!~*",
