@@ -37,6 +37,7 @@ HomePage::HomePage(QWidget& window, QWidget* page) : window_(window) {
     buildWorkingSide(sides_[1], 2, {342, 4, 333, 152});
     buildListingPage(sides_[0], 1);
     buildListingPage(sides_[1], 2);
+    filterPages_.emplace(PageControl1_);
     buildProfileBox();
     buildPowerUp();
     // Empty but while a scan runs.
@@ -76,7 +77,7 @@ void HomePage::buildWorkingSide(WorkingSide& side, int number, const QRect& geom
     side.importListing = ui::button(side.box, "btImportR" + n, QStringLiteral("Importer"), {228, 66, 78, 24});
     ui::label(side.box, "LblFiltre" + n, QStringLiteral("Filtre :"), {10, 100, 40, 16});
     side.filter =
-        ui::edit(side.box, "EditFiltre" + n, ui::initialText(ui::str("EditFiltre" + n)), {52, 97, 100, 22});
+        ui::edit(side.box, "EditFiltre" + n, ui::initialText(ui::str("EditFiltre" + n)), {52, 97, 270, 22});
     side.subDirs = ui::checkBox(side.box, "CBSousDossier" + n, QStringLiteral("Inclure Sous Dossiers"),
                                 ui::initiallyChecked(ui::str("CBSousDossier" + n)), {10, 124, 160, 20});
     side.showListing = ui::checkBox(side.box, "cbListingR" + n, QStringLiteral("Afficher Listing"),
@@ -218,6 +219,7 @@ void HomePage::refresh(Side side) {
 
 void HomePage::scanStarted(Side side) {
     clearListing(sideOf(side));
+    filterPages_->scanStarted(side);
 }
 
 namespace {
@@ -247,6 +249,7 @@ void HomePage::scanEnded(Side side, const fopa::SideScan& scan, const fopa::Inve
     controls.lastScanned->setText(ui::qs(fopa::lastScannedText(side, scan.directory)));
     showCounts(controls, inventory);
     if (controls.showListing->isChecked()) showListing(controls, inventory);
+    filterPages_->scanEnded(side, inventory.leftOut, controls.showListing->isChecked(), links_->pump);
     links_->busy.setEnabled(controls.exportListing, true);
 }
 

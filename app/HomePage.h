@@ -6,9 +6,11 @@
 #include <QObject>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/Controls.h"
+#include "app/FilterPages.h"
 #include "app/PageLinks.h"
 #include "engine/TabMain.h"
 
@@ -112,7 +114,8 @@ private:
 
     QTabWidget* PageControl1_ = nullptr;
     QWidget* TS11_ = nullptr;
-    QLabel* lbScanProgress_ = nullptr;  // what the scan under way has found, below the profiles
+    std::optional<FilterPages> filterPages_;  // "Exclus" and "Bornes", built after the listing pages
+    QLabel* lbScanProgress_ = nullptr;        // what the scan under way has found, below the profiles
     std::array<WorkingSide, 2> sides_;
     QGroupBox* GB3_ = nullptr;
     QLabel* imgBack3_ = nullptr;

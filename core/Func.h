@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/EntryList.h"
+#include "core/Filter.h"
 #include "core/Ports.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
@@ -76,6 +77,7 @@ using RepList = EntryList<rep>;
 struct Inventory {
     FicList files;
     RepList dirs;
+    LeftOutList leftOut;  // what the scan met and did not take; empty after a listing import
 };
 
 // Each adds an entry at the tail of the side's list and returns it.
@@ -207,6 +209,10 @@ struct WalkContext {
 // the walk takes them, holding a bounded number of them open; the Pump and the ScanProgress are only called
 // from the calling thread. Every directory is opened and read through the FileOps of the context.
 void walkTree(WalkContext& ctx, int mode, std::string directory, const std::string& filter,
+              const std::string& relPath, bool includeSubDirs, std::uint32_t mask);
+// The same with the filter already read (patterns and bounds). Modes 1 and 2 also keep in the side's
+// LeftOutList what the filter left out; a folder it leaves out is neither opened nor listed.
+void walkTree(WalkContext& ctx, int mode, std::string directory, const Filter& filter,
               const std::string& relPath, bool includeSubDirs, std::uint32_t mask);
 
 }  // namespace fopa

@@ -42,9 +42,15 @@ bool isDirectory(const platform::DirEntry& entry) {
     return entry.attr & platform::kAttrDirectory;
 }
 
-// The descent looks at every sub-directory, whatever the filter.
+// The descent looks at every sub-directory whatever the name patterns; the folders a filter leaves out are
+// passed over before this is asked.
 bool isDescended(const platform::DirEntry& entry) {
     return isDirectory(entry) && platform::searchMatches(entry, "*.*", platform::kAttrDirectory);
+}
+
+// The entry's kinds the mask reports, whatever its name.
+bool isReported(const platform::DirEntry& entry, std::uint32_t mask) {
+    return platform::searchMatches(entry, "*", mask);
 }
 
 // What a recording walk tells as it goes (WalkContext::progress): the count of the entries recorded and the
@@ -89,7 +95,7 @@ struct Frame {
 
 class Walker {
 public:
-    Walker(WalkContext& ctx, int mode, const std::string& filter, bool includeSubDirs, std::uint32_t mask)
+    Walker(WalkContext& ctx, int mode, const Filter& filter, bool includeSubDirs, std::uint32_t mask)
         : ctx_(ctx),
           mode_(mode),
           filter_(filter),
@@ -111,6 +117,10 @@ public:
         if (scansSide) platform::pinScannedRoot(mode_, directory, root.identity());
         directory_ = directory;
         relPath_ = relPath;
+        if (mode_ != kWalkRemoveEmpty) {
+            side().leftOut.rules = filter_.rules();
+            side().leftOut.filter = std::make_shared<const Filter>(filter_);
+        }
         Frame frame = visit(listing);
         if (workers > 1 && mode_ != kWalkRemoveEmpty && !frame.subDirs.empty())
             walkInParallel(std::move(root), frame, workers);
@@ -223,9 +233,24 @@ private:
         Frame frame;
         frame.directoryLength = directory_.size();
         frame.relPathLength = relPath_.size();
+        const bool withinIncluded = filter_.withinIncludedFolder(relPath_);
         for (platform::DirEntry& entry : listing.entries) {
+            if (isDirectory(entry) && filter_.excludesFolders()) {
+                if (const RuleIndex rule = filter_.folder(relPath_, entry.name); rule != Filter::kTaken) {
+                    leaveOut(entry, LeftOut::Kind::Folder, rule);
+                    continue;
+                }
+            }
             if (includeSubDirs_ && isDescended(entry)) frame.subDirs.push_back(entry.name);
-            if (!platform::searchMatches(entry, filter_, mask_)) continue;
+            if (!isReported(entry, mask_)) continue;
+            const RuleIndex rule =
+                isDirectory(entry)
+                    ? filter_.directory(relPath_, entry.name, withinIncluded)
+                    : filter_.file(relPath_, entry.name, entry.size, entry.stamp, withinIncluded);
+            if (rule != Filter::kTaken) {
+                leaveOut(entry, isDirectory(entry) ? LeftOut::Kind::Directory : LeftOut::Kind::File, rule);
+                continue;
+            }
             if (mode_ == kWalkRemoveEmpty) {
                 if (isDirectory(entry)) frame.removals.push_back(entry.name);
                 continue;
@@ -241,15 +266,19 @@ private:
         return frame;
     }
 
-    void recordFile(platform::DirEntry& entry) {
-        Inventory& side = mode_ == kWalkR1 ? ctx_.state.r1 : ctx_.state.r2;
-        addFic(side, relPath_, std::move(entry.name), entry.size, entry.stamp, "0", false, Origin::Scan);
+    Inventory& side() { return mode_ == kWalkR1 ? ctx_.state.r1 : ctx_.state.r2; }
+
+    // Mode 0 keeps nothing: it records no inventory.
+    void leaveOut(platform::DirEntry& entry, LeftOut::Kind kind, RuleIndex rule) {
+        if (mode_ == kWalkRemoveEmpty) return;
+        side().leftOut.entries.push_back({relPath_, std::move(entry.name), kind, rule});
     }
 
-    void recordDirectory(platform::DirEntry& entry) {
-        Inventory& side = mode_ == kWalkR1 ? ctx_.state.r1 : ctx_.state.r2;
-        addRep(side, relPath_, std::move(entry.name));
+    void recordFile(platform::DirEntry& entry) {
+        addFic(side(), relPath_, std::move(entry.name), entry.size, entry.stamp, "0", false, Origin::Scan);
     }
+
+    void recordDirectory(platform::DirEntry& entry) { addRep(side(), relPath_, std::move(entry.name)); }
 
     // A directory that still holds anything stays, silently.
     void removeEmptySubDirectories(const Frame& frame) {
@@ -264,7 +293,7 @@ private:
 
     WalkContext& ctx_;
     const int mode_;
-    const std::string& filter_;
+    const Filter& filter_;
     const bool includeSubDirs_;
     const std::uint32_t mask_;
     Meter meter_;
@@ -314,8 +343,14 @@ std::size_t readAheadFor(std::size_t workers) {
 class Reader {
 public:
     // As many workers as the system lets us start, up to `workers`.
-    Reader(platform::FileOps& ops, std::size_t workers, std::size_t readAhead, bool includeSubDirs)
-        : ops_(ops), readAhead_(readAhead), includeSubDirs_(includeSubDirs) {
+    // `rootLength`: the bytes of every node's path that name the root, so the rest is its relative path.
+    Reader(platform::FileOps& ops, std::size_t workers, std::size_t readAhead, bool includeSubDirs,
+           const Filter& filter, std::size_t rootLength)
+        : ops_(ops),
+          readAhead_(readAhead),
+          includeSubDirs_(includeSubDirs),
+          filter_(filter),
+          rootLength_(rootLength) {
         try {
             for (std::size_t i = 0; i < workers; ++i)
                 threads_.emplace_back([this] { work(); });
@@ -429,8 +464,10 @@ private:
         node.listing = ops_.ReadDirectory(directory, node.path);
         if (node.listing.error != platform::kOk || !includeSubDirs_) return {};
         std::vector<std::string> names;
+        const std::string_view relPath = std::string_view(node.path).substr(rootLength_);
         for (const platform::DirEntry& entry : node.listing.entries)
-            if (isDescended(entry)) names.push_back(entry.name);
+            if (isDescended(entry) && filter_.folder(relPath, entry.name) == Filter::kTaken)
+                names.push_back(entry.name);
         if (names.empty()) return {};
         if (node.key.size() >= kPoolDepth) {
             node.deep = std::move(directory);
@@ -444,6 +481,8 @@ private:
     platform::FileOps& ops_;
     const std::size_t readAhead_;
     const bool includeSubDirs_;
+    const Filter& filter_;  // read only: the workers share it
+    const std::size_t rootLength_;
     std::mutex mutex_;
     std::condition_variable changed_;  // for the workers: something to read, or room to read it
     std::condition_variable done_;     // for the walk: a directory has been read
@@ -462,7 +501,9 @@ private:
 void Walker::walkInParallel(platform::Directory root, const Frame& frame, std::size_t workers) {
     const std::size_t readAhead = readAheadFor(workers);
     if (readAhead < workers) return walkBelow(std::move(root), frame);
-    Reader reader(ctx_.ops, workers, readAhead, includeSubDirs_);
+    // A node's relative path is what follows the root in its full path: the recording walks start at "".
+    if (!relPath_.empty()) return walkBelow(std::move(root), frame);
+    Reader reader(ctx_.ops, workers, readAhead, includeSubDirs_, filter_, directory_.size());
     if (reader.workers() == 0) return walkBelow(std::move(root), frame);
     struct Level {
         std::vector<std::shared_ptr<Node>> children;
@@ -515,11 +556,16 @@ std::size_t workersFor(const WalkContext& ctx) {
 
 }  // namespace
 
-void walkTree(WalkContext& ctx, int mode, std::string directory, const std::string& filter,
+void walkTree(WalkContext& ctx, int mode, std::string directory, const Filter& filter,
               const std::string& relPath, bool includeSubDirs, std::uint32_t mask) {
     // One trailing separator is dropped, never the root's own.
     if (platform::hasTrailingSeparator(directory)) directory.pop_back();
     Walker(ctx, mode, filter, includeSubDirs, mask).walkRoot(directory, relPath, workersFor(ctx));
+}
+
+void walkTree(WalkContext& ctx, int mode, std::string directory, const std::string& filter,
+              const std::string& relPath, bool includeSubDirs, std::uint32_t mask) {
+    walkTree(ctx, mode, std::move(directory), Filter(filter), relPath, includeSubDirs, mask);
 }
 
 }  // namespace fopa

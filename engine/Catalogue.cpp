@@ -25,6 +25,9 @@ constexpr Stored byName(std::string_view name, Saved saved, bool checkedWhenMiss
 constexpr Stored directory(std::string_view key) {
     return {key, Saved::WithDirectories};
 }
+constexpr Stored bound(std::string_view key) {
+    return {key, Saved::WithInterfaceWhenGiven};
+}
 
 // The rule groups take their items from the choice model's table, and are kept under their code ("AA").
 std::array<Control, rules::kGroupCount> ruleGroups() {
@@ -65,6 +68,15 @@ const std::vector<Control>& all() {
             // failure prompt of page [6], the trash.
             edit(Edit::Filter1, "EditFiltre1", "*.*", byName("EditFiltre1", Saved::WithInterface)),
             edit(Edit::Filter2, "EditFiltre2", "*.*", byName("EditFiltre2", Saved::WithInterface)),
+            // The bounds of each side, under keys of their own: a profile without one has no bound.
+            edit(Edit::MinSize1, "edTailleMin1", "", bound("TailleMin1")),
+            edit(Edit::MaxSize1, "edTailleMax1", "", bound("TailleMax1")),
+            edit(Edit::After1, "edApres1", "", bound("ModifApres1")),
+            edit(Edit::Before1, "edAvant1", "", bound("ModifAvant1")),
+            edit(Edit::MinSize2, "edTailleMin2", "", bound("TailleMin2")),
+            edit(Edit::MaxSize2, "edTailleMax2", "", bound("TailleMax2")),
+            edit(Edit::After2, "edApres2", "", bound("ModifApres2")),
+            edit(Edit::Before2, "edAvant2", "", bound("ModifAvant2")),
             check(Box::SubDirectories1, "CBSousDossier1", true,
                   byName("CBSousDossier1", Saved::WithInterface, true)),
             check(Box::SubDirectories2, "CBSousDossier2", true,

@@ -24,8 +24,9 @@ enum class Kind {
 };
 
 // When a profile save writes the control (and a load reads it): always, with "Exporter Répertoires", with
-// "Exporter Interface", or never (it is not a choice a profile keeps).
-enum class Saved { Always, WithDirectories, WithInterface, Never };
+// "Exporter Interface", with it but only when the text is not empty (a missing key then reads as empty, and
+// the control is no row of the store's fixed table), or never (it is not a choice a profile keeps).
+enum class Saved { Always, WithDirectories, WithInterface, WithInterfaceWhenGiven, Never };
 
 // How a profile keeps a control: under its key, for a box with the state a missing key reads as.
 struct Stored {

@@ -1,5 +1,6 @@
 #include "engine/ListingLines.h"
 
+#include "engine/ScanFilter.h"
 #include "engine/TabMain.h"
 
 namespace fopa {
@@ -22,6 +23,13 @@ void eachListingLine(const rep* first, const ListingLineSink& show, Pump& pump) 
 
 void eachListingLine(const fic* first, const ListingLineSink& show, Pump& pump) {
     eachLine(first, show, pump);
+}
+
+void eachListingLine(const LeftOutList& leftOut, const ListingLineSink& show, Pump& pump) {
+    for (const LeftOut& entry : leftOut.entries) {
+        show(leftOutLine(leftOut, entry));
+        pump.pump();
+    }
 }
 
 }  // namespace fopa

@@ -15,5 +15,7 @@ using ListingLineSink = std::function<void(const std::string& line)>;
 // One listingLine a directory (a file) from `first` on.
 void eachListingLine(const rep* first, const ListingLineSink& show, Pump& pump);
 void eachListingLine(const fic* first, const ListingLineSink& show, Pump& pump);
+// One leftOutLine an entry the scan left out, in the order of the walk.
+void eachListingLine(const LeftOutList& leftOut, const ListingLineSink& show, Pump& pump);
 
 }  // namespace fopa

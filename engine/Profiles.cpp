@@ -29,8 +29,13 @@ Kind kindOf(const Control& control) {
     return Kind::Text;
 }
 
+// The rows of the store's fixed table; the bounds are kept apart from it, each only when given.
 bool kept(const Control& control) {
-    return control.stored.saved != Saved::Never;
+    return control.stored.saved != Saved::Never && control.stored.saved != Saved::WithInterfaceWhenGiven;
+}
+
+bool keptWhenGiven(const Control& control) {
+    return control.stored.saved == Saved::WithInterfaceWhenGiven;
 }
 
 bool holds(const Control& control, Box box) {
@@ -61,6 +66,17 @@ bool isCriterionOrGroup(const Control& control) {
     return control.stored.saved == Saved::Always && !isBlockBox(control);
 }
 
+// The texts kept only when given (the bounds of the "Bornes" page): a missing key is an empty text. A load
+// sets only those that differ, after the rows.
+void applyWhenGiven(const IniFile& file, std::string_view name, Controls& controls) {
+    for (const Control& control : catalogue::controls()) {
+        if (!keptWhenGiven(control)) continue;
+        const std::string controlName(control.name);
+        const std::string value = file.readText(name, control.stored.key, "");
+        if (controls.text(controlName) != value) controls.setText(controlName, value);
+    }
+}
+
 bool written(const Control& control, bool withDirectories, bool withInterface) {
     switch (control.stored.saved) {
         case Saved::Always:
@@ -69,6 +85,7 @@ bool written(const Control& control, bool withDirectories, bool withInterface) {
             return withDirectories;
         case Saved::WithInterface:
             return withInterface;
+        case Saved::WithInterfaceWhenGiven:  // written apart from the rows, see saveProfile
         case Saved::Never:
             break;
     }
@@ -304,6 +321,13 @@ std::string saveProfile(const std::string& store, std::string_view name, const C
         if (!platform::ini::validValue(value)) return invalidValueMessage(control.name);
         values.emplace_back(control.stored.key, std::move(value));
     }
+    std::vector<std::pair<std::string_view, std::string>> whenGiven;
+    for (const Control& control : catalogue::controls()) {
+        if (!withInterface || !keptWhenGiven(control)) continue;
+        std::string value = valueOf(control, controls);
+        if (!platform::ini::validValue(value)) return invalidValueMessage(control.name);
+        whenGiven.emplace_back(control.stored.key, std::move(value));
+    }
     platform::FileLock lock;
     if (std::string failure = lockStore(store, lock); !failure.empty()) return failure;
     // Read under the lock: what another process saved before it is kept.
@@ -311,6 +335,11 @@ std::string saveProfile(const std::string& store, std::string_view name, const C
     for (const auto& [key, value] : values)
         if (const platform::OsError error = file.writeText(name, key, value))
             return cannotWriteMessage(store, error);
+    // A text given is written; one cleared is emptied where the profile held it, and is otherwise absent.
+    for (const auto& [key, value] : whenGiven)
+        if (!value.empty() || file.value(name, key))
+            if (const platform::OsError error = file.writeText(name, key, value))
+                return cannotWriteMessage(store, error);
     if (const platform::OsError error = file.save(store)) return cannotWriteMessage(store, error);
     return {};
 }
@@ -344,6 +373,7 @@ std::string loadProfile(const std::string& store, std::string_view name, Control
     // directories, the interface, the criteria and groups, and the targets last, read or asked for.
     if (withDirectories) applyWhere(isWorkingDirectory, file, name, controls);
     if (withInterface) applyWhere(isInterface, file, name, controls);
+    if (withInterface) applyWhenGiven(file, name, controls);
     applyWhere(isCriterionOrGroup, file, name, controls);
     if (withDirectories)
         setTargets(file, name, controls);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <ctime>
+#include <variant>
 
 #include "core/Listing.h"
 #include "engine/Journal.h"
@@ -10,6 +12,7 @@
 #include "engine/Outcome.h"
 #include "engine/Paths.h"
 #include "engine/Profiles.h"
+#include "engine/ScanFilter.h"
 #include "engine/Scripts.h"
 #include "engine/Settings.h"
 #include "engine/TabAction.h"
@@ -344,7 +347,17 @@ void Session::scan(Side side) {
     const std::string directory = withoutTrailingSeparator(scan.root);
     if (directory != scan.root) settings.set(rootOf(side), directory);
     ScanShown shown(ports_.screen, side);
-    result = walkSide(state_, side, directory, scan.filter, scan.subDirectories, ports_.pump, *ops_, &shown);
+    const std::variant<Bounds, std::string> bounds = readBounds(scan.bounds, std::time(nullptr));
+    if (const auto* bad = std::get_if<std::string>(&bounds)) {
+        // A bound that is none would take files the user meant to leave out: nothing is walked.
+        result.done = true;
+        result.directory = directory;
+        result.badBound = *bad;
+        tell(*bad);
+    } else {
+        const Filter filter(scan.filter, std::get<Bounds>(bounds));
+        result = walkSide(state_, side, directory, filter, scan.subDirectories, ports_.pump, *ops_, &shown);
+    }
     if (result.missing) tell(missingDirectoryMessage(directory));
     if (result.report.stopped) report_->addStopLine(stoppedLine(StoppedWork::Scan));
     ports_.screen.scanEnded(side, result, inventoryOf(state_, side));

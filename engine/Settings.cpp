@@ -26,8 +26,11 @@ int SettingsReader::item(RuleGroup group) const {
 
 ScanSettings SettingsReader::scan(Side side) const {
     const bool r1 = side == Side::R1;
-    return {text(rootOf(side)), text(r1 ? Edit::Filter1 : Edit::Filter2),
-            checked(r1 ? Box::SubDirectories1 : Box::SubDirectories2)};
+    return {text(rootOf(side)),
+            text(r1 ? Edit::Filter1 : Edit::Filter2),
+            checked(r1 ? Box::SubDirectories1 : Box::SubDirectories2),
+            {text(r1 ? Edit::MinSize1 : Edit::MinSize2), text(r1 ? Edit::MaxSize1 : Edit::MaxSize2),
+             text(r1 ? Edit::After1 : Edit::After2), text(r1 ? Edit::Before1 : Edit::Before2)}};
 }
 
 Criteria SettingsReader::criteria() const {

@@ -11,6 +11,7 @@
 
 #include "core/Ports.h"
 #include "engine/RuleGroups.h"
+#include "engine/ScanFilter.h"
 #include "engine/TabMain.h"
 
 namespace fopa {
@@ -61,8 +62,17 @@ enum class Edit : std::uint8_t {
     Script3,
     LogOk,
     LogBad,
+    // The bounds of the "Bornes" page, R1's then R2's: minimum size, maximum size, written after, before.
+    MinSize1,
+    MaxSize1,
+    After1,
+    Before1,
+    MinSize2,
+    MaxSize2,
+    After2,
+    Before2,
 };
-inline constexpr std::size_t kEditCount = 21;
+inline constexpr std::size_t kEditCount = 29;
 
 // In the order of rules::kGroups: a group's value is the index of its item there.
 enum class RuleGroup : std::uint8_t { AA, AB, AC, BA, BB, CA, CB, DA, DB, DC, EA, EB, FA, FB, GA, GB, GC };
@@ -95,6 +105,7 @@ struct ScanSettings {
     std::string root;  // as typed
     std::string filter;
     bool subDirectories = true;
+    BoundTexts bounds;
 };
 
 // The duplicate criteria.

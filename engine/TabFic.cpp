@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/DecisionTable.h"
+#include "engine/ScanFilter.h"
 #include "platform/Trash.h"
 
 namespace fopa {
@@ -1049,26 +1050,44 @@ void planDuplicates(Inventory& r1, Inventory& r2, SettingsReader settings, PlanV
     }
 }
 
-void planOnlyInR1(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
-                  Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
+// A file without a counterpart that the other side's filter left out is not missing there: that side
+// never looked at it. Each pass counts those into `setAside`.
+std::int64_t planOnlyInR1(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
+                          Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
     Planner planner(kRulesE, settings, view, lists, kept ? &kept->guarding() : nullptr);
-    if (!startPass(planner, progress, "pbE", r1.files)) return;
+    if (!startPass(planner, progress, "pbE", r1.files)) return 0;
     const GroupIndex inR2(r2.files, SamePathAndName{});
+    const LeftOutIndex unseen(r2.leftOut);
+    std::int64_t setAside = 0;
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
-        if (inR2.first(*f1) == kEnd) planner.plan(onlyInR1(settings, *f1));
+        if (inR2.first(*f1) == kEnd) {
+            if (unseen.covers(*f1))
+                ++setAside;
+            else
+                planner.plan(onlyInR1(settings, *f1));
+        }
         endOfEntry(progress, pump, "pbE");
     }
+    return setAside;
 }
 
-void planOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
-                  Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
+std::int64_t planOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
+                          Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
     Planner planner(kRulesF, settings, view, lists, kept ? &kept->guarding() : nullptr);
-    if (!startPass(planner, progress, "pbF", r2.files)) return;
+    if (!startPass(planner, progress, "pbF", r2.files)) return 0;
     const GroupIndex inR1(r1.files, SamePathAndName{});
+    const LeftOutIndex unseen(r1.leftOut);
+    std::int64_t setAside = 0;
     for (const fic* f2 = r2.files; f2; f2 = f2->next) {
-        if (inR1.first(*f2) == kEnd) planner.plan(onlyInR2(settings, *f2));
+        if (inR1.first(*f2) == kEnd) {
+            if (unseen.covers(*f2))
+                ++setAside;
+            else
+                planner.plan(onlyInR2(settings, *f2));
+        }
         endOfEntry(progress, pump, "pbF");
     }
+    return setAside;
 }
 
 void planSamePath(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
@@ -1124,14 +1143,18 @@ void runFileSearch(Inventory& r1, Inventory& r2, SettingsReader settings, PlanVi
     planDuplicates(r1, r2, settings, view, progress, pump, lists, options, kept);
     progress.fill("pbD");
     if (pump.stopRequested()) return;
-    planOnlyInR1(r1, r2, settings, view, progress, pump, lists, &kept);
+    std::int64_t setAside = planOnlyInR1(r1, r2, settings, view, progress, pump, lists, &kept);
     progress.fill("pbE");
     if (pump.stopRequested()) return;
-    planOnlyInR2(r1, r2, settings, view, progress, pump, lists, &kept);
+    setAside += planOnlyInR2(r1, r2, settings, view, progress, pump, lists, &kept);
     progress.fill("pbF");
     if (pump.stopRequested()) return;
     planSamePath(r1, r2, settings, view, progress, pump, lists, &kept);
     progress.fill("pbG");
+    // Said once for the whole search, not once per file.
+    if (setAside > 0)
+        view.showPlannedAction(setAsideLine(setAside), clOlive, "", clBlack, "", clBlack, "", clBlack,
+                               DISP_FILE);
 }
 
 }  // namespace fopa

@@ -93,6 +93,11 @@ void freeSide(ProgramState& state, Side side) {
 
 SideScan walkSide(ProgramState& state, Side side, const std::string& directory, const std::string& filter,
                   bool includeSubDirs, Pump& pump, platform::FileOps& ops, ScanProgress* progress) {
+    return walkSide(state, side, directory, Filter(filter), includeSubDirs, pump, ops, progress);
+}
+
+SideScan walkSide(ProgramState& state, Side side, const std::string& directory, const Filter& filter,
+                  bool includeSubDirs, Pump& pump, platform::FileOps& ops, ScanProgress* progress) {
     SideScan scan;
     scan.done = true;
     scan.directory = directory;

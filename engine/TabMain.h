@@ -24,13 +24,14 @@ struct SideScan {
     bool done = false;      // a scan of this side has run
     std::string directory;  // the text that was scanned, its trailing separator dropped
     bool missing = false;   // the text named no existing directory: nothing was walked
+    std::string badBound;   // the message naming a bound that is none: nothing was walked
     WalkReport report;
     // The first few unreadable sub-directories with the reason each gave when the walk met it.
     std::vector<std::pair<std::string, platform::OsError>> namedUnreadable;
 
     // The root could not be walked, or the user stopped the walk: a search must not plan from this side
     // until it is scanned again.
-    bool failed() const { return missing || report.rootFailed || report.stopped; }
+    bool failed() const { return missing || !badBound.empty() || report.rootFailed || report.stopped; }
     // Something below the root was left out as well.
     bool incomplete() const { return failed() || !report.unreadableDirs.empty(); }
 };
@@ -48,6 +49,9 @@ void freeSide(ProgramState& state, Side side);
 // side). Mode 1 or 2, relative path "", every entry kind (mask 63). `progress`, when given, is told what the
 // walk has found so far as it goes.
 SideScan walkSide(ProgramState& state, Side side, const std::string& directory, const std::string& filter,
+                  bool includeSubDirs, Pump& pump, platform::FileOps& ops, ScanProgress* progress = nullptr);
+// The same with the filter read with its bounds.
+SideScan walkSide(ProgramState& state, Side side, const std::string& directory, const Filter& filter,
                   bool includeSubDirs, Pump& pump, platform::FileOps& ops, ScanProgress* progress = nullptr);
 
 // One listing line: the entry's relative path, a separator and its name ("/sub1", "/sub1/f.txt").

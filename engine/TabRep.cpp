@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/DecisionTable.h"
+#include "engine/ScanFilter.h"
 #include "platform/Platform.h"
 
 namespace fopa {
@@ -148,6 +149,7 @@ struct Ports {
     Progress& progress;
     Pump& pump;
     ActionLists& lists;
+    std::int64_t setAside = 0;  // directories of one side only that the other side left out unseen
 };
 
 // The root text as typed, then the relative path, a separator and the name: never normalised.
@@ -177,14 +179,20 @@ Decision decisionOf(const Pass& pass, const rep& walked, const rep& inR2, Settin
     return decision;
 }
 
-void runPass(const Pass& pass, const rep* walked, const rep* other, Ports& ports) {
-    if (walked != nullptr) ports.progress.setMaximum(pass.bar, walked->count);
+// `walked` and `other` are the sides the pass walks and looks the counterparts up in. A directory without a
+// counterpart that the other side's filter left out is not missing there: that side never looked at it.
+void runPass(const Pass& pass, const Inventory& walked, const Inventory& other, Ports& ports) {
+    if (walked.dirs != nullptr) ports.progress.setMaximum(pass.bar, walked.dirs->count);
     Planner planner(pass.rules, ports.settings, ports.view, ports.lists);
     if (planner.idle()) return;
-    const DirIndex index(other);
-    for (const rep* entry = walked; entry != nullptr; entry = entry->next) {
+    const DirIndex index(other.dirs);
+    // Pass A needs no look at what the other side left out: it takes only directories found on both.
+    const LeftOutIndex unseen(pass.withCounterpart ? LeftOutList{} : other.leftOut);
+    for (const rep* entry = walked.dirs; entry != nullptr; entry = entry->next) {
         const rep* counterpart = index.find(*entry);
-        if ((counterpart != nullptr) == pass.withCounterpart)
+        if (!counterpart && !pass.withCounterpart && unseen.covers(*entry))
+            ++ports.setAside;
+        else if ((counterpart != nullptr) == pass.withCounterpart)
             planner.plan(decisionOf(pass, *entry, counterpart ? *counterpart : *entry, ports.settings));
         ports.progress.step(pass.bar);
         ports.pump.pump();
@@ -196,19 +204,19 @@ void runPass(const Pass& pass, const rep* walked, const rep* other, Ports& ports
 void findDirsInBoth(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                     Progress& progress, Pump& pump, ActionLists& lists) {
     Ports ports{settings, view, progress, pump, lists};
-    runPass(kPassA, r1.dirs, r2.dirs, ports);
+    runPass(kPassA, r1, r2, ports);
 }
 
 void findDirsOnlyInR1(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                       Progress& progress, Pump& pump, ActionLists& lists) {
     Ports ports{settings, view, progress, pump, lists};
-    runPass(kPassB, r1.dirs, r2.dirs, ports);
+    runPass(kPassB, r1, r2, ports);
 }
 
 void findDirsOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
                       Progress& progress, Pump& pump, ActionLists& lists) {
     Ports ports{settings, view, progress, pump, lists};
-    runPass(kPassC, r2.dirs, r1.dirs, ports);
+    runPass(kPassC, r2, r1, ports);
 }
 
 void runDirectorySearch(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
@@ -218,14 +226,19 @@ void runDirectorySearch(const Inventory& r1, const Inventory& r2, SettingsReader
     for (const char* bar : {"pbA", "pbB", "pbC"})
         progress.setPosition(bar, 0);
     // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.
-    findDirsInBoth(r1, r2, settings, view, progress, pump, lists);
+    Ports ports{settings, view, progress, pump, lists};
+    runPass(kPassA, r1, r2, ports);
     progress.fill("pbA");
     if (pump.stopRequested()) return;
-    findDirsOnlyInR1(r1, r2, settings, view, progress, pump, lists);
+    runPass(kPassB, r1, r2, ports);
     progress.fill("pbB");
     if (pump.stopRequested()) return;
-    findDirsOnlyInR2(r1, r2, settings, view, progress, pump, lists);
+    runPass(kPassC, r2, r1, ports);
     progress.fill("pbC");
+    // Said once for the whole search, not once per directory.
+    if (ports.setAside > 0)
+        view.showPlannedAction(setAsideLine(ports.setAside), clOlive, "", clBlack, "", clBlack, "", clBlack,
+                               DISP_NOTHING);
 }
 
 }  // namespace fopa

@@ -151,6 +151,28 @@ TEST_F(UnattendedRun, ARenamedDirectoryIsRenamedNotCopiedAgain) {
         << script(2);
 }
 
+// The same mirror from a profile whose R1 takes only its .txt files and leaves its cache out, and whose R2
+// takes nothing over 1 KiB: R2 keeps what R1 did not look at, and R1's big file, which R2 would not take, is
+// not copied there.
+TEST_F(UnattendedRun, AMirrorBetweenSidesFilteredDifferentlyTouchesNothingOutsideTheirFilters) {
+    store(
+        "[Filtered]\r\nisSaveDir=0\r\nisSaveALL=1\r\nEditFiltre1=*.txt;!cache/\r\nEditFiltre2=*.*\r\n"
+        "CBSousDossier1=1\r\nCBSousDossier2=1\r\nTailleMax2=1k\r\n"
+        "cbDblNom=0\r\nAA=0\r\nBA=2\r\nCA=1\r\nEA=2\r\nFA=1\r\nGA=6\r\nGB=0\r\nGC=0\r\n");
+    tree_.file("r1/big.txt", std::string(2048, 'b'));
+    tree_.file("r1/cache/c.txt", "cache of R1");
+    tree_.file("r2/keep.doc", "not a .txt");
+    tree_.file("r2/cache/c.txt", "cache of R2");
+    ASSERT_EQ(runWith(tree_.path("r1"), tree_.path("r2"), "Filtered"), 0);
+    const Tree expected = {
+        {"same.txt", "same"}, {"newer.txt", "new"},           {"only1.txt", "one"},
+        {"sub", "<dir>"},     {"sub/deep.txt", "deep"},       {"keep.doc", "not a .txt"},
+        {"cache", "<dir>"},   {"cache/c.txt", "cache of R2"},
+    };
+    EXPECT_EQ(treeOf(tree_.path("r2"), kContentsOnly), expected);
+    EXPECT_EQ(readFile(tree_.path("bad.log")), "");
+}
+
 TEST_F(UnattendedRun, AMissingR2PlansAndExecutesNothingAndFails) {
     store(mirrorProfile("Mirror", ""));
     const Tree before = treeOf(tree_.path("r1"), kEverything);
