@@ -69,6 +69,7 @@ constexpr Situation kSituations[] = {
     {"lbRecapC", "Si un fichier se trouve dans R1 mais pas dans R2 =>", 10, 2},    // EA, EB
     {"lbRecapD", "Si un fichier se trouve dans R2 mais pas dans R1 =>", 12, 2},    // FA, FB
     {"lbRecapB", "Si deux fichiers ont le même nom =>", 14, 3},                    // GA, GB, GC
+    {"lbRecapH", "Depuis la dernière synchronisation =>", 17, 3},                  // HA, HB, HC
 };
 constexpr std::size_t kDirectorySituations = 3;
 

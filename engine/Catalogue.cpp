@@ -30,7 +30,7 @@ constexpr Stored directory(std::string_view key) {
 std::array<Control, rules::kGroupCount> ruleGroups() {
     static constexpr std::array<std::string_view, rules::kGroupCount> kNames = {
         "rgAA", "rgAB", "rgAC", "rgBA", "rgBB", "rgCA", "rgCB", "rgDA", "rgDB",
-        "rgDC", "rgEA", "rgEB", "rgFA", "rgFB", "rgGA", "rgGB", "rgGC"};
+        "rgDC", "rgEA", "rgEB", "rgFA", "rgFB", "rgGA", "rgGB", "rgGC", "rgHA", "rgHB", "rgHC"};
     std::array<Control, rules::kGroupCount> groups{};
     for (std::size_t i = 0; i < groups.size(); ++i)
         groups[i] = {kNames[i],
@@ -89,6 +89,9 @@ const std::vector<Control>& all() {
             check(Box::SameDate, "cbDblDate", true, byName("cbDblDate", Saved::Always)),
             check(Box::SameDirectory, "cbR1R2id", false, byName("cbR1R2id", Saved::Always)),
             check(Box::Digest, "cbDblMD5", false, byName("cbDblMD5", Saved::Always)),
+            // Our own keys: a profile without them does not remember, and allows half the entries.
+            check(Box::RememberSync, "cbSynchro", false, byName("cbSynchro", Saved::Always)),
+            edit(Edit::DeletionLimit, "edLimiteSuppr", "50", byName("edLimiteSuppr", Saved::Always)),
         };
         for (const Control& group : ruleGroups())
             list.push_back(group);

@@ -423,12 +423,18 @@ void Session::search(SearchKind kind) {
     if (kind != SearchKind::Both) planStopped_ = false;
     if (kind == SearchKind::Directories) {
         refresh_.dirActions = true;
-        runDirectorySearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
-                           state_.actions);
+        runDirectorySearch(searched(Side::R1), searched(Side::R2), ports_.controls, ports_.plan,
+                           ports_.progress, ports_.pump, state_.actions);
+        if (twoWay_ && !ports_.pump.stopRequested())
+            twoWayDeletions_[0] = twoway::planDirectories(*twoWay_, ports_.controls, ports_.plan, state_.actions);
     } else if (kind == SearchKind::Files) {
         refresh_.fileActions = true;
-        runFileSearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
-                      state_.actions);
+        runFileSearch(searched(Side::R1), searched(Side::R2), ports_.controls, ports_.plan, ports_.progress,
+                      ports_.pump, state_.actions);
+        if (twoWay_ && !ports_.pump.stopRequested()) {
+            twoway::showNote(ports_.plan, twoWay_->note);
+            twoWayDeletions_[1] = twoway::planFiles(*twoWay_, ports_.controls, ports_.plan, state_.actions);
+        }
     } else {
         search(SearchKind::Directories);
         if (!planStopped_) search(SearchKind::Files);
@@ -442,8 +448,73 @@ void Session::search(SearchKind kind) {
     ports_.screen.searchEnded(kind);
 }
 
+// Once a search has planned everything: the deletions both its parts carry over, against the limit.
+void Session::checkTwoWayDeletions() {
+    if (!twoWay_) return;
+    const std::string limit =
+        twoway::deletionLimitMessage(*twoWay_, ports_.controls, twoWayDeletions_[0] + twoWayDeletions_[1]);
+    if (!limit.empty()) refuseTwoWayPlan(limit);
+}
+
+Inventory& Session::searched(Side side) {
+    if (!twoWay_ || !twoWay_->active) return inventoryOf(state_, side);
+    return side == Side::R1 ? twoWay_->r1 : twoWay_->r2;
+}
+
+// A state that cannot be trusted, or a plan that would delete too much, is said once; nothing of the plan
+// runs until a search ends without it.
+void Session::refuseTwoWayPlan(const std::string& why) {
+    twoWayRefusal_ = why;
+    if (unattended_)
+        logFailure(why);
+    else
+        tell(why);
+}
+
+bool Session::prepareTwoWay(SearchKind kind) {
+    twoWayRefusal_.clear();
+    if (kind != SearchKind::Files) twoWayDeletions_[0] = 0;
+    if (kind != SearchKind::Directories) twoWayDeletions_[1] = 0;
+    if (!SettingsReader(ports_.controls).checked(Box::RememberSync)) {
+        twoWay_.reset();
+        return true;
+    }
+    twoWayOptions_.directory = journalDir_;
+    twoWay_ = twoway::prepare(state_.r1, state_.r2, ports_.controls, twoWayOptions_);
+    if (twoWay_->stop.empty()) return true;
+    refuseTwoWayPlan(twoWay_->stop);
+    twoWay_.reset();
+    return false;
+}
+
+void Session::rememberTwoWay(const std::string& run) {
+    const SettingsReader settings(ports_.controls);
+    if (!twoWay_ || !settings.checked(Box::RememberSync)) return;
+    // Both trees as the run left them, walked as the search's were.
+    ProgramState after;
+    for (const Side side : {Side::R1, Side::R2}) {
+        const ScanSettings scan = settings.scan(side);
+        const std::string root = withoutTrailingSeparator(scan.root);
+        const SideScan walked =
+            walkSide(after, side, root, scan.filter, scan.subDirectories, ports_.pump, *ops_, nullptr);
+        if (walked.incomplete()) {
+            logFailure("Mémoire de synchronisation non écrite : \"" + root + "\" n'a pu être lu en entier");
+            return;
+        }
+    }
+    std::optional<sync::State> before;
+    if (twoWay_->active) before = twoWay_->state;
+    const std::string why = twoway::record(after.r1, after.r2, settings, before, run, twoWayOptions_);
+    if (!why.empty()) logFailure(why);
+    twoWay_.reset();  // what it compared with is no longer the state: the plan is searched again
+}
+
 // The plan of a stopped search is refused with the line that says why.
 bool Session::planRunnable() {
+    if (!twoWayRefusal_.empty()) {
+        logFailure(twoWayRefusal_);
+        return false;
+    }
     if (!planStopped_) return true;
     logFailure(stoppedLine(StoppedWork::Search));
     return false;
@@ -467,21 +538,27 @@ bool Session::targetsAbsolute(SearchKind kind, bool asFailureLine) {
 bool Session::searchDirectories() {
     if (!targetsAbsolute(SearchKind::Directories, false)) return false;
     if (!rescanStaleSides()) return false;
+    if (!prepareTwoWay(SearchKind::Directories)) return false;
     search(SearchKind::Directories);
+    checkTwoWayDeletions();
     return true;
 }
 
 bool Session::searchFiles() {
     if (!targetsAbsolute(SearchKind::Files, false)) return false;
     if (!rescanStaleSides()) return false;
+    if (!prepareTwoWay(SearchKind::Files)) return false;
     search(SearchKind::Files);
+    checkTwoWayDeletions();
     return true;
 }
 
 bool Session::searchBoth() {
     if (!targetsAbsolute(SearchKind::Both, false)) return false;
     if (!rescanStaleSides()) return false;
+    if (!prepareTwoWay(SearchKind::Both)) return false;
     search(SearchKind::Both);
+    checkTwoWayDeletions();
     return true;
 }
 
@@ -546,6 +623,7 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
         takeBackRanAhead(journal.path(), journaled.ranAhead(), *ops_, *report_, ports_.pump);
     // Entries ahead run in list 2 alone; what was taken back is no longer done.
     counts_.done[1] = std::max(0, counts_.done[1] - takenBack.undone);
+    if (!stopped_) rememberTwoWay(journal.path());
     showEnd(failuresBefore);
 }
 
@@ -594,6 +672,15 @@ bool Session::undoRun() {
     const int failuresBefore = failureLines_;
     stopped_ = false;
     lastUndo_ = undoFound(std::move(found), *ops_, *report_, ports_.pump, defaultExecutionWorkers());
+    // The run undone whole: the remembered state is again the one before it.
+    if (lastUndo_->found && !lastUndo_->stopped && lastUndo_->failures == 0) {
+        const SettingsReader settings(ports_.controls);
+        const std::string why = sync::restorePrevious(
+            journalDir_, twoway::pairRoot(settings, Edit::Root1), twoway::pairRoot(settings, Edit::Root2),
+            lastUndo_->journal);
+        if (!why.empty()) logFailure(why);
+        twoWay_.reset();
+    }
     if (lastUndo_->found) showEnd(failuresBefore);
     ports_.screen.executionEnded(0);
     return aRun;
