@@ -319,7 +319,7 @@ void ChoicePages::buildRuleGroupsTS35() {
                  QStringLiteral("Se souvenir de la dernière synchronisation"), ui::initiallyChecked("cbSynchro"),
                  {kLeftX, kGap, kHalfWidth, kRowHeight + 2});
     ui::label(TS35_, QStringLiteral("lbLimiteSuppr"),
-              QStringLiteral("Suppressions reportées au plus (% des éléments connus) :"),
+              QStringLiteral("Suppressions reportées au plus (%) :"),
               {kRightX, kGap, kHalfWidth - 60, kRowHeight + 2});
     ui::edit(TS35_, QStringLiteral("edLimiteSuppr"), ui::initialText("edLimiteSuppr"),
              {kRightX + kHalfWidth - 56, kGap, 56, 22});

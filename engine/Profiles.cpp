@@ -29,8 +29,13 @@ Kind kindOf(const Control& control) {
     return Kind::Text;
 }
 
+// The rows of the fixed table: the two-way synchronisation's controls are kept beside them (syncControls).
 bool kept(const Control& control) {
-    return control.stored.saved != Saved::Never;
+    return control.stored.saved != Saved::Never && control.stored.saved != Saved::WithSync;
+}
+
+bool withSync(const Control& control) {
+    return control.stored.saved == Saved::WithSync;
 }
 
 bool holds(const Control& control, Box box) {
@@ -70,6 +75,7 @@ bool written(const Control& control, bool withDirectories, bool withInterface) {
         case Saved::WithInterface:
             return withInterface;
         case Saved::Never:
+        case Saved::WithSync:
             break;
     }
     return false;
@@ -133,6 +139,26 @@ void askTargets(Controls& controls, Questions& questions) {
 void setTargets(const IniFile& file, std::string_view name, Controls& controls) {
     for (const TargetGroup& target : kTargetGroups)
         apply(catalogue::of(target.directory), file, name, controls);
+}
+
+// The two-way synchronisation's controls, read only from a profile that checks its box; one without the key
+// unchecks a box checked now. A missing limit takes its initial value.
+void loadSync(const IniFile& file, std::string_view name, Controls& controls) {
+    const Control& box = catalogue::of(Box::RememberSync);
+    const std::string boxName(box.name);
+    const bool remembered = file.readBool(name, box.stored.key, false);
+    if (!remembered) {
+        if (controls.checked(boxName)) controls.setChecked(boxName, false);
+        return;
+    }
+    for (const Control& control : catalogue::controls()) {
+        if (!withSync(control)) continue;
+        if (control.kind == catalogue::Kind::Text)
+            controls.setText(std::string(control.name),
+                             file.readText(name, control.stored.key, catalogue::initialText(control)));
+        else
+            apply(control, file, name, controls);
+    }
 }
 
 // Waits for the store's lock. A lock file that is there but cannot be used (a link, not a regular file, not
@@ -304,6 +330,13 @@ std::string saveProfile(const std::string& store, std::string_view name, const C
         if (!platform::ini::validValue(value)) return invalidValueMessage(control.name);
         values.emplace_back(control.stored.key, std::move(value));
     }
+    if (settings.checked(Box::RememberSync))
+        for (const Control& control : catalogue::controls())
+            if (withSync(control)) {
+                std::string value = valueOf(control, controls);
+                if (!platform::ini::validValue(value)) return invalidValueMessage(control.name);
+                values.emplace_back(control.stored.key, std::move(value));
+            }
     platform::FileLock lock;
     if (std::string failure = lockStore(store, lock); !failure.empty()) return failure;
     // Read under the lock: what another process saved before it is kept.
@@ -345,6 +378,7 @@ std::string loadProfile(const std::string& store, std::string_view name, Control
     if (withDirectories) applyWhere(isWorkingDirectory, file, name, controls);
     if (withInterface) applyWhere(isInterface, file, name, controls);
     applyWhere(isCriterionOrGroup, file, name, controls);
+    loadSync(file, name, controls);
     if (withDirectories)
         setTargets(file, name, controls);
     else

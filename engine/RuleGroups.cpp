@@ -60,10 +60,10 @@ constexpr std::string_view kGC[] = {"[GC.00] Ne Rien Faire", "[GC.01] Copier F2 
 
 constexpr std::string_view kSync = "  Depuis la dernière synchronisation  ";
 constexpr std::string_view kHA[] = {"[HA.00] Ne Rien Faire", "[HA.01] Reporter la suppression",
-                                    "[HA.02] Recopier ce qui a été supprimé"};
-constexpr std::string_view kHB[] = {"[HB.00] Ne Rien Faire", "[HB.01] Le plus récent l'emporte",
-                                    "[HB.02] Conserver les deux"};
-constexpr std::string_view kHC[] = {"[HC.00] Ne Rien Faire", "[HC.01] Recopier le fichier modifié",
+                                    "[HA.02] Recopier le supprimé"};
+constexpr std::string_view kHB[] = {"[HB.00] Ne Rien Faire", "[HB.01] Le plus récent gagne",
+                                    "[HB.02] Garder les deux"};
+constexpr std::string_view kHC[] = {"[HC.00] Ne Rien Faire", "[HC.01] Recopier le modifié",
                                     "[HC.02] Reporter la suppression"};
 
 }  // namespace
