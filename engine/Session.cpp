@@ -479,6 +479,13 @@ bool Session::prepareTwoWay(SearchKind kind) {
         twoWay_.reset();
         return true;
     }
+    // A side read in part would show what it could not read as deleted.
+    for (const Side side : {Side::R1, Side::R2})
+        if (scans_[index(side)].incomplete()) {
+            refuseTwoWayPlan("Le répertoire " + std::string(side == Side::R1 ? "R1" : "R2") +
+                             " n'a pas été lu en entier : la dernière synchronisation ne peut s'y comparer.");
+            return false;
+        }
     twoWayOptions_.directory = journalDir_;
     twoWay_ = twoway::prepare(state_.r1, state_.r2, ports_.controls, twoWayOptions_);
     if (twoWay_->stop.empty()) return true;
@@ -490,21 +497,9 @@ bool Session::prepareTwoWay(SearchKind kind) {
 void Session::rememberTwoWay(const std::string& run) {
     const SettingsReader settings(ports_.controls);
     if (!twoWay_ || !settings.checked(Box::RememberSync)) return;
-    // Both trees as the run left them, walked as the search's were.
-    ProgramState after;
-    for (const Side side : {Side::R1, Side::R2}) {
-        const ScanSettings scan = settings.scan(side);
-        const std::string root = withoutTrailingSeparator(scan.root);
-        const SideScan walked =
-            walkSide(after, side, root, scan.filter, scan.subDirectories, ports_.pump, *ops_, nullptr);
-        if (walked.incomplete()) {
-            logFailure("Mémoire de synchronisation non écrite : \"" + root + "\" n'a pu être lu en entier");
-            return;
-        }
-    }
     std::optional<sync::State> before;
     if (twoWay_->active) before = twoWay_->state;
-    const std::string why = twoway::record(after.r1, after.r2, settings, before, run, twoWayOptions_);
+    const std::string why = twoway::record(settings, before, run, twoWayOptions_);
     if (!why.empty()) logFailure(why);
     twoWay_.reset();  // what it compared with is no longer the state: the plan is searched again
 }

@@ -11,6 +11,7 @@
 #include "engine/DecisionTable.h"
 #include "engine/Journal.h"
 #include "platform/Trash.h"
+#include "platform/TreeFacts.h"
 
 namespace fopa::twoway {
 
@@ -104,9 +105,6 @@ std::string keyOf(const rep& r) {
     return r.path + kSep + r.name;
 }
 
-std::optional<platform::FileState> factsAt(const std::string& root, const std::string& key) {
-    return platform::fileState(platform::Place(root + key, root.size()));
-}
 
 std::string firstBlockDigest(const std::string& path) {
     std::string bytes;
@@ -131,11 +129,11 @@ bool sameBytes(const std::string& a, const std::string& b) {
     }
 }
 
-sync::SideFacts sideFacts(const platform::FileState& state) {
-    return {state.isDirectory ? 0 : state.size, state.mtimeNs, state.id};
+sync::SideFacts sideFacts(const platform::EntryFacts& facts) {
+    return {facts.size, facts.mtimeNs, facts.id};
 }
 
-sync::Entry entryOf(sync::Kind kind, const platform::FileState& one, const platform::FileState& two) {
+sync::Entry entryOf(sync::Kind kind, const platform::EntryFacts& one, const platform::EntryFacts& two) {
     sync::Entry entry;
     entry.kind = kind;
     entry.side1 = sideFacts(one);
@@ -146,9 +144,9 @@ sync::Entry entryOf(sync::Kind kind, const platform::FileState& one, const platf
 // One side of a remembered file as it is now. A time moved by whole hours (a time-zone or summer-time shift
 // on a volume that keeps local times) with the same size and first block, or by less than two seconds on a
 // volume of two-second times, is the file as it was.
-bool unchangedSince(const sync::Entry& entry, const sync::SideFacts& then, const platform::FileState& now,
+bool unchangedSince(const sync::Entry& entry, const sync::SideFacts& then, const platform::EntryFacts& now,
                     const std::string& full, bool twoSecondTimes) {
-    if (!now.isRegular || now.size != then.size) return false;
+    if (now.isDirectory || now.size != then.size) return false;
     const std::int64_t shift = now.mtimeNs - then.mtimeNs;
     if (shift == 0) return true;
     if (twoSecondTimes && std::llabs(shift) < 2 * kSecond) return true;
@@ -167,6 +165,12 @@ struct Side {
     std::unordered_map<std::string, const fic*> files;
     std::unordered_map<std::string, const rep*> dirs;
     std::unordered_set<std::string> dirty;  // directories holding something new or changed
+    platform::TreeFacts facts;               // of every entry below the root, as it is now
+
+    const platform::EntryFacts* factsOf(const std::string& key) const {
+        const auto found = facts.find(key);
+        return found == facts.end() ? nullptr : &found->second;
+    }
 };
 
 void index(Side& side) {
@@ -213,13 +217,13 @@ public:
 
 private:
     struct Now {
-        std::optional<platform::FileState> facts;
+        const platform::EntryFacts* facts = nullptr;
         bool changed = true;
     };
 
     Now fileNow(const Side& side, const std::string& key, const sync::Entry& entry, const sync::SideFacts& then) {
         Now now;
-        now.facts = factsAt(side.root, key);
+        now.facts = side.factsOf(key);
         now.changed = !now.facts || !unchangedSince(entry, then, *now.facts, side.root + key, side.twoSecondTimes);
         return now;
     }
@@ -408,7 +412,7 @@ std::string pairRoot(SettingsReader settings, Edit edit) {
 }
 
 Options defaultOptions() {
-    return {journalDirectory(), [](const std::string&) { return false; }};
+    return {journalDirectory(), platform::hasTwoSecondTimes};
 }
 
 Prepared prepare(const Inventory& r1, const Inventory& r2, SettingsReader settings, const Options& options) {
@@ -431,8 +435,14 @@ Prepared prepare(const Inventory& r1, const Inventory& r2, SettingsReader settin
             if (!prepared.stop.empty()) return prepared;
         }
     }
-    one.twoSecondTimes = options.twoSecondTimes && options.twoSecondTimes(one.root);
-    two.twoSecondTimes = options.twoSecondTimes && options.twoSecondTimes(two.root);
+    for (const auto& [side, name] : {std::pair{&one, "R1"}, std::pair{&two, "R2"}}) {
+        side->twoSecondTimes = options.twoSecondTimes && options.twoSecondTimes(side->root);
+        if (const platform::OsError error = platform::treeFacts(side->root, side->facts); error != platform::kOk) {
+            prepared.stop = std::string("Le répertoire ") + name + " \"" + side->root +
+                            "\" n'a pu être lu en entier (" + platform::errorText(error) + ") : recherche arrêtée.";
+            return prepared;
+        }
+    }
     index(one);
     index(two);
     Comparison(prepared, one, two).run();
@@ -516,60 +526,59 @@ void showNote(PlanView& view, const std::string& note) {
     if (!note.empty()) view.showPlannedAction("[HA]", kSyncColour, note, clBlack, "", clBlack, "", clBlack, DISP_FILE);
 }
 
-std::string record(const Inventory& after1, const Inventory& after2, SettingsReader settings,
-                   const std::optional<sync::State>& before, const std::string& run, const Options& options) {
+std::string record(SettingsReader settings, const std::optional<sync::State>& before, const std::string& run,
+                   const Options& options) {
     sync::State state;
     state.run = run;
-    state.pair.root1 = rootText(settings, Edit::Root1);
-    state.pair.root2 = rootText(settings, Edit::Root2);
-    for (auto [root, id] : {std::pair{&state.pair.root1, &state.pair.id1}, std::pair{&state.pair.root2, &state.pair.id2}}) {
-        const std::optional<platform::FileState> facts = platform::fileState(platform::Place(*root));
-        if (!facts) return "\"" + *root + "\" introuvable";
-        *id = facts->id;
+    state.pair.root1 = pairRoot(settings, Edit::Root1);
+    state.pair.root2 = pairRoot(settings, Edit::Root2);
+    platform::TreeFacts facts1, facts2;
+    for (const auto& [root, id, facts] : {std::tuple{&state.pair.root1, &state.pair.id1, &facts1},
+                                          std::tuple{&state.pair.root2, &state.pair.id2, &facts2}}) {
+        const std::optional<platform::FileState> top = platform::fileState(platform::Place(*root));
+        if (!top) return "Mémoire de synchronisation non écrite : \"" + *root + "\" introuvable";
+        *id = top->id;
+        if (const platform::OsError error = platform::treeFacts(*root, *facts); error != platform::kOk)
+            return "Mémoire de synchronisation non écrite : \"" + *root + "\" n'a pu être lu en entier (" +
+                   platform::errorText(error) + ")";
     }
-    Side one{state.pair.root1, &after1};
-    Side two{state.pair.root2, &after2};
-    index(one);
-    index(two);
-    const auto keepBefore = [&](const std::string& key) {
-        if (!before) return;
-        if (const auto known = before->entries.find(key); known != before->entries.end())
-            state.entries.emplace(key, known->second);
+    const auto knownBefore = [&](const std::string& key) -> const sync::Entry* {
+        if (!before) return nullptr;
+        const auto known = before->entries.find(key);
+        return known == before->entries.end() ? nullptr : &known->second;
     };
-    for (const auto& [key, r] : one.dirs) {
-        if (!two.dirs.contains(key)) continue;
-        const auto f1 = factsAt(one.root, key);
-        const auto f2 = factsAt(two.root, key);
-        if (f1 && f2) state.entries.emplace(key, entryOf(sync::Kind::Directory, *f1, *f2));
-    }
-    for (const auto& [key, f] : one.files) {
-        const auto other = two.files.find(key);
-        const std::optional<platform::FileState> f1 = factsAt(one.root, key);
-        const std::optional<platform::FileState> f2 =
-            other == two.files.end() ? std::nullopt : factsAt(two.root, key);
-        const bool same = f1 && f2 && f1->size == f2->size &&
-                          (f->stamp == other->second->stamp || sameBytes(one.root + key, two.root + key));
-        if (!same) {
-            keepBefore(key);  // a conflict left, a deletion not carried over: seen again next time
+    // A conflict left, a deletion not carried over, a change not copied: remembered as it was, so that the
+    // next search sees it again.
+    const auto keepBefore = [&](const std::string& key) {
+        if (const sync::Entry* known = knownBefore(key)) state.entries.emplace(key, *known);
+    };
+    for (const auto& [key, one] : facts1) {
+        const auto other = facts2.find(key);
+        if (other == facts2.end() || other->second.isDirectory != one.isDirectory) {
+            keepBefore(key);
             continue;
         }
-        sync::Entry entry = entryOf(sync::Kind::File, *f1, *f2);
-        const sync::Entry* known = nullptr;
-        if (before)
-            if (const auto it = before->entries.find(key); it != before->entries.end()) known = &it->second;
+        const platform::EntryFacts& two = other->second;
+        if (one.isDirectory) {
+            state.entries.emplace(key, entryOf(sync::Kind::Directory, one, two));
+            continue;
+        }
+        const bool same = one.size == two.size &&
+                          (one.mtimeNs == two.mtimeNs ||
+                           sameBytes(state.pair.root1 + key, state.pair.root2 + key));
+        if (!same) {
+            keepBefore(key);
+            continue;
+        }
+        sync::Entry entry = entryOf(sync::Kind::File, one, two);
+        const sync::Entry* known = knownBefore(key);
         entry.block = known && known->side1.size == entry.side1.size && known->side1.mtimeNs == entry.side1.mtimeNs
                           ? known->block
-                          : firstBlockDigest(one.root + key);
-        if (f->hashed) entry.digest = f->hash.str();
+                          : firstBlockDigest(state.pair.root1 + key);
         state.entries.emplace(key, std::move(entry));
     }
-    // What only R2 holds now, and what neither holds, is remembered only as it was.
-    for (const auto& [key, f] : two.files)
-        if (!one.files.contains(key)) keepBefore(key);
-    for (const auto& [key, r] : one.dirs)
-        if (!two.dirs.contains(key)) keepBefore(key);
-    for (const auto& [key, r] : two.dirs)
-        if (!one.dirs.contains(key)) keepBefore(key);
+    for (const auto& [key, two] : facts2)
+        if (!facts1.contains(key)) keepBefore(key);
     return sync::save(options.directory, state);
 }
 

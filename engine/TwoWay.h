@@ -75,10 +75,10 @@ std::string deletionLimitMessage(const Prepared& prepared, SettingsReader settin
 // A note line in the file view (the first run, a refused state).
 void showNote(PlanView& view, const std::string& note);
 
-// What is the same on both sides now, from fresh walks `after1` and `after2` of the roots, replacing the
-// state of the pair; what is not (a conflict left, a deletion not carried over) keeps what `before` knew.
-// "" on success, else the reason.
-std::string record(const Inventory& after1, const Inventory& after2, SettingsReader settings,
-                   const std::optional<sync::State>& before, const std::string& run, const Options& options);
+// What is the same on both sides now, both trees looked at again, replacing the state of the pair; what is
+// not (a conflict left, a deletion not carried over) keeps what `before` knew. "" on success, else the
+// reason.
+std::string record(SettingsReader settings, const std::optional<sync::State>& before, const std::string& run,
+                   const Options& options);
 
 }  // namespace fopa::twoway
