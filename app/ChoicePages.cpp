@@ -316,10 +316,9 @@ void ChoicePages::buildRuleGroupsTS34() {
 // and the groups of what changed since.
 void ChoicePages::buildRuleGroupsTS35() {
     ui::checkBox(TS35_, QStringLiteral("cbSynchro"),
-                 QStringLiteral("Se souvenir de la dernière synchronisation"), ui::initiallyChecked("cbSynchro"),
-                 {kLeftX, kGap, kHalfWidth, kRowHeight + 2});
-    ui::label(TS35_, QStringLiteral("lbLimiteSuppr"),
-              QStringLiteral("Suppressions reportées au plus (%) :"),
+                 QStringLiteral("Se souvenir de la dernière synchronisation"),
+                 ui::initiallyChecked("cbSynchro"), {kLeftX, kGap, kHalfWidth, kRowHeight + 2});
+    ui::label(TS35_, QStringLiteral("lbLimiteSuppr"), QStringLiteral("Suppressions reportées au plus (%) :"),
               {kRightX, kGap, kHalfWidth - 60, kRowHeight + 2});
     ui::edit(TS35_, QStringLiteral("edLimiteSuppr"), ui::initialText("edLimiteSuppr"),
              {kRightX + kHalfWidth - 56, kGap, 56, 22});
@@ -327,11 +326,12 @@ void ChoicePages::buildRuleGroupsTS35() {
     buildRuleGroup(TS35_, HA, kLeftX, top);
     buildRuleGroup(TS35_, HB, kRightX, top);
     buildRuleGroup(TS35_, HC, kLeftX, groups_[HA].radio->geometry().bottom() + 1 + kGap);
-    buildDescription(TS35_, QStringLiteral("HA"),
-                     QStringLiteral("HA : supprimé d'un côté depuis la dernière synchronisation, inchangé de "
-                                    "l'autre. HB : modifié des deux côtés. HC : modifié d'un côté, supprimé de "
-                                    "l'autre. Un conflit non résolu est toujours montré."),
-                     kRightX, groups_[HB].radio->geometry().bottom() + 1 + kGap, kHalfWidth);
+    buildDescription(
+        TS35_, QStringLiteral("HA"),
+        QStringLiteral("HA : supprimé d'un côté depuis la dernière synchronisation, inchangé de "
+                       "l'autre. HB : modifié des deux côtés. HC : modifié d'un côté, supprimé de "
+                       "l'autre. Un conflit non résolu est toujours montré."),
+        kRightX, groups_[HB].radio->geometry().bottom() + 1 + kGap, kHalfWidth);
 }
 
 void ChoicePages::buildTargetDir(QWidget* page, std::size_t index, const QRect& geometry) {

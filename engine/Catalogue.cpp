@@ -31,8 +31,8 @@ constexpr Stored directory(std::string_view key) {
 constexpr std::size_t kSyncGroupsFrom = std::size_t(RuleGroup::HA);
 std::array<Control, rules::kGroupCount> ruleGroups() {
     static constexpr std::array<std::string_view, rules::kGroupCount> kNames = {
-        "rgAA", "rgAB", "rgAC", "rgBA", "rgBB", "rgCA", "rgCB", "rgDA", "rgDB",
-        "rgDC", "rgEA", "rgEB", "rgFA", "rgFB", "rgGA", "rgGB", "rgGC", "rgHA", "rgHB", "rgHC"};
+        "rgAA", "rgAB", "rgAC", "rgBA", "rgBB", "rgCA", "rgCB", "rgDA", "rgDB", "rgDC",
+        "rgEA", "rgEB", "rgFA", "rgFB", "rgGA", "rgGB", "rgGC", "rgHA", "rgHB", "rgHC"};
     std::array<Control, rules::kGroupCount> groups{};
     for (std::size_t i = 0; i < groups.size(); ++i)
         groups[i] = {kNames[i],

@@ -426,7 +426,8 @@ void Session::search(SearchKind kind) {
         runDirectorySearch(searched(Side::R1), searched(Side::R2), ports_.controls, ports_.plan,
                            ports_.progress, ports_.pump, state_.actions);
         if (twoWay_ && !ports_.pump.stopRequested())
-            twoWayDeletions_[0] = twoway::planDirectories(*twoWay_, ports_.controls, ports_.plan, state_.actions);
+            twoWayDeletions_[0] =
+                twoway::planDirectories(*twoWay_, ports_.controls, ports_.plan, state_.actions);
     } else if (kind == SearchKind::Files) {
         refresh_.fileActions = true;
         runFileSearch(searched(Side::R1), searched(Side::R2), ports_.controls, ports_.plan, ports_.progress,
@@ -497,9 +498,7 @@ bool Session::prepareTwoWay(SearchKind kind) {
 void Session::rememberTwoWay(const std::string& run) {
     const SettingsReader settings(ports_.controls);
     if (!twoWay_ || !settings.checked(Box::RememberSync)) return;
-    std::optional<sync::State> before;
-    if (twoWay_->active) before = twoWay_->state;
-    const std::string why = twoway::record(settings, before, run, twoWayOptions_);
+    const std::string why = twoway::record(settings, *twoWay_, state_.actions, run, twoWayOptions_);
     if (!why.empty()) logFailure(why);
     twoWay_.reset();  // what it compared with is no longer the state: the plan is searched again
 }
@@ -670,9 +669,9 @@ bool Session::undoRun() {
     // The run undone whole: the remembered state is again the one before it.
     if (lastUndo_->found && !lastUndo_->stopped && lastUndo_->failures == 0) {
         const SettingsReader settings(ports_.controls);
-        const std::string why = sync::restorePrevious(
-            journalDir_, twoway::pairRoot(settings, Edit::Root1), twoway::pairRoot(settings, Edit::Root2),
-            lastUndo_->journal);
+        const std::string why =
+            sync::restorePrevious(journalDir_, twoway::pairRoot(settings, Edit::Root1),
+                                  twoway::pairRoot(settings, Edit::Root2), lastUndo_->journal);
         if (!why.empty()) logFailure(why);
         twoWay_.reset();
     }

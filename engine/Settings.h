@@ -67,12 +67,14 @@ enum class Edit : std::uint8_t {
 inline constexpr std::size_t kEditCount = 22;
 
 // In the order of rules::kGroups: a group's value is the index of its item there.
+// HA: deleted on one side since the last synchronisation, unchanged on the other; HB: changed on both
+// sides; HC: changed on one side, deleted on the other.
+// clang-format off
 enum class RuleGroup : std::uint8_t {
     AA, AB, AC, BA, BB, CA, CB, DA, DB, DC, EA, EB, FA, FB, GA, GB, GC,
-    HA,  // deleted on one side since the last synchronisation, unchanged on the other
-    HB,  // changed on both sides
-    HC,  // changed on one side, deleted on the other
+    HA, HB, HC,
 };
+// clang-format on
 
 // The supplementary groups and the directory each writes into, in the order AB, AC, BB, CB, DB, DC, EB, FB,
 // GB, GC.

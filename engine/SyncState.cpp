@@ -108,12 +108,14 @@ struct Header {
     Pair pair;
     std::string run;
     std::string previousRun;
+    bool previousSame = false;  // the run changed nothing: the state before it is the current one
 };
 
 std::string readHeader(sqlite3* db, Header& header) {
     std::string why;
     const Statement row = prepare(
-        db, "SELECT format, root1, root2, dev1, ino1, dev2, ino2, run, previous_run FROM pair", why);
+        db, "SELECT format, root1, root2, dev1, ino1, dev2, ino2, run, previous_run, previous_same FROM pair",
+        why);
     if (!row) return why;
     if (sqlite3_step(row.get()) != SQLITE_ROW) return "aucune paire enregistrée";
     if (sqlite3_column_int(row.get(), 0) != kFormat) return "format inconnu";
@@ -123,6 +125,7 @@ std::string readHeader(sqlite3* db, Header& header) {
     header.pair.id2 = {columnU64(row.get(), 5), columnU64(row.get(), 6)};
     header.run = columnText(row.get(), 7);
     header.previousRun = columnText(row.get(), 8);
+    header.previousSame = sqlite3_column_int(row.get(), 9) != 0;
     return {};
 }
 
@@ -145,8 +148,10 @@ std::string readEntries(sqlite3* db, Entries& entries) {
         if (kind != 0 && kind != 1) return "genre inconnu";
         Entry entry;
         entry.kind = static_cast<Kind>(kind);
-        entry.side1 = {sqlite3_column_int64(r, 2), sqlite3_column_int64(r, 3), {columnU64(r, 4), columnU64(r, 5)}};
-        entry.side2 = {sqlite3_column_int64(r, 6), sqlite3_column_int64(r, 7), {columnU64(r, 8), columnU64(r, 9)}};
+        entry.side1 = {
+            sqlite3_column_int64(r, 2), sqlite3_column_int64(r, 3), {columnU64(r, 4), columnU64(r, 5)}};
+        entry.side2 = {
+            sqlite3_column_int64(r, 6), sqlite3_column_int64(r, 7), {columnU64(r, 8), columnU64(r, 9)}};
         entry.block = columnBlob(r, 10);
         entry.digest = columnBlob(r, 11);
         entries.emplace(columnText(r, 0), std::move(entry));
@@ -211,7 +216,7 @@ std::string insertEntries(sqlite3* db, const Entries& entries) {
 
 std::string writePair(sqlite3* db, const Pair& pair, const std::string& run, const std::string& previousRun) {
     std::string why;
-    const Statement row = prepare(db, "INSERT INTO pair VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)", why);
+    const Statement row = prepare(db, "INSERT INTO pair VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0)", why);
     if (!row) return why;
     sqlite3_stmt* s = row.get();
     sqlite3_bind_int(s, 1, kFormat);
@@ -278,27 +283,48 @@ std::string save(const std::string& directory, const State& state) {
     Db db;
     Header header;
     bool fresh = false;
-    if (std::string why = openForWriting(directory, path, state.pair.root1, state.pair.root2, db, header, fresh);
+    if (std::string why =
+            openForWriting(directory, path, state.pair.root1, state.pair.root2, db, header, fresh);
         !why.empty())
         return failedSave(path, why);
     const std::string why = inTransaction(db.get(), [&]() -> std::string {
         if (fresh) {
-            if (std::string e = exec(db.get(),
-                                     "CREATE TABLE pair(format INTEGER, root1 TEXT, root2 TEXT, dev1 INTEGER, "
-                                     "ino1 INTEGER, dev2 INTEGER, ino2 INTEGER, run TEXT, previous_run TEXT);"
-                                     "CREATE TABLE previous(x INTEGER)");
+            if (std::string e =
+                    exec(db.get(),
+                         "CREATE TABLE pair(format INTEGER, root1 TEXT, root2 TEXT, dev1 INTEGER, "
+                         "ino1 INTEGER, dev2 INTEGER, ino2 INTEGER, run TEXT, previous_run TEXT, "
+                         "previous_same INTEGER);"
+                         "CREATE TABLE previous(x INTEGER)");
                 !e.empty())
                 return e;
             if (std::string e = exec(db.get(), kEntriesTable); !e.empty()) return e;
         }
         // The state it replaces stays, whole, for an undo of this run.
-        if (std::string e = exec(db.get(), "DROP TABLE previous; ALTER TABLE entries RENAME TO previous; "
-                                           "DELETE FROM pair");
+        if (std::string e = exec(db.get(),
+                                 "DROP TABLE previous; ALTER TABLE entries RENAME TO previous; "
+                                 "DELETE FROM pair");
             !e.empty())
             return e;
         if (std::string e = exec(db.get(), kEntriesTable); !e.empty()) return e;
         if (std::string e = insertEntries(db.get(), state.entries); !e.empty()) return e;
         return writePair(db.get(), state.pair, state.run, header.run);
+    });
+    return why.empty() ? std::string() : failedSave(path, why);
+}
+
+std::string saveRun(const std::string& directory, const Pair& pair, const std::string& run) {
+    const std::string path = statePath(directory, pair.root1, pair.root2);
+    Db db;
+    Header header;
+    bool fresh = false;
+    if (std::string why = openForWriting(directory, path, pair.root1, pair.root2, db, header, fresh);
+        !why.empty())
+        return failedSave(path, why);
+    if (fresh) return failedSave(path, "aucun état à reprendre");
+    const std::string why = inTransaction(db.get(), [&]() -> std::string {
+        if (std::string e = exec(db.get(), "DELETE FROM pair"); !e.empty()) return e;
+        if (std::string e = writePair(db.get(), pair, run, header.run); !e.empty()) return e;
+        return exec(db.get(), "UPDATE pair SET previous_same = 1");
     });
     return why.empty() ? std::string() : failedSave(path, why);
 }
@@ -313,9 +339,17 @@ std::string restorePrevious(const std::string& directory, const std::string& roo
     if (std::string why = openForWriting(directory, path, root1, root2, db, header, fresh); !why.empty())
         return failedSave(path, why);
     if (header.run != run) return {};  // another run wrote it since: it is not this undo's to change
+    if (header.previousSame) {
+        const std::string why = inTransaction(db.get(), [&]() -> std::string {
+            if (std::string e = exec(db.get(), "DELETE FROM pair"); !e.empty()) return e;
+            return writePair(db.get(), header.pair, header.previousRun, {});
+        });
+        return why.empty() ? std::string() : failedSave(path, why);
+    }
     const std::string why = inTransaction(db.get(), [&]() -> std::string {
-        if (std::string e = exec(db.get(), "DROP TABLE entries; ALTER TABLE previous RENAME TO entries; "
-                                           "CREATE TABLE previous(x INTEGER); DELETE FROM pair");
+        if (std::string e = exec(db.get(),
+                                 "DROP TABLE entries; ALTER TABLE previous RENAME TO entries; "
+                                 "CREATE TABLE previous(x INTEGER); DELETE FROM pair");
             !e.empty())
             return e;
         return writePair(db.get(), header.pair, header.previousRun, {});

@@ -70,6 +70,10 @@ Loaded load(const std::string& directory, const std::string& root1, const std::s
 // undo of `state.run` restores). "" on success, else the reason.
 std::string save(const std::string& directory, const State& state);
 
+// A run that left every entry as the current state remembers it: only the run is recorded, the state before
+// it being the current one.
+std::string saveRun(const std::string& directory, const Pair& pair, const std::string& run);
+
 // Puts back the previous state when the current one was written by the run `run` (an undo of it ended).
 // "" when done or when there was nothing to put back, else the reason.
 std::string restorePrevious(const std::string& directory, const std::string& root1, const std::string& root2,

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -37,10 +39,10 @@ constexpr std::string_view kBothChanged = "  (modifié des deux côtés)";
 constexpr std::string_view kChangedGone = "  (modifié d'un côté, supprimé de l'autre)";
 
 // A file deleted on one side: `kept` is the side that still holds it, `gone` the place it left.
-#define FOPA_HA_ROWS(kept, gone, words)                                                                 \
-    {                                                                                                   \
-        {kNothing}, {"Supprimer ", piece(kept, clRed, words), {}, del(kept)},                           \
-        {"Copier    ", piece(kept, clBlue, " vers "), piece(gone, clGreen, words), copy(kept, gone)}, \
+#define FOPA_HA_ROWS(kept, gone, words)                                                                   \
+    {                                                                                                     \
+        {kNothing}, {"Supprimer ", piece(kept, clRed, words), {}, del(kept)},                             \
+            {"Copier    ", piece(kept, clBlue, " vers "), piece(gone, clGreen, words), copy(kept, gone)}, \
     }
 constexpr Choice kRowsHA1[] = FOPA_HA_ROWS(kFull2, kFull1, kGoneFrom1);
 constexpr Choice kRowsHA2[] = FOPA_HA_ROWS(kFull1, kFull2, kGoneFrom2);
@@ -64,7 +66,8 @@ constexpr Choice kRowsHADir2[] = {
 // Changed on both sides: the newer over the older, or the older kept under a name of its own beside it.
 constexpr Choice kRowsHB[] = {
     {kNothing},
-    {"Copier    ", piece(kNewer, clGreen, " vers "), piece(kOlder, clBlue, kBothChanged), copy(kNewer, kOlder)},
+    {"Copier    ", piece(kNewer, clGreen, " vers "), piece(kOlder, clBlue, kBothChanged),
+     copy(kNewer, kOlder)},
     Choice(Line("Déplacer  ", piece(kOlder, clGreen, " vers "), piece(kExtra, clBlue, kBothChanged),
                 move(kOlder, kExtra)),
            Line("Copier    ", piece(kNewer, clGreen, " vers "), piece(kOlder, clBlue, kBothChanged),
@@ -72,10 +75,12 @@ constexpr Choice kRowsHB[] = {
 };
 
 // Changed on one side (`kept`), deleted on the other (`gone`).
-#define FOPA_HC_ROWS(kept, gone)                                                                              \
-    {                                                                                                         \
-        {kNothing}, {"Copier    ", piece(kept, clBlue, " vers "), piece(gone, clGreen, kChangedGone), copy(kept, gone)}, \
-        {"Supprimer ", piece(kept, clRed, kChangedGone), {}, del(kept)},                                       \
+#define FOPA_HC_ROWS(kept, gone)                                                              \
+    {                                                                                         \
+        {kNothing},                                                                           \
+            {"Copier    ", piece(kept, clBlue, " vers "), piece(gone, clGreen, kChangedGone), \
+             copy(kept, gone)},                                                               \
+            {"Supprimer ", piece(kept, clRed, kChangedGone), {}, del(kept)},                  \
     }
 constexpr Choice kRowsHC1[] = FOPA_HC_ROWS(kFull1, kFull2);
 constexpr Choice kRowsHC2[] = FOPA_HC_ROWS(kFull2, kFull1);
@@ -97,14 +102,12 @@ struct OneGroup {
 
 // ---- facts
 
-
 std::string keyOf(const fic& f) {
     return f.path + kSep + f.name;
 }
 std::string keyOf(const rep& r) {
     return r.path + kSep + r.name;
 }
-
 
 std::string firstBlockDigest(const std::string& path) {
     std::string bytes;
@@ -165,7 +168,7 @@ struct Side {
     std::unordered_map<std::string, const fic*> files;
     std::unordered_map<std::string, const rep*> dirs;
     std::unordered_set<std::string> dirty;  // directories holding something new or changed
-    platform::TreeFacts facts;               // of every entry below the root, as it is now
+    platform::TreeFacts facts;              // of every entry below the root, as it is now
 
     const platform::EntryFacts* factsOf(const std::string& key) const {
         const auto found = facts.find(key);
@@ -174,6 +177,8 @@ struct Side {
 };
 
 void index(Side& side) {
+    side.files.reserve(static_cast<std::size_t>(countOf(side.inventory->files)));
+    side.dirs.reserve(static_cast<std::size_t>(countOf(side.inventory->dirs)));
     for (const fic* f = side.inventory->files; f; f = f->next)
         side.files.emplace(keyOf(*f), f);
     for (const rep* r = side.inventory->dirs; r; r = r->next)
@@ -181,7 +186,8 @@ void index(Side& side) {
 }
 
 void markAncestors(Side& side, const std::string& key) {
-    for (std::size_t cut = key.rfind(kSep); cut != std::string::npos && cut > 0; cut = key.rfind(kSep, cut - 1))
+    for (std::size_t cut = key.rfind(kSep); cut != std::string::npos && cut > 0;
+         cut = key.rfind(kSep, cut - 1))
         if (!side.dirty.insert(key.substr(0, cut)).second) return;  // its parents are marked already
 }
 
@@ -200,14 +206,17 @@ std::string rootProblem(const Side& side, const char* name, const platform::File
                "\" n'est plus celui de la dernière synchronisation" + knows;
     for (const fic* f = side.inventory->files; f; f = f->next)
         if (f->origin != Origin::Scan)
-            return std::string("Le répertoire ") + name + " vient d'un listing : la dernière synchronisation " +
+            return std::string("Le répertoire ") + name +
+                   " vient d'un listing : la dernière synchronisation " +
                    "ne se compare qu'à un répertoire parcouru ; recherche arrêtée.";
     return {};
 }
 
 class Comparison {
 public:
-    Comparison(Prepared& prepared, Side& one, Side& two) : p_(prepared), one_(one), two_(two) {}
+    Comparison(Prepared& prepared, Side& one, Side& two) : p_(prepared), one_(one), two_(two) {
+        leftOut_.reserve(prepared.state.entries.size());
+    }
 
     void run() {
         classifyFiles();
@@ -221,10 +230,12 @@ private:
         bool changed = true;
     };
 
-    Now fileNow(const Side& side, const std::string& key, const sync::Entry& entry, const sync::SideFacts& then) {
+    Now fileNow(const Side& side, const std::string& key, const sync::Entry& entry,
+                const sync::SideFacts& then) {
         Now now;
         now.facts = side.factsOf(key);
-        now.changed = !now.facts || !unchangedSince(entry, then, *now.facts, side.root + key, side.twoSecondTimes);
+        now.changed =
+            !now.facts || !unchangedSince(entry, then, *now.facts, side.root + key, side.twoSecondTimes);
         return now;
     }
 
@@ -314,23 +325,29 @@ private:
                 if (!leftOut_.contains(keyOf(*r))) addRep(to, r->path, r->name);
             for (const fic* f = from.files; f; f = f->next)
                 if (!leftOut_.contains(keyOf(*f))) {
-                    fic& copy = addFic(to, f->path, f->name, f->size, f->stamp, f->hash.view(), f->hashed,
-                                       f->origin);
+                    fic& copy =
+                        addFic(to, f->path, f->name, f->size, f->stamp, f->hash.view(), f->hashed, f->origin);
                     (void)copy;
                 }
         };
         copyOf(*one_.inventory, p_.r1);
         copyOf(*two_.inventory, p_.r2);
         const auto byInventory = [](std::vector<Refined>& list, const Side& a, const Side& b, bool dirs) {
+            if (list.size() < 2) return;
             std::unordered_map<std::string, std::size_t> order;
+            for (const Refined& r : list)
+                order.emplace(r.key, 0);
             std::size_t n = 0;
+            const auto number = [&](const std::string& key) {
+                if (const auto it = order.find(key); it != order.end() && it->second == 0) it->second = ++n;
+            };
             for (const Side* side : {&a, &b}) {
                 if (dirs) {
                     for (const rep* r = side->inventory->dirs; r; r = r->next)
-                        order.try_emplace(keyOf(*r), n++);
+                        number(keyOf(*r));
                 } else {
                     for (const fic* f = side->inventory->files; f; f = f->next)
-                        order.try_emplace(keyOf(*f), n++);
+                        number(keyOf(*f));
                 }
             }
             std::sort(list.begin(), list.end(),
@@ -421,9 +438,10 @@ Prepared prepare(const Inventory& r1, const Inventory& r2, SettingsReader settin
     Side two{rootText(settings, Edit::Root2), &r2};
     sync::Loaded loaded = sync::load(options.directory, one.root, two.root);
     if (!loaded.state) {
-        prepared.note = loaded.refused
-                            ? loaded.why
-                            : "Aucune synchronisation précédente de R1 et R2 : les choix habituels décident seuls.";
+        prepared.note =
+            loaded.refused
+                ? loaded.why
+                : "Aucune synchronisation précédente de R1 et R2 : les choix habituels décident seuls.";
         return prepared;
     }
     prepared.state = std::move(*loaded.state);
@@ -435,17 +453,25 @@ Prepared prepare(const Inventory& r1, const Inventory& r2, SettingsReader settin
             if (!prepared.stop.empty()) return prepared;
         }
     }
-    for (const auto& [side, name] : {std::pair{&one, "R1"}, std::pair{&two, "R2"}}) {
+    // The two trees are often two disks: each is walked on a thread of its own.
+    platform::OsError error2 = platform::kOk;
+    std::thread walk2([&] { error2 = platform::treeFacts(two.root, two.facts); });
+    const platform::OsError error1 = platform::treeFacts(one.root, one.facts);
+    walk2.join();
+    for (const auto& [side, name, error] : {std::tuple{&one, "R1", error1}, std::tuple{&two, "R2", error2}}) {
         side->twoSecondTimes = options.twoSecondTimes && options.twoSecondTimes(side->root);
-        if (const platform::OsError error = platform::treeFacts(side->root, side->facts); error != platform::kOk) {
+        if (error != platform::kOk) {
             prepared.stop = std::string("Le répertoire ") + name + " \"" + side->root +
-                            "\" n'a pu être lu en entier (" + platform::errorText(error) + ") : recherche arrêtée.";
+                            "\" n'a pu être lu en entier (" + platform::errorText(error) +
+                            ") : recherche arrêtée.";
             return prepared;
         }
     }
     index(one);
     index(two);
     Comparison(prepared, one, two).run();
+    prepared.facts1 = std::move(one.facts);
+    prepared.facts2 = std::move(two.facts);
     prepared.active = true;
     return prepared;
 }
@@ -514,33 +540,72 @@ std::string deletionLimitMessage(const Prepared& prepared, SettingsReader settin
     const std::string text = settings.text(Edit::DeletionLimit);
     int typed = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), typed);
-    if (error == std::errc() && end == text.data() + text.size() && typed >= 0 && typed <= 100) percent = typed;
+    if (error == std::errc() && end == text.data() + text.size() && typed >= 0 && typed <= 100)
+        percent = typed;
     const std::size_t known = prepared.state.entries.size();
     if (static_cast<std::size_t>(deletions) * 100 <= known * static_cast<std::size_t>(percent)) return {};
     return std::to_string(deletions) + " suppressions reportées sur " + std::to_string(known) +
-           " éléments connus de la dernière synchronisation dépassent la limite de " + std::to_string(percent) +
-           " % : rien n'est exécuté. Vérifiez R1 et R2, ou relevez la limite.";
+           " éléments connus de la dernière synchronisation dépassent la limite de " +
+           std::to_string(percent) + " % : rien n'est exécuté. Vérifiez R1 et R2, ou relevez la limite.";
 }
 
 void showNote(PlanView& view, const std::string& note) {
-    if (!note.empty()) view.showPlannedAction("[HA]", kSyncColour, note, clBlack, "", clBlack, "", clBlack, DISP_FILE);
+    if (!note.empty())
+        view.showPlannedAction("[HA]", kSyncColour, note, clBlack, "", clBlack, "", clBlack, DISP_FILE);
 }
 
-std::string record(SettingsReader settings, const std::optional<sync::State>& before, const std::string& run,
-                   const Options& options) {
+namespace {
+
+// The entry a planned path names below `root`, looked at again after the run: gone, or as it is now.
+void refresh(const std::string& root, const std::string& path, platform::TreeFacts& facts) {
+    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0 || path[root.size()] != kSep)
+        return;
+    const std::string key = path.substr(root.size());
+    const std::optional<platform::FileState> now = platform::fileState(platform::Place(path, root.size()));
+    if (!now || (!now->isRegular && !now->isDirectory)) {
+        facts.erase(key);
+        return;
+    }
+    facts[key] = {now->isDirectory, now->isDirectory ? 0 : now->size, now->mtimeNs, now->id};
+}
+
+void refreshAll(const ActionLists& ran, const std::string& root, platform::TreeFacts& facts) {
+    for (const ActList* list : {&ran.actList1, &ran.actList2, &ran.actList3})
+        for (const act* a = list->head(); a; a = a->next) {
+            refresh(root, a->src, facts);
+            if (!a->dst.empty()) refresh(root, a->dst, facts);
+        }
+}
+
+}  // namespace
+
+std::string record(SettingsReader settings, Prepared& prepared, const ActionLists& ran,
+                   const std::string& run, const Options& options) {
     sync::State state;
     state.run = run;
     state.pair.root1 = pairRoot(settings, Edit::Root1);
     state.pair.root2 = pairRoot(settings, Edit::Root2);
+    std::optional<sync::State> before;
     platform::TreeFacts facts1, facts2;
+    if (prepared.active) {
+        before = std::move(prepared.state);
+        facts1 = std::move(prepared.facts1);
+        facts2 = std::move(prepared.facts2);
+        prepared.active = false;  // spent: what it held is the run's now
+    }
+    state.entries.reserve(before ? before->entries.size() : facts1.size());
     for (const auto& [root, id, facts] : {std::tuple{&state.pair.root1, &state.pair.id1, &facts1},
                                           std::tuple{&state.pair.root2, &state.pair.id2, &facts2}}) {
         const std::optional<platform::FileState> top = platform::fileState(platform::Place(*root));
         if (!top) return "Mémoire de synchronisation non écrite : \"" + *root + "\" introuvable";
         *id = top->id;
-        if (const platform::OsError error = platform::treeFacts(*root, *facts); error != platform::kOk)
+        if (prepared.active) {
+            refreshAll(ran, *root, *facts);
+        } else if (const platform::OsError error = platform::treeFacts(*root, *facts);
+                   error != platform::kOk) {
             return "Mémoire de synchronisation non écrite : \"" + *root + "\" n'a pu être lu en entier (" +
                    platform::errorText(error) + ")";
+        }
     }
     const auto knownBefore = [&](const std::string& key) -> const sync::Entry* {
         if (!before) return nullptr;
@@ -563,22 +628,26 @@ std::string record(SettingsReader settings, const std::optional<sync::State>& be
             state.entries.emplace(key, entryOf(sync::Kind::Directory, one, two));
             continue;
         }
-        const bool same = one.size == two.size &&
-                          (one.mtimeNs == two.mtimeNs ||
-                           sameBytes(state.pair.root1 + key, state.pair.root2 + key));
+        const bool same = one.size == two.size && (one.mtimeNs == two.mtimeNs ||
+                                                   sameBytes(state.pair.root1 + key, state.pair.root2 + key));
         if (!same) {
             keepBefore(key);
             continue;
         }
         sync::Entry entry = entryOf(sync::Kind::File, one, two);
         const sync::Entry* known = knownBefore(key);
-        entry.block = known && known->side1.size == entry.side1.size && known->side1.mtimeNs == entry.side1.mtimeNs
-                          ? known->block
-                          : firstBlockDigest(state.pair.root1 + key);
+        entry.block =
+            known && known->side1.size == entry.side1.size && known->side1.mtimeNs == entry.side1.mtimeNs
+                ? known->block
+                : firstBlockDigest(state.pair.root1 + key);
         state.entries.emplace(key, std::move(entry));
     }
     for (const auto& [key, two] : facts2)
         if (!facts1.contains(key)) keepBefore(key);
+    // Nothing changed since (a run with nothing to do): the entries stay as they are written.
+    if (before && before->pair.id1 == state.pair.id1 && before->pair.id2 == state.pair.id2 &&
+        before->entries == state.entries)
+        return sync::saveRun(options.directory, state.pair, run);
     return sync::save(options.directory, state);
 }
 

@@ -16,6 +16,7 @@
 #include "core/Ports.h"
 #include "engine/Settings.h"
 #include "engine/SyncState.h"
+#include "platform/TreeFacts.h"
 
 namespace fopa::twoway {
 
@@ -48,13 +49,15 @@ struct Refined {
 // What a search plans from: the state, the situations refined from it, and the inventories of what is left
 // for the usual groups.
 struct Prepared {
-    bool active = false;        // a state is used
-    std::string note;           // one line when none is: why the search is the usual one
-    std::string stop;           // the search must not run: the message that says why
-    sync::State state;          // the remembered state, when active
-    Inventory r1;               // the entries the usual groups decide on, when active
+    bool active = false;  // a state is used
+    std::string note;     // one line when none is: why the search is the usual one
+    std::string stop;     // the search must not run: the message that says why
+    sync::State state;    // the remembered state, when active
+    Inventory r1;         // the entries the usual groups decide on, when active
     Inventory r2;
     std::vector<Refined> refined;  // directories first, then files, each in inventory order
+    platform::TreeFacts facts1;    // both trees as the comparison saw them, when active
+    platform::TreeFacts facts2;
 };
 
 // The root text of `edit` as the pair's key uses it: its trailing separators dropped.
@@ -75,10 +78,12 @@ std::string deletionLimitMessage(const Prepared& prepared, SettingsReader settin
 // A note line in the file view (the first run, a refused state).
 void showNote(PlanView& view, const std::string& note);
 
-// What is the same on both sides now, both trees looked at again, replacing the state of the pair; what is
-// not (a conflict left, a deletion not carried over) keeps what `before` knew. "" on success, else the
-// reason.
-std::string record(SettingsReader settings, const std::optional<sync::State>& before, const std::string& run,
-                   const Options& options);
+// What is the same on both sides now, replacing the state of the pair; what is not (a conflict left, a
+// deletion not carried over) keeps what the state knew. The trees are those the comparison saw, with every
+// path the run's actions name looked at again; without a comparison (the first run), both are walked. A
+// change made by someone else meanwhile is seen as a change next time. Takes what `prepared` holds. "" on
+// success, else the reason.
+std::string record(SettingsReader settings, Prepared& prepared, const ActionLists& ran,
+                   const std::string& run, const Options& options);
 
 }  // namespace fopa::twoway

@@ -79,7 +79,8 @@ OsError treeFacts(const std::string& root, TreeFacts& facts) {
         const std::string& name = level.subDirectories[level.next++];
         Level child;
         child.path = level.path + '/' + name;
-        child.fd = posix::Fd(openat(level.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        child.fd =
+            posix::Fd(openat(level.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!child.fd) return errno;
         if (const OsError error = readLevel(child, facts); error != kOk) return error;
         stack.push_back(std::move(child));

@@ -1,9 +1,11 @@
 // Two-way synchronisation over real trees: each case starts from a pair synchronised once, changes the
 // trees, and runs the whole sequence again (scans, both searches, execution), then looks at the plan lines,
 // both trees and the remembered state.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "engine/Catalogue.h"
 #include "engine/Session.h"
 #include "engine/SyncState.h"
+#include "tests/support/FaultyFileOps.h"
 #include "tests/support/Pumps.h"
 #include "tests/support/QuietPorts.h"
 #include "tests/support/RecordingProgress.h"
@@ -67,8 +70,8 @@ protected:
         controls.setChecked("cbStopRun", false);
         // New files and directories go to the other side, the newer of a changed pair over the older,
         // deletions since are carried over.
-        for (const auto& [group, item] : {std::pair{"rgEA", 2}, {"rgFA", 2}, {"rgGA", 8}, {"rgBA", 2},
-                                          {"rgCA", 2}, {"rgHA", 1}})
+        for (const auto& [group, item] :
+             {std::pair{"rgEA", 2}, {"rgFA", 2}, {"rgGA", 8}, {"rgBA", 2}, {"rgCA", 2}, {"rgHA", 1}})
             controls.setItemIndex(group, item);
         session.setJournalDirectory(journal());
         for (const std::string& side : {r1(), r2()})
@@ -119,7 +122,8 @@ protected:
     TempTree home;
     ScopedEnv homeEnv{"HOME", home.root()};
     TempTree tree;
-    Session session{{controls, questions, plan, progress, report, pages, screen, pump}, tree.path("fopa.ini")};
+    Session session{{controls, questions, plan, progress, report, pages, screen, pump},
+                    tree.path("fopa.ini")};
 };
 
 std::set<std::string> keysOf(const Tree& t) {
@@ -202,7 +206,8 @@ const Case kCases[] = {
      with(kBase, {{"a.txt", "alpha 2"}}),
      with(kBase, {{"a.txt", "alpha 2"}}),
      kAll},
-    {"DeletedOnOneSide", [](TempTree&, const std::string&, const std::string& r2) { fs::remove(r2 + "/b.txt"); },
+    {"DeletedOnOneSide",
+     [](TempTree&, const std::string&, const std::string& r2) { fs::remove(r2 + "/b.txt"); },
      {"[HA.01]"},
      with(kBase, {{"b.txt", ""}}),
      with(kBase, {{"b.txt", ""}}),
@@ -343,7 +348,8 @@ TEST_F(TwoWay, AMissingEmptyOrOtherRootStopsTheSearch) {
     } roots[] = {
         {"est vide", [&] { fs::rename(r2(), moved), fs::create_directory(r2()); },
          [&] { fs::remove(r2()), fs::rename(moved, r2()); }},
-        {"n'est plus celui", [&] { fs::rename(r2(), moved), fs::copy(moved, r2(), fs::copy_options::recursive); },
+        {"n'est plus celui",
+         [&] { fs::rename(r2(), moved), fs::copy(moved, r2(), fs::copy_options::recursive); },
          [&] { fs::remove_all(r2()), fs::rename(moved, r2()); }},
     };
     for (const auto& root : roots) {
@@ -450,6 +456,62 @@ TEST_F(TwoWay, UncheckedTheStateIsNeitherReadNorWritten) {
     EXPECT_TRUE(exists(r2() + "/b.txt"));
     EXPECT_FALSE(exists(sync::statePath(journal(), r1(), r2())));
 }
+
+// A two-way run killed after any of its actions (the process ends there, nothing cleaned up, the state not
+// written), then run again: the second run finishes the work without losing a change or seeing a conflict
+// that is not one.
+struct Kill {
+    const char* name;
+    FaultyFileOps::Op op;
+    int nth;
+};
+
+class TwoWayKilled : public TwoWay, public testing::WithParamInterface<Kill> {};
+
+TEST_P(TwoWayKilled, ANewRunLosesNothingAndSeesNoFalseConflict) {
+    write(r1() + "/n1.txt", "new one", later());
+    write(r2() + "/n2.txt", "new two", later());
+    write(r1() + "/a.txt", "alpha changed", later());
+    fs::remove(r2() + "/b.txt");
+    write(r1() + "/c.txt", "charlie one", later());
+    write(r2() + "/c.txt", "charlie two", later() + 60);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FaultyFileOps ops;
+        ops.crashAt(GetParam().op, GetParam().nth, true);
+        session.setFileOps(ops);
+        run();
+        std::_Exit(0);  // the run ended before the kill point
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), FaultyFileOps::kCrashed) << "the kill point was not reached";
+
+    ASSERT_TRUE(run());
+    for (const PlannedLine& line : plan.lines) {
+        EXPECT_NE(line.piece1, "[HC.00]") << line.piece3;
+        if (line.piece1 == "[HB.00]") {
+            EXPECT_NE(line.piece3.find("/c.txt"), std::string::npos) << line.piece3;
+        }
+    }
+    const Tree expected = with(
+        kBase, {{"n1.txt", "new one"}, {"n2.txt", "new two"}, {"a.txt", "alpha changed"}, {"b.txt", ""}});
+    EXPECT_EQ(contents(r1()), with(expected, {{"c.txt", "charlie one"}}));
+    EXPECT_EQ(contents(r2()), with(expected, {{"c.txt", "charlie two"}}));
+    // And the run after it has nothing left to do but to show the conflict again.
+    plan.lines.clear();
+    ASSERT_TRUE(run());
+    EXPECT_EQ(codes(), std::vector<std::string>{"[HB.00]"});
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterEachAction, TwoWayKilled,
+                         testing::Values(Kill{"FirstCopy", FaultyFileOps::Op::PlaceStaged, 1},
+                                         Kill{"SecondCopy", FaultyFileOps::Op::PlaceStaged, 2},
+                                         Kill{"ThirdCopy", FaultyFileOps::Op::PlaceStaged, 3},
+                                         Kill{"Deletion", FaultyFileOps::Op::RemoveFile, 1}),
+                         [](const testing::TestParamInfo<Kill>& k) { return std::string(k.param.name); });
 
 }  // namespace
 }  // namespace fopa::test
