@@ -587,7 +587,8 @@ std::string record(SettingsReader settings, Prepared& prepared, const ActionList
     state.pair.root2 = pairRoot(settings, Edit::Root2);
     std::optional<sync::State> before;
     platform::TreeFacts facts1, facts2;
-    if (prepared.active) {
+    const bool compared = prepared.active;
+    if (compared) {
         before = std::move(prepared.state);
         facts1 = std::move(prepared.facts1);
         facts2 = std::move(prepared.facts2);
@@ -599,7 +600,7 @@ std::string record(SettingsReader settings, Prepared& prepared, const ActionList
         const std::optional<platform::FileState> top = platform::fileState(platform::Place(*root));
         if (!top) return "Mémoire de synchronisation non écrite : \"" + *root + "\" introuvable";
         *id = top->id;
-        if (prepared.active) {
+        if (compared) {
             refreshAll(ran, *root, *facts);
         } else if (const platform::OsError error = platform::treeFacts(*root, *facts);
                    error != platform::kOk) {
