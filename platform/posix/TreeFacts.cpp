@@ -54,7 +54,7 @@ OsError readLevel(Level& level, TreeFacts& facts) {
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
         std::string path = level.path + '/' + name;
         facts.emplace(path, factsOf(st));
-        if (S_ISDIR(st.st_mode)) level.subDirectories.push_back(name);
+        if (S_ISDIR(st.st_mode)) level.subDirectories.emplace_back(name);
         errno = 0;
     }
     const OsError error = errno;
