@@ -1,5 +1,6 @@
 #include "engine/TwoWay.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
@@ -158,6 +159,42 @@ bool unchangedSince(const sync::Entry& entry, const sync::SideFacts& then, const
     return false;
 }
 
+// ---- names one volume may take for one file
+
+// A spelling of a path in which names equal up to the composition of accented Latin-1 letters (NFC against
+// NFD) are equal, and with `caseless` those equal up to letter case (ASCII and Latin-1). It may say more
+// names are equal than a volume would: used only to hold a deletion back, never to join two files.
+std::string folded(std::string_view path, bool caseless) {
+    // The base letter of each precomposed letter U+00C0 to U+00FF and the second byte of its combining
+    // mark (U+03xx); none where the letter does not decompose.
+    static constexpr std::string_view kBase =
+        "AAAAAA_CEEEEIIII_NOOOOO__UUUUY__aaaaaa_ceeeeiiii_nooooo__uuuuy_y";
+    static constexpr unsigned char kMark[32] = {
+        0x80, 0x81, 0x82, 0x83, 0x88, 0x8A, 0,    0xA7, 0x80, 0x81, 0x82, 0x88, 0x80, 0x81, 0x82, 0x88,
+        0,    0x83, 0x80, 0x81, 0x82, 0x83, 0x88, 0,    0,    0x80, 0x81, 0x82, 0x88, 0x81, 0,    0};
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c == 0xC3 && i + 1 < path.size()) {
+            const unsigned index = (static_cast<unsigned char>(path[i + 1]) - 0x80U) & 0x3FU;
+            const char base = kBase[index];
+            const unsigned char mark = kMark[index & 0x1FU];
+            if (base != '_' && mark != 0) {
+                const bool upper = index < 32;
+                out += caseless || !upper ? static_cast<char>(std::tolower(static_cast<unsigned char>(base)))
+                                          : base;
+                out += static_cast<char>(0xCC);
+                out += static_cast<char>(mark);
+                ++i;
+                continue;
+            }
+        }
+        out += static_cast<char>(caseless && c < 0x80 ? std::tolower(c) : c);
+    }
+    return out;
+}
+
 // ---- the comparison with the state
 
 struct Side {
@@ -169,6 +206,17 @@ struct Side {
     std::unordered_map<std::string, const rep*> dirs;
     std::unordered_set<std::string> dirty;  // directories holding something new or changed
     platform::TreeFacts facts;              // of every entry below the root, as it is now
+    bool caseless = false;                  // R1's or R2's volume takes names equal up to case for one
+    std::unordered_map<std::string, int> spellings;  // folded file keys: how many spell each, made on need
+
+    // Whether the side holds a file whose name a volume could take for `key`'s, spelt otherwise.
+    bool holdsAnotherSpelling(const std::string& key) {
+        if (spellings.empty())
+            for (const auto& [k, f] : files)
+                ++spellings[folded(k, caseless)];
+        const auto found = spellings.find(folded(key, caseless));
+        return found != spellings.end() && found->second > (files.contains(key) ? 1 : 0);
+    }
 
     const platform::EntryFacts* factsOf(const std::string& key) const {
         const auto found = facts.find(key);
@@ -276,6 +324,9 @@ private:
             }
             return;  // changed on one side: the usual groups decide, as without a state
         }
+        // Gone under this spelling, there under another (a case-only rename, a name from a volume that
+        // decomposes accents): no deletion; the usual groups see both names.
+        if ((in1 ? two_ : one_).holdsAnotherSpelling(key)) return;
         const fic* kept = in1 ? f1->second : f2->second;
         const bool changed = in1 ? n1.changed : n2.changed;
         const Situation situation = in1 ? (changed ? Situation::Changed1Deleted2 : Situation::DeletedIn2)
@@ -429,7 +480,7 @@ std::string pairRoot(SettingsReader settings, Edit edit) {
 }
 
 Options defaultOptions() {
-    return {journalDirectory(), platform::hasTwoSecondTimes};
+    return {journalDirectory(), platform::hasTwoSecondTimes, platform::hasCaselessNames};
 }
 
 Prepared prepare(const Inventory& r1, const Inventory& r2, SettingsReader settings, const Options& options) {
@@ -460,6 +511,7 @@ Prepared prepare(const Inventory& r1, const Inventory& r2, SettingsReader settin
     walk2.join();
     for (const auto& [side, name, error] : {std::tuple{&one, "R1", error1}, std::tuple{&two, "R2", error2}}) {
         side->twoSecondTimes = options.twoSecondTimes && options.twoSecondTimes(side->root);
+        side->caseless = options.caselessNames && options.caselessNames(side->root);
         if (error != platform::kOk) {
             prepared.stop = std::string("Le répertoire ") + name + " \"" + side->root +
                             "\" n'a pu être lu en entier (" + platform::errorText(error) +
@@ -467,6 +519,8 @@ Prepared prepare(const Inventory& r1, const Inventory& r2, SettingsReader settin
             return prepared;
         }
     }
+    // A name one side's volume takes for another is one file for the pair.
+    one.caseless = two.caseless = one.caseless || two.caseless;
     index(one);
     index(two);
     Comparison(prepared, one, two).run();

@@ -25,6 +25,8 @@ struct Options {
     std::string directory;  // where the states are kept: the journals' directory
     // Whether the volume under a root keeps modification times to two seconds only (FAT).
     std::function<bool(const std::string& root)> twoSecondTimes;
+    // Whether the volume under a root takes names equal up to letter case for one (FAT, NTFS, SMB).
+    std::function<bool(const std::string& root)> caselessNames;
 };
 Options defaultOptions();
 

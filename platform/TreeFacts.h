@@ -28,5 +28,8 @@ OsError treeFacts(const std::string& root, TreeFacts& facts);
 
 // Whether the volume holding `path` keeps modification times to two seconds only (FAT).
 bool hasTwoSecondTimes(const std::string& path);
+// Whether the volume holding `path` takes names equal up to letter case for one file (FAT, exFAT, NTFS,
+// SMB shares).
+bool hasCaselessNames(const std::string& path);
 
 }  // namespace platform

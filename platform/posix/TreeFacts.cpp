@@ -17,6 +17,8 @@ namespace platform {
 namespace {
 
 constexpr long kMsdosMagic = 0x4d44;
+// exFAT, NTFS (ntfs-3g's fuse aside), ntfs3, SMB 1 and 2.
+constexpr long kCaselessMagics[] = {kMsdosMagic, 0x2011BAB0, 0x5346544e, 0x7366746e, 0xFF534D42, 0xFE534D42};
 
 EntryFacts factsOf(const struct stat& st) {
     EntryFacts facts;
@@ -91,6 +93,14 @@ OsError treeFacts(const std::string& root, TreeFacts& facts) {
 bool hasTwoSecondTimes(const std::string& path) {
     struct statfs fs;
     return statfs(path.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == kMsdosMagic;
+}
+
+bool hasCaselessNames(const std::string& path) {
+    struct statfs fs;
+    if (statfs(path.c_str(), &fs) != 0) return false;
+    for (const long magic : kCaselessMagics)
+        if (static_cast<long>(fs.f_type) == magic) return true;
+    return false;
 }
 
 }  // namespace platform

@@ -55,9 +55,12 @@ struct Ports {
     StoppingPump pump;
 };
 
-// The trees every case starts from, synchronised once: four files and a directory on each side.
+// The trees every case starts from, synchronised once: five files and a directory on each side.
+const std::string kCafe = "caf\xc3\xa9.txt";      // composed (NFC)
+const std::string kCafeNfd = "cafe\xcc\x81.txt";  // decomposed (NFD), as some volumes give names
 const Tree kBase = {
-    {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}, {"d", "<dir>"}, {"d/e.txt", "echo"},
+    {"a.txt", "alpha"}, {"b.txt", "bravo"},  {"c.txt", "charlie"},
+    {"d", "<dir>"},     {"d/e.txt", "echo"}, {kCafe, "cafe"},
 };
 
 class TwoWay : public testing::Test, protected Ports {
@@ -253,6 +256,29 @@ const Case kCases[] = {
      with(kBase, {{"c.txt", "charlie 2"}}),
      with(kBase, {{"c.txt", ""}}),
      kAll},
+    {"CaseOnlyRenameIsARename",
+     [](TempTree&, const std::string& r1, const std::string&) { fs::rename(r1 + "/a.txt", r1 + "/A.txt"); },
+     {"[EA.02]", "[HA.01]"},
+     with(kBase, {{"a.txt", ""}, {"A.txt", "alpha"}}),
+     with(kBase, {{"a.txt", ""}, {"A.txt", "alpha"}}),
+     [] {
+         auto k = without(kAll, {"a.txt"});
+         k.insert("A.txt");
+         return k;
+     }()},
+    // Another spelling of one name: no deletion is carried over, both spellings are kept on both sides.
+    {"NfdAgainstNfc",
+     [](TempTree&, const std::string& r1, const std::string&) {
+         fs::rename(r1 + "/" + kCafe, r1 + "/" + kCafeNfd);
+     },
+     {"[EA.02]", "[FA.02]"},
+     with(kBase, {{kCafeNfd, "cafe"}}),
+     with(kBase, {{kCafeNfd, "cafe"}}),
+     [] {
+         auto k = kAll;
+         k.insert(kCafeNfd);
+         return k;
+     }()},
     {"OneHourShift",
      [](TempTree&, const std::string& r1, const std::string&) {
          setTimeNs(r1 + "/a.txt", timeNs(r1 + "/a.txt") + 3600 * kSecondNs);
@@ -293,6 +319,17 @@ TEST_P(TwoWayCase, PlansAndLeavesBothTreesAndTheStateAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, TwoWayCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& c) { return std::string(c.param.name); });
+
+// On a volume that takes A.txt and a.txt for one file, a case-only rename is never carried over as a
+// deletion.
+TEST_F(TwoWay, ACaseOnlyRenameOnACaselessVolumeDeletesNothing) {
+    session.twoWayOptions().caselessNames = [](const std::string&) { return true; };
+    fs::rename(r1() + "/a.txt", r1() + "/A.txt");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(codes(), (std::vector<std::string>{"[EA.02]", "[FA.02]"}));
+    EXPECT_EQ(readFile(r1() + "/A.txt"), "alpha");
+    EXPECT_EQ(readFile(r2() + "/a.txt"), "alpha");
+}
 
 TEST_F(TwoWay, ConflictsShowEvenWhenIdleLinesAreHidden) {
     ASSERT_TRUE(controls.checked("cbNRFFic"));
@@ -373,14 +410,14 @@ TEST_F(TwoWay, AMissingEmptyOrOtherRootStopsTheSearch) {
 }
 
 TEST_F(TwoWay, MoreDeletionsThanTheLimitRunNothing) {
-    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    for (const std::string& name : {std::string("a.txt"), std::string("b.txt"), std::string("c.txt"), kCafe})
         fs::remove(r2() + "/" + name);
     ASSERT_TRUE(run());
     ASSERT_EQ(questions.asked.size(), 1u);
-    EXPECT_NE(questions.asked[0].find("3 suppressions reportées sur 5"), std::string::npos);
+    EXPECT_NE(questions.asked[0].find("4 suppressions reportées sur 6"), std::string::npos);
     EXPECT_EQ(contents(r1()), kBase);
     // The limit is the user's: raised, the same deletions are carried over.
-    controls.setText("edLimiteSuppr", "60");
+    controls.setText("edLimiteSuppr", "70");
     ASSERT_TRUE(run());
     EXPECT_EQ(contents(r1()), contents(r2()));
     EXPECT_EQ(remembered(), (std::set<std::string>{"d", "d/e.txt"}));
