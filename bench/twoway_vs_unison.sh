@@ -85,5 +85,5 @@ for name, what in (("changed", "5 % changed on each side"), ("same", "nothing ch
     print(f"{what}: folderpact {ours*1000:.0f} ms, unison {theirs*1000:.0f} ms, ratio {ours/theirs:.2f} "
           "(goal <= 0.5)")
 print(f"state: {size} bytes for {entries} entries, {size/entries:.0f} bytes per entry "
-      "(the previous state, kept for an undo, included)")
+      "(as the first run leaves it; a run that changes entries keeps the state before it beside for an undo)")
 PY
