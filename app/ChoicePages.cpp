@@ -56,7 +56,7 @@ constexpr int kGroupOffset = kLettersWidth + kGap;
 constexpr int kGroupWidth = kHalfWidth - kGroupOffset;
 
 // Indexes into fopa::rules::kGroups.
-enum Group : std::size_t { AA, AB, AC, BA, BB, CA, CB, DA, DB, DC, EA, EB, FA, FB, GA, GB, GC };
+enum Group : std::size_t { AA, AB, AC, BA, BB, CA, CB, DA, DB, DC, EA, EB, FA, FB, GA, GB, GC, HA, HB, HC };
 
 // A bold "Description :" over its text; returns the bottom of the text.
 int buildDescription(QWidget* page, const QString& group, const QString& text, int x, int top, int width) {
@@ -138,6 +138,7 @@ ChoicePages::ChoicePages(QWidget& window, QWidget* directoriesPage, QWidget* fil
     TS31_ = ui::page(PageControl3_, QStringLiteral("TS31"), QStringLiteral("F1 = F2"));
     TS32_ = ui::page(PageControl3_, QStringLiteral("TS32"), QStringLiteral("F1 != F2"));
     TS34_ = ui::page(PageControl3_, QStringLiteral("TS34"), QStringLiteral("F1 = F2"));
+    TS35_ = ui::page(PageControl3_, QStringLiteral("TS35"), QStringLiteral("Synchronisation"));
     buildTargetDir(TS31_, 4, kLeftTarget);
     buildTargetDir(TS31_, 5, kRightTarget);
     buildTargetDir(TS32_, 6, kLeftTarget);
@@ -147,6 +148,7 @@ ChoicePages::ChoicePages(QWidget& window, QWidget* directoriesPage, QWidget* fil
     buildRuleGroupsTS31();
     buildRuleGroupsTS32();
     buildRuleGroupsTS34();
+    buildRuleGroupsTS35();
 
     lbDescMD5_ = ui::wrappedLabel(
         page, QStringLiteral("lbDescMD5"),
@@ -308,6 +310,28 @@ void ChoicePages::buildRuleGroupsTS34() {
         TS34_, QStringLiteral("GB"),
         QStringLiteral("Fichier F1 identique à F2 (même nom et chemin) Actions Supplémentaires."), x,
         bottom + kGap, width);
+}
+
+// Two-way synchronisation: the box that keeps the last one, the limit of the deletions it may carry over,
+// and the groups of what changed since.
+void ChoicePages::buildRuleGroupsTS35() {
+    ui::checkBox(TS35_, QStringLiteral("cbSynchro"),
+                 QStringLiteral("Se souvenir de la dernière synchronisation"),
+                 ui::initiallyChecked("cbSynchro"), {kLeftX, kGap, kHalfWidth, kRowHeight + 2});
+    ui::label(TS35_, QStringLiteral("lbLimiteSuppr"), QStringLiteral("Suppressions reportées au plus (%) :"),
+              {kRightX, kGap, kHalfWidth - 60, kRowHeight + 2});
+    ui::edit(TS35_, QStringLiteral("edLimiteSuppr"), ui::initialText("edLimiteSuppr"),
+             {kRightX + kHalfWidth - 56, kGap, 56, 22});
+    const int top = kGap + 30;
+    buildRuleGroup(TS35_, HA, kLeftX, top);
+    buildRuleGroup(TS35_, HB, kRightX, top);
+    buildRuleGroup(TS35_, HC, kLeftX, groups_[HA].radio->geometry().bottom() + 1 + kGap);
+    buildDescription(
+        TS35_, QStringLiteral("HA"),
+        QStringLiteral("HA : supprimé d'un côté depuis la dernière synchronisation, inchangé de "
+                       "l'autre. HB : modifié des deux côtés. HC : modifié d'un côté, supprimé de "
+                       "l'autre. Un conflit non résolu est toujours montré."),
+        kRightX, groups_[HB].radio->geometry().bottom() + 1 + kGap, kHalfWidth);
 }
 
 void ChoicePages::buildTargetDir(QWidget* page, std::size_t index, const QRect& geometry) {

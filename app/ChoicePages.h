@@ -75,6 +75,7 @@ private:
     void buildRuleGroupsTS31();
     void buildRuleGroupsTS32();
     void buildRuleGroupsTS34();
+    void buildRuleGroupsTS35();
     // The radio group of rule group `index`, as high as its items need, with its large two-letter label to
     // its left: placed with its top at `top`, or with its bottom just above a target box.
     void buildRuleGroup(QWidget* page, std::size_t index, int x, int top, int columns = 1);
@@ -96,6 +97,7 @@ private:
     QWidget* TS31_ = nullptr;
     QWidget* TS32_ = nullptr;
     QWidget* TS34_ = nullptr;
+    QWidget* TS35_ = nullptr;
     RuleGroups groups_;
     QGroupBox* gbDoublons_ = nullptr;
     QCheckBox* cbDblNom_ = nullptr;

@@ -59,6 +59,7 @@ struct Situation {
     const char* caption;
     std::size_t firstGroup;
     std::size_t groupCount;
+    bool oneRow = false;  // no caption, the groups side by side across the box: the page is full
 };
 
 constexpr Situation kSituations[] = {
@@ -69,6 +70,7 @@ constexpr Situation kSituations[] = {
     {"lbRecapC", "Si un fichier se trouve dans R1 mais pas dans R2 =>", 10, 2},    // EA, EB
     {"lbRecapD", "Si un fichier se trouve dans R2 mais pas dans R1 =>", 12, 2},    // FA, FB
     {"lbRecapB", "Si deux fichiers ont le même nom =>", 14, 3},                    // GA, GB, GC
+    {"lbRecapH", "", 17, 3, true},                                                 // HA, HB, HC
 };
 constexpr std::size_t kDirectorySituations = 3;
 
@@ -102,14 +104,20 @@ void ComputePage::buildRecapSituations(QWidget* box, RuleGroups& groups, std::si
     int y = box->contentsRect().top() + 2;
     for (std::size_t s = first; s < last; ++s) {
         const Situation& situation = kSituations[s];
-        ui::label(box, QString::fromLatin1(situation.name), QString::fromUtf8(situation.caption),
-                  {kSituationX, y, kSituationWidth, kRecapRow});
+        if (!situation.oneRow)
+            ui::label(box, QString::fromLatin1(situation.name), QString::fromUtf8(situation.caption),
+                      {kSituationX, y, kSituationWidth, kRecapRow});
+        const int columnWidth = (box->width() - 2 * kSituationX) / int(situation.groupCount);
         for (std::size_t g = situation.firstGroup; g < situation.firstGroup + situation.groupCount; ++g) {
             RuleGroup& group = groups[g];
-            group.recap = ui::label(box, "lbRecap" + ui::qs(group.code), QString(),
-                                    {kRecapX, y, recapWidth, kRecapRow});
-            y += kRecapRow;
+            const int nth = int(g - situation.firstGroup);
+            const QRect place = situation.oneRow
+                                    ? QRect(kSituationX + nth * columnWidth, y, columnWidth - 4, kRecapRow)
+                                    : QRect(kRecapX, y, recapWidth, kRecapRow);
+            group.recap = ui::label(box, "lbRecap" + ui::qs(group.code), QString(), place);
+            if (!situation.oneRow) y += kRecapRow;
         }
+        if (situation.oneRow) y += kRecapRow;
         y += kSituationGap;
     }
     box->resize(box->width(), y);

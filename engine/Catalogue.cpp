@@ -29,11 +29,13 @@ constexpr Stored bound(std::string_view key) {
     return {key, Saved::WithInterfaceWhenGiven};
 }
 
-// The rule groups take their items from the choice model's table, and are kept under their code ("AA").
+// The rule groups take their items from the choice model's table, and are kept under their code ("AA");
+// the groups of the two-way synchronisation (HA on) with its box.
+constexpr std::size_t kSyncGroupsFrom = std::size_t(RuleGroup::HA);
 std::array<Control, rules::kGroupCount> ruleGroups() {
     static constexpr std::array<std::string_view, rules::kGroupCount> kNames = {
-        "rgAA", "rgAB", "rgAC", "rgBA", "rgBB", "rgCA", "rgCB", "rgDA", "rgDB",
-        "rgDC", "rgEA", "rgEB", "rgFA", "rgFB", "rgGA", "rgGB", "rgGC"};
+        "rgAA", "rgAB", "rgAC", "rgBA", "rgBB", "rgCA", "rgCB", "rgDA", "rgDB", "rgDC",
+        "rgEA", "rgEB", "rgFA", "rgFB", "rgGA", "rgGB", "rgGC", "rgHA", "rgHB", "rgHC"};
     std::array<Control, rules::kGroupCount> groups{};
     for (std::size_t i = 0; i < groups.size(); ++i)
         groups[i] = {kNames[i],
@@ -41,7 +43,7 @@ std::array<Control, rules::kGroupCount> ruleGroups() {
                      "0",
                      rules::kGroups[i].items,
                      std::uint8_t(i),
-                     {rules::kGroups[i].code, Saved::Always}};
+                     {rules::kGroups[i].code, i < kSyncGroupsFrom ? Saved::Always : Saved::WithSync}};
     return groups;
 }
 
@@ -101,6 +103,9 @@ const std::vector<Control>& all() {
             check(Box::SameDate, "cbDblDate", true, byName("cbDblDate", Saved::Always)),
             check(Box::SameDirectory, "cbR1R2id", false, byName("cbR1R2id", Saved::Always)),
             check(Box::Digest, "cbDblMD5", false, byName("cbDblMD5", Saved::Always)),
+            // Our own keys: a profile without them does not remember, and allows half the entries.
+            check(Box::RememberSync, "cbSynchro", false, byName("cbSynchro", Saved::WithSync)),
+            edit(Edit::DeletionLimit, "edLimiteSuppr", "50", byName("edLimiteSuppr", Saved::WithSync)),
         };
         for (const Control& group : ruleGroups())
             list.push_back(group);

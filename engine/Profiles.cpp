@@ -29,13 +29,19 @@ Kind kindOf(const Control& control) {
     return Kind::Text;
 }
 
-// The rows of the store's fixed table; the bounds are kept apart from it, each only when given.
+// The rows of the store's fixed table; the bounds are kept apart from it, each only when given, and the
+// two-way synchronisation's controls beside them (syncControls).
 bool kept(const Control& control) {
-    return control.stored.saved != Saved::Never && control.stored.saved != Saved::WithInterfaceWhenGiven;
+    return control.stored.saved != Saved::Never && control.stored.saved != Saved::WithInterfaceWhenGiven &&
+           control.stored.saved != Saved::WithSync;
 }
 
 bool keptWhenGiven(const Control& control) {
     return control.stored.saved == Saved::WithInterfaceWhenGiven;
+}
+
+bool withSync(const Control& control) {
+    return control.stored.saved == Saved::WithSync;
 }
 
 bool holds(const Control& control, Box box) {
@@ -87,6 +93,7 @@ bool written(const Control& control, bool withDirectories, bool withInterface) {
             return withInterface;
         case Saved::WithInterfaceWhenGiven:  // written apart from the rows, see saveProfile
         case Saved::Never:
+        case Saved::WithSync:
             break;
     }
     return false;
@@ -150,6 +157,26 @@ void askTargets(Controls& controls, Questions& questions) {
 void setTargets(const IniFile& file, std::string_view name, Controls& controls) {
     for (const TargetGroup& target : kTargetGroups)
         apply(catalogue::of(target.directory), file, name, controls);
+}
+
+// The two-way synchronisation's controls, read only from a profile that checks its box; one without the key
+// unchecks a box checked now. A missing limit takes its initial value.
+void loadSync(const IniFile& file, std::string_view name, Controls& controls) {
+    const Control& box = catalogue::of(Box::RememberSync);
+    const std::string boxName(box.name);
+    const bool remembered = file.readBool(name, box.stored.key, false);
+    if (!remembered) {
+        if (controls.checked(boxName)) controls.setChecked(boxName, false);
+        return;
+    }
+    for (const Control& control : catalogue::controls()) {
+        if (!withSync(control)) continue;
+        if (control.kind == catalogue::Kind::Text)
+            controls.setText(std::string(control.name),
+                             file.readText(name, control.stored.key, catalogue::initialText(control)));
+        else
+            apply(control, file, name, controls);
+    }
 }
 
 // Waits for the store's lock. A lock file that is there but cannot be used (a link, not a regular file, not
@@ -308,25 +335,28 @@ std::vector<std::string> sortedNames(const std::string& store) {
     return names;
 }
 
+// Keys and the texts to write under them.
+using Values = std::vector<std::pair<std::string_view, std::string>>;
+
 std::string saveProfile(const std::string& store, std::string_view name, const Controls& controls) {
     if (!platform::ini::validSectionName(name)) return invalidNameMessage(name);
     const SettingsReader settings(controls);
     const bool withDirectories = settings.checked(Box::ExportDirectories);
     const bool withInterface = settings.checked(Box::ExportInterface);
     // The controls are read and checked before the lock is taken: it is held only for the file work.
-    std::vector<std::pair<std::string_view, std::string>> values;
+    Values values;
+    Values whenGiven;
+    const bool withSyncControls = settings.checked(Box::RememberSync);
     for (const Control& control : catalogue::controls()) {
-        if (!written(control, withDirectories, withInterface)) continue;
+        Values* into = nullptr;
+        if (written(control, withDirectories, withInterface) || (withSyncControls && withSync(control)))
+            into = &values;
+        else if (withInterface && keptWhenGiven(control))
+            into = &whenGiven;
+        if (!into) continue;
         std::string value = valueOf(control, controls);
         if (!platform::ini::validValue(value)) return invalidValueMessage(control.name);
-        values.emplace_back(control.stored.key, std::move(value));
-    }
-    std::vector<std::pair<std::string_view, std::string>> whenGiven;
-    for (const Control& control : catalogue::controls()) {
-        if (!withInterface || !keptWhenGiven(control)) continue;
-        std::string value = valueOf(control, controls);
-        if (!platform::ini::validValue(value)) return invalidValueMessage(control.name);
-        whenGiven.emplace_back(control.stored.key, std::move(value));
+        into->emplace_back(control.stored.key, std::move(value));
     }
     platform::FileLock lock;
     if (std::string failure = lockStore(store, lock); !failure.empty()) return failure;
@@ -375,6 +405,7 @@ std::string loadProfile(const std::string& store, std::string_view name, Control
     if (withInterface) applyWhere(isInterface, file, name, controls);
     if (withInterface) applyWhenGiven(file, name, controls);
     applyWhere(isCriterionOrGroup, file, name, controls);
+    loadSync(file, name, controls);
     if (withDirectories)
         setTargets(file, name, controls);
     else

@@ -58,6 +58,14 @@ constexpr std::string_view kGB[] = {"[GB.00] Ne Rien Faire", "[GB.01] Copier F1 
 constexpr std::string_view kGC[] = {"[GC.00] Ne Rien Faire", "[GC.01] Copier F2 dans RGc",
                                     "[GC.02] Supprimer F2 dans RGc", "[GC.03] Déplacer F2 dans RGc"};
 
+constexpr std::string_view kSync = "  Depuis la dernière synchronisation  ";
+constexpr std::string_view kHA[] = {"[HA.00] Ne Rien Faire", "[HA.01] Reporter la suppression",
+                                    "[HA.02] Recopier le supprimé"};
+constexpr std::string_view kHB[] = {"[HB.00] Ne Rien Faire", "[HB.01] Le plus récent gagne",
+                                    "[HB.02] Garder les deux"};
+constexpr std::string_view kHC[] = {"[HC.00] Ne Rien Faire", "[HC.01] Recopier le modifié",
+                                    "[HC.02] Reporter la suppression"};
+
 }  // namespace
 
 const std::array<GroupText, kGroupCount> kGroups = {{
@@ -78,6 +86,9 @@ const std::array<GroupText, kGroupCount> kGroups = {{
     {"GA", kClassic, kGA},
     {"GB", "  Actions Supplémentaires pour F1  ", kGB},
     {"GC", "  Actions Supplémentaires pour F2  ", kGC},
+    {"HA", kSync, kHA},
+    {"HB", kSync, kHB},
+    {"HC", kSync, kHC},
 }};
 
 }  // namespace fopa::rules

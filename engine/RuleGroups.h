@@ -1,4 +1,4 @@
-// The 17 rule groups of the choice model: their two-letter code, the caption of their radio group and their
+// The 20 rule groups of the choice model: their two-letter code, the caption of their radio group and their
 // items, in item order (the item index is the number of the code [XY.nn]). The radio group of code XY is
 // named rgXY and its recap label lbRecapXY.
 #pragma once
@@ -15,9 +15,10 @@ struct GroupText {
     std::span<const std::string_view> items;
 };
 
-inline constexpr std::size_t kGroupCount = 17;
+inline constexpr std::size_t kGroupCount = 20;
 
-// In the order AA, AB, AC, BA, BB, CA, CB, DA, DB, DC, EA, EB, FA, FB, GA, GB, GC.
+// In the order AA, AB, AC, BA, BB, CA, CB, DA, DB, DC, EA, EB, FA, FB, GA, GB, GC, then HA, HB, HC: what
+// changed since the last synchronisation, read only while it is remembered.
 extern const std::array<GroupText, kGroupCount> kGroups;
 
 }  // namespace fopa::rules

@@ -436,8 +436,11 @@ void Session::search(SearchKind kind) {
     if (kind != SearchKind::Both) planStopped_ = false;
     if (kind == SearchKind::Directories) {
         refresh_.dirActions = true;
-        runDirectorySearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
-                           state_.actions);
+        runDirectorySearch(searched(Side::R1), searched(Side::R2), ports_.controls, ports_.plan,
+                           ports_.progress, ports_.pump, state_.actions);
+        if (twoWay_ && !ports_.pump.stopRequested())
+            twoWayDeletions_[0] =
+                twoway::planDirectories(*twoWay_, ports_.controls, ports_.plan, state_.actions);
         renames_.directoriesPlanned(state_.actions);
         // Alone, it leaves list 2 to rewrite against the new lists; with the file search, that search does.
         if (!planningBoth_ && !ports_.pump.stopRequested() &&
@@ -447,8 +450,13 @@ void Session::search(SearchKind kind) {
         }
     } else if (kind == SearchKind::Files) {
         refresh_.fileActions = true;
-        runFileSearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
-                      state_.actions);
+        runFileSearch(searched(Side::R1), searched(Side::R2), ports_.controls, ports_.plan, ports_.progress,
+                      ports_.pump, state_.actions);
+        if (twoWay_ && !ports_.pump.stopRequested()) {
+            twoway::showNote(ports_.plan, twoWay_->note);
+            twoWayDeletions_[1] = twoway::planFiles(*twoWay_, ports_.controls, ports_.plan, state_.actions);
+        }
+        // After the deletions the state carries over: those pair with copies as the others do.
         if (!ports_.pump.stopRequested()) renameInsteadOfCopying();
     } else {
         planningBoth_ = true;
@@ -474,8 +482,66 @@ void Session::renameInsteadOfCopying() {
     ports_.actionPages.clearLines(3);
 }
 
+// Once a search has planned everything: the deletions both its parts carry over, against the limit.
+void Session::checkTwoWayDeletions() {
+    if (!twoWay_) return;
+    const std::string limit =
+        twoway::deletionLimitMessage(*twoWay_, ports_.controls, twoWayDeletions_[0] + twoWayDeletions_[1]);
+    if (!limit.empty()) refuseTwoWayPlan(limit);
+}
+
+Inventory& Session::searched(Side side) {
+    if (!twoWay_ || !twoWay_->active) return inventoryOf(state_, side);
+    return side == Side::R1 ? twoWay_->r1 : twoWay_->r2;
+}
+
+// A state that cannot be trusted, or a plan that would delete too much, is said once; nothing of the plan
+// runs until a search ends without it.
+void Session::refuseTwoWayPlan(const std::string& why) {
+    twoWayRefusal_ = why;
+    if (unattended_)
+        logFailure(why);
+    else
+        tell(why);
+}
+
+bool Session::prepareTwoWay(SearchKind kind) {
+    twoWayRefusal_.clear();
+    if (kind != SearchKind::Files) twoWayDeletions_[0] = 0;
+    if (kind != SearchKind::Directories) twoWayDeletions_[1] = 0;
+    if (!SettingsReader(ports_.controls).checked(Box::RememberSync)) {
+        twoWay_.reset();
+        return true;
+    }
+    // A side read in part would show what it could not read as deleted.
+    for (const Side side : {Side::R1, Side::R2})
+        if (scans_[index(side)].incomplete()) {
+            refuseTwoWayPlan("Le répertoire " + std::string(side == Side::R1 ? "R1" : "R2") +
+                             " n'a pas été lu en entier : la dernière synchronisation ne peut s'y comparer.");
+            return false;
+        }
+    twoWayOptions_.directory = journalDir_;
+    twoWay_ = twoway::prepare(state_.r1, state_.r2, ports_.controls, twoWayOptions_);
+    if (twoWay_->stop.empty()) return true;
+    refuseTwoWayPlan(twoWay_->stop);
+    twoWay_.reset();
+    return false;
+}
+
+void Session::rememberTwoWay(const std::string& run) {
+    const SettingsReader settings(ports_.controls);
+    if (!twoWay_ || !settings.checked(Box::RememberSync)) return;
+    const std::string why = twoway::record(settings, *twoWay_, state_.actions, run, twoWayOptions_);
+    if (!why.empty()) logFailure(why);
+    twoWay_.reset();  // what it compared with is no longer the state: the plan is searched again
+}
+
 // The plan of a stopped search is refused with the line that says why.
 bool Session::planRunnable() {
+    if (!twoWayRefusal_.empty()) {
+        logFailure(twoWayRefusal_);
+        return false;
+    }
     if (!planStopped_) return true;
     logFailure(stoppedLine(StoppedWork::Search));
     return false;
@@ -499,21 +565,27 @@ bool Session::targetsAbsolute(SearchKind kind, bool asFailureLine) {
 bool Session::searchDirectories() {
     if (!targetsAbsolute(SearchKind::Directories, false)) return false;
     if (!rescanStaleSides()) return false;
+    if (!prepareTwoWay(SearchKind::Directories)) return false;
     search(SearchKind::Directories);
+    checkTwoWayDeletions();
     return true;
 }
 
 bool Session::searchFiles() {
     if (!targetsAbsolute(SearchKind::Files, false)) return false;
     if (!rescanStaleSides()) return false;
+    if (!prepareTwoWay(SearchKind::Files)) return false;
     search(SearchKind::Files);
+    checkTwoWayDeletions();
     return true;
 }
 
 bool Session::searchBoth() {
     if (!targetsAbsolute(SearchKind::Both, false)) return false;
     if (!rescanStaleSides()) return false;
+    if (!prepareTwoWay(SearchKind::Both)) return false;
     search(SearchKind::Both);
+    checkTwoWayDeletions();
     return true;
 }
 
@@ -578,6 +650,7 @@ void Session::executeJournaled(int list, const std::function<void(platform::File
         takeBackRanAhead(journal.path(), journaled.ranAhead(), *ops_, *report_, ports_.pump);
     // Entries ahead run in list 2 alone; what was taken back is no longer done.
     counts_.done[1] = std::max(0, counts_.done[1] - takenBack.undone);
+    if (!stopped_) rememberTwoWay(journal.path());
     showEnd(failuresBefore);
 }
 
@@ -626,6 +699,15 @@ bool Session::undoRun() {
     const int failuresBefore = failureLines_;
     stopped_ = false;
     lastUndo_ = undoFound(std::move(found), *ops_, *report_, ports_.pump, defaultExecutionWorkers());
+    // The run undone whole: the remembered state is again the one before it.
+    if (lastUndo_->found && !lastUndo_->stopped && lastUndo_->failures == 0) {
+        const SettingsReader settings(ports_.controls);
+        const std::string why =
+            sync::restorePrevious(journalDir_, twoway::pairRoot(settings, Edit::Root1),
+                                  twoway::pairRoot(settings, Edit::Root2), lastUndo_->journal);
+        if (!why.empty()) logFailure(why);
+        twoWay_.reset();
+    }
     if (lastUndo_->found) showEnd(failuresBefore);
     ports_.screen.executionEnded(0);
     return aRun;

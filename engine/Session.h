@@ -20,6 +20,7 @@
 #include "engine/TabAction.h"
 #include "engine/TabMain.h"
 #include "engine/TargetDirs.h"
+#include "engine/TwoWay.h"
 #include "engine/Unattended.h"
 #include "engine/Undo.h"
 #include "engine/Work.h"
@@ -178,6 +179,8 @@ public:
     const std::optional<UndoResult>& lastUndo() const { return lastUndo_; }
     const std::string& journalDirectory() const { return journalDir_; }
     void setJournalDirectory(std::string directory) { journalDir_ = std::move(directory); }
+    // What the two-way comparison asks of the file system; tests stand in for a volume of two-second times.
+    twoway::Options& twoWayOptions() { return twoWayOptions_; }
 
     // ---- leaving: the user quit while `interrupted` ran (the front end stopped it or let it end); once it
     // has ended and before the program does, the logs of an execution or undo the user asked for are saved:
@@ -210,6 +213,15 @@ private:
     bool undoRun();
     bool stoppedBetweenSteps();
     bool planRunnable();
+    // With the last synchronisation remembered: compares with it before the searches of `kind`; false, after
+    // telling why, when the search must not run.
+    bool prepareTwoWay(SearchKind kind);
+    void refuseTwoWayPlan(const std::string& why);
+    void checkTwoWayDeletions();
+    // The searches' inventories: what the usual groups still decide on once the state refined the rest.
+    Inventory& searched(Side side);
+    // After a run that completed: what is the same on both sides now is remembered.
+    void rememberTwoWay(const std::string& run);
 
     Ports ports_;
     std::string profileStore_;
@@ -235,6 +247,10 @@ private:
     bool planStopped_ = false;  // the last search was stopped: its partial plan must not run
     std::string journalDir_ = fopa::journalDirectory();
     std::optional<UndoResult> lastUndo_;
+    std::optional<twoway::Prepared> twoWay_;  // the comparison with the state of the last two-way search
+    std::array<int, 2> twoWayDeletions_{};    // carried over by its directory and its file search
+    std::string twoWayRefusal_;               // why its plan must not run
+    twoway::Options twoWayOptions_ = twoway::defaultOptions();
     bool commandLineRunning_ = false;
     bool lastRunByCommandLine_ = false;  // the last execution or undo was a command-line run's
     // The lines the unattended answers wrote during the current run: execution's clearing keeps them.

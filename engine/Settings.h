@@ -37,8 +37,9 @@ enum class Box : std::uint8_t {
     SameDate,
     SameDirectory,  // R1 and R2 are one directory: its duplicates are looked for within it
     Digest,
+    RememberSync,  // the last synchronisation of R1 and R2 is kept and refines the next searches
 };
-inline constexpr std::size_t kBoxCount = 20;
+inline constexpr std::size_t kBoxCount = 21;
 
 enum class Edit : std::uint8_t {
     Root1,
@@ -71,11 +72,19 @@ enum class Edit : std::uint8_t {
     MaxSize2,
     After2,
     Before2,
+    DeletionLimit,  // percent of the remembered entries a run may delete by carrying deletions over
 };
-inline constexpr std::size_t kEditCount = 29;
+inline constexpr std::size_t kEditCount = 30;
 
 // In the order of rules::kGroups: a group's value is the index of its item there.
-enum class RuleGroup : std::uint8_t { AA, AB, AC, BA, BB, CA, CB, DA, DB, DC, EA, EB, FA, FB, GA, GB, GC };
+// HA: deleted on one side since the last synchronisation, unchanged on the other; HB: changed on both
+// sides; HC: changed on one side, deleted on the other.
+// clang-format off
+enum class RuleGroup : std::uint8_t {
+    AA, AB, AC, BA, BB, CA, CB, DA, DB, DC, EA, EB, FA, FB, GA, GB, GC,
+    HA, HB, HC,
+};
+// clang-format on
 
 // The supplementary groups and the directory each writes into, in the order AB, AC, BB, CB, DB, DC, EB, FB,
 // GB, GC.

@@ -1,0 +1,709 @@
+#include "engine/TwoWay.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/md5.h"
+#include "engine/DecisionTable.h"
+#include "engine/Journal.h"
+#include "platform/Trash.h"
+#include "platform/TreeFacts.h"
+
+namespace fopa::twoway {
+
+namespace {
+
+using namespace table;
+using platform::kSep;
+
+// The code colour of the lines of what changed since the last synchronisation.
+constexpr Colour kSyncColour = 0x800080;
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kHour = 3600 * kSecond;
+// Time zones lie at most 26 hours apart: a shift beyond is no clock's.
+constexpr std::int64_t kLargestShift = 26 * kHour;
+constexpr std::size_t kBlock = 4096;
+
+// ---- rows of the groups
+
+constexpr std::string_view kNothing = "Ne Rien Faire";
+constexpr std::string_view kGoneFrom1 = "  (supprimé dans R1 depuis la dernière synchronisation)";
+constexpr std::string_view kGoneFrom2 = "  (supprimé dans R2 depuis la dernière synchronisation)";
+constexpr std::string_view kBothChanged = "  (modifié des deux côtés)";
+constexpr std::string_view kChangedGone = "  (modifié d'un côté, supprimé de l'autre)";
+
+// A file deleted on one side: `kept` is the side that still holds it, `gone` the place it left.
+#define FOPA_HA_ROWS(kept, gone, words)                                                                   \
+    {                                                                                                     \
+        {kNothing}, {"Supprimer ", piece(kept, clRed, words), {}, del(kept)},                             \
+            {"Copier    ", piece(kept, clBlue, " vers "), piece(gone, clGreen, words), copy(kept, gone)}, \
+    }
+constexpr Choice kRowsHA1[] = FOPA_HA_ROWS(kFull2, kFull1, kGoneFrom1);
+constexpr Choice kRowsHA2[] = FOPA_HA_ROWS(kFull1, kFull2, kGoneFrom2);
+#undef FOPA_HA_ROWS
+
+// A directory deleted on one side: removed after the files in it, or made again before they are copied.
+constexpr Choice dirRow(std::string_view verb, Piece p, Entry e, DisplayKind display) {
+    return Choice(Line(verb, p, {}, e, {}, display));
+}
+constexpr Choice kRowsHADir1[] = {
+    dirRow(kNothing, {}, {}, DISP_NOTHING),
+    dirRow("Supprimer", piece(kFull2, clRed, kGoneFrom1), removeDir(kFull2), DISP_RMDIR),
+    dirRow("Créer    ", piece(kFull1, clBlue, kGoneFrom1), makeDir(kFull1), DISP_MKDIR),
+};
+constexpr Choice kRowsHADir2[] = {
+    dirRow(kNothing, {}, {}, DISP_NOTHING),
+    dirRow("Supprimer", piece(kFull1, clRed, kGoneFrom2), removeDir(kFull1), DISP_RMDIR),
+    dirRow("Créer    ", piece(kFull2, clBlue, kGoneFrom2), makeDir(kFull2), DISP_MKDIR),
+};
+
+// Changed on both sides: the newer over the older, or the older kept under a name of its own beside it.
+constexpr Choice kRowsHB[] = {
+    {kNothing},
+    {"Copier    ", piece(kNewer, clGreen, " vers "), piece(kOlder, clBlue, kBothChanged),
+     copy(kNewer, kOlder)},
+    Choice(Line("Déplacer  ", piece(kOlder, clGreen, " vers "), piece(kExtra, clBlue, kBothChanged),
+                move(kOlder, kExtra)),
+           Line("Copier    ", piece(kNewer, clGreen, " vers "), piece(kOlder, clBlue, kBothChanged),
+                copy(kNewer, kOlder))),
+};
+
+// Changed on one side (`kept`), deleted on the other (`gone`).
+#define FOPA_HC_ROWS(kept, gone)                                                              \
+    {                                                                                         \
+        {kNothing},                                                                           \
+            {"Copier    ", piece(kept, clBlue, " vers "), piece(gone, clGreen, kChangedGone), \
+             copy(kept, gone)},                                                               \
+            {"Supprimer ", piece(kept, clRed, kChangedGone), {}, del(kept)},                  \
+    }
+constexpr Choice kRowsHC1[] = FOPA_HC_ROWS(kFull1, kFull2);
+constexpr Choice kRowsHC2[] = FOPA_HC_ROWS(kFull2, kFull1);
+#undef FOPA_HC_ROWS
+
+constexpr Group kHA1{RuleGroup::HA, "HA", kSyncColour, kRowsHA1};
+constexpr Group kHA2{RuleGroup::HA, "HA", kSyncColour, kRowsHA2};
+constexpr Group kHADir1{RuleGroup::HA, "HA", kSyncColour, kRowsHADir1};
+constexpr Group kHADir2{RuleGroup::HA, "HA", kSyncColour, kRowsHADir2};
+constexpr Group kHB{RuleGroup::HB, "HB", kSyncColour, kRowsHB};
+constexpr Group kHC1{RuleGroup::HC, "HC", kSyncColour, kRowsHC1};
+constexpr Group kHC2{RuleGroup::HC, "HC", kSyncColour, kRowsHC2};
+
+template <const Group* G, Box Filter>
+struct OneGroup {
+    static constexpr const Group* kGroups[] = {G};
+    static constexpr Rules kRules{kGroups, Filter};
+};
+
+// ---- facts
+
+std::string keyOf(const fic& f) {
+    return f.path + kSep + f.name;
+}
+std::string keyOf(const rep& r) {
+    return r.path + kSep + r.name;
+}
+
+std::string firstBlockDigest(const std::string& path) {
+    std::string bytes;
+    platform::FileId id;
+    if (platform::readFirstBytes(path, kBlock, bytes, id) != platform::kOk) return {};
+    const md5::Digest digest = md5::digestOf(bytes);
+    return {reinterpret_cast<const char*>(digest.data()), digest.size()};
+}
+
+// Whether two files hold the same bytes; false when either cannot be read to its end.
+bool sameBytes(const std::string& a, const std::string& b) {
+    platform::ReadStream first, second;
+    if (first.open(a) != platform::kOk || second.open(b) != platform::kOk) return false;
+    std::vector<unsigned char> x(std::size_t{64} << 10), y(x.size());
+    for (;;) {
+        platform::OsError e1 = platform::kOk, e2 = platform::kOk;
+        const std::size_t n = first.read(x.data(), x.size(), e1);
+        const std::size_t m = second.read(y.data(), y.size(), e2);
+        if (e1 != platform::kOk || e2 != platform::kOk || n != m) return false;
+        if (!std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin())) return false;
+        if (n < x.size()) return true;
+    }
+}
+
+sync::SideFacts sideFacts(const platform::EntryFacts& facts) {
+    return {facts.size, facts.mtimeNs, facts.id};
+}
+
+sync::Entry entryOf(sync::Kind kind, const platform::EntryFacts& one, const platform::EntryFacts& two) {
+    sync::Entry entry;
+    entry.kind = kind;
+    entry.side1 = sideFacts(one);
+    entry.side2 = sideFacts(two);
+    return entry;
+}
+
+// One side of a remembered file as it is now. A time moved by whole hours (a time-zone or summer-time shift
+// on a volume that keeps local times) with the same size and first block, or by less than two seconds on a
+// volume of two-second times, is the file as it was.
+bool unchangedSince(const sync::Entry& entry, const sync::SideFacts& then, const platform::EntryFacts& now,
+                    const std::string& full, bool twoSecondTimes) {
+    if (now.isDirectory || now.size != then.size) return false;
+    const std::int64_t shift = now.mtimeNs - then.mtimeNs;
+    if (shift == 0) return true;
+    if (twoSecondTimes && std::llabs(shift) < 2 * kSecond) return true;
+    if (shift % kHour == 0 && std::llabs(shift) <= kLargestShift && !entry.block.empty())
+        return firstBlockDigest(full) == entry.block;
+    return false;
+}
+
+// ---- names one volume may take for one file
+
+// A spelling of a path in which names equal up to the composition of accented Latin-1 letters (NFC against
+// NFD) are equal, and with `caseless` those equal up to letter case (ASCII and Latin-1). It may say more
+// names are equal than a volume would: used only to hold a deletion back, never to join two files.
+std::string folded(std::string_view path, bool caseless) {
+    // The base letter of each precomposed letter U+00C0 to U+00FF and the second byte of its combining
+    // mark (U+03xx); none where the letter does not decompose.
+    static constexpr std::string_view kBase =
+        "AAAAAA_CEEEEIIII_NOOOOO__UUUUY__aaaaaa_ceeeeiiii_nooooo__uuuuy_y";
+    static constexpr unsigned char kMark[32] = {
+        0x80, 0x81, 0x82, 0x83, 0x88, 0x8A, 0,    0xA7, 0x80, 0x81, 0x82, 0x88, 0x80, 0x81, 0x82, 0x88,
+        0,    0x83, 0x80, 0x81, 0x82, 0x83, 0x88, 0,    0,    0x80, 0x81, 0x82, 0x88, 0x81, 0,    0};
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c == 0xC3 && i + 1 < path.size()) {
+            const unsigned index = (static_cast<unsigned char>(path[i + 1]) - 0x80U) & 0x3FU;
+            const char base = kBase[index];
+            const unsigned char mark = kMark[index & 0x1FU];
+            if (base != '_' && mark != 0) {
+                const bool upper = index < 32;
+                out += caseless || !upper ? static_cast<char>(std::tolower(static_cast<unsigned char>(base)))
+                                          : base;
+                out += static_cast<char>(0xCC);
+                out += static_cast<char>(mark);
+                ++i;
+                continue;
+            }
+        }
+        out += static_cast<char>(caseless && c < 0x80 ? std::tolower(c) : c);
+    }
+    return out;
+}
+
+// ---- the comparison with the state
+
+struct Side {
+    Side(std::string rootText, const Inventory* walked) : root(std::move(rootText)), inventory(walked) {}
+    std::string root;
+    const Inventory* inventory = nullptr;
+    bool twoSecondTimes = false;
+    std::unordered_map<std::string, const fic*> files;
+    std::unordered_map<std::string, const rep*> dirs;
+    std::unordered_set<std::string> dirty;  // directories holding something new or changed
+    platform::TreeFacts facts;              // of every entry below the root, as it is now
+    bool caseless = false;                  // R1's or R2's volume takes names equal up to case for one
+    std::unordered_map<std::string, int> spellings;  // folded file keys: how many spell each, made on need
+
+    // Whether the side holds a file whose name a volume could take for `key`'s, spelt otherwise.
+    bool holdsAnotherSpelling(const std::string& key) {
+        if (spellings.empty())
+            for (const auto& [k, f] : files)
+                ++spellings[folded(k, caseless)];
+        const auto found = spellings.find(folded(key, caseless));
+        return found != spellings.end() && found->second > (files.contains(key) ? 1 : 0);
+    }
+
+    const platform::EntryFacts* factsOf(const std::string& key) const {
+        const auto found = facts.find(key);
+        return found == facts.end() ? nullptr : &found->second;
+    }
+};
+
+void index(Side& side) {
+    side.files.reserve(static_cast<std::size_t>(countOf(side.inventory->files)));
+    side.dirs.reserve(static_cast<std::size_t>(countOf(side.inventory->dirs)));
+    for (const fic* f = side.inventory->files; f; f = f->next)
+        side.files.emplace(keyOf(*f), f);
+    for (const rep* r = side.inventory->dirs; r; r = r->next)
+        side.dirs.emplace(keyOf(*r), r);
+}
+
+void markAncestors(Side& side, const std::string& key) {
+    for (std::size_t cut = key.rfind(kSep); cut != std::string::npos && cut > 0;
+         cut = key.rfind(kSep, cut - 1))
+        if (!side.dirty.insert(key.substr(0, cut)).second) return;  // its parents are marked already
+}
+
+// What a root tells before anything is derived from a state that knows files under it.
+std::string rootProblem(const Side& side, const char* name, const platform::FileId& then, std::size_t known) {
+    const std::string knows = " alors que la dernière synchronisation y connaît " + std::to_string(known) +
+                              " éléments : recherche arrêtée.";
+    const std::optional<platform::FileState> now = platform::fileState(platform::Place(side.root));
+    if (!now || !now->isDirectory)
+        return std::string("Le répertoire ") + name + " \"" + side.root + "\" est introuvable" + knows;
+    // Empty first: an unmounted volume leaves an empty mount point, another directory too.
+    if (!side.inventory->files && !side.inventory->dirs)
+        return std::string("Le répertoire ") + name + " \"" + side.root + "\" est vide" + knows;
+    if (!(now->id == then))
+        return std::string("Le répertoire ") + name + " \"" + side.root +
+               "\" n'est plus celui de la dernière synchronisation" + knows;
+    for (const fic* f = side.inventory->files; f; f = f->next)
+        if (f->origin != Origin::Scan)
+            return std::string("Le répertoire ") + name +
+                   " vient d'un listing : la dernière synchronisation " +
+                   "ne se compare qu'à un répertoire parcouru ; recherche arrêtée.";
+    return {};
+}
+
+class Comparison {
+public:
+    Comparison(Prepared& prepared, Side& one, Side& two) : p_(prepared), one_(one), two_(two) {
+        leftOut_.reserve(prepared.state.entries.size());
+    }
+
+    void run() {
+        classifyFiles();
+        classifyDirectories();
+        keepTheRest();
+    }
+
+private:
+    struct Now {
+        const platform::EntryFacts* facts = nullptr;
+        bool changed = true;
+    };
+
+    Now fileNow(const Side& side, const std::string& key, const sync::Entry& entry,
+                const sync::SideFacts& then) {
+        Now now;
+        now.facts = side.factsOf(key);
+        now.changed =
+            !now.facts || !unchangedSince(entry, then, *now.facts, side.root + key, side.twoSecondTimes);
+        return now;
+    }
+
+    void refine(const std::string& key, sync::Kind kind, Situation situation, const fic* f1 = nullptr,
+                const fic* f2 = nullptr, std::int64_t t1 = 0, std::int64_t t2 = 0) {
+        Refined r;
+        r.key = key;
+        r.kind = kind;
+        r.situation = situation;
+        if (f1) r.size1 = f1->size;
+        if (f2) r.size2 = f2->size;
+        r.stamp1 = static_cast<platform::Stamp>(t1 > t2);  // which side is newer, for the conflicts
+        r.stamp2 = static_cast<platform::Stamp>(t2 > t1);
+        (kind == sync::Kind::Directory ? dirs_ : files_).push_back(std::move(r));
+        leftOut_.insert(key);
+    }
+
+    // A file the state knows, on each side as it is now; anything new or changed marks its directories.
+    void classifyFile(const std::string& key, const sync::Entry& entry) {
+        const auto f1 = one_.files.find(key);
+        const auto f2 = two_.files.find(key);
+        const bool in1 = f1 != one_.files.end();
+        const bool in2 = f2 != two_.files.end();
+        if (!in1 && !in2) return;
+        const Now n1 = in1 ? fileNow(one_, key, entry, entry.side1) : Now{};
+        const Now n2 = in2 ? fileNow(two_, key, entry, entry.side2) : Now{};
+        if (in1 && n1.changed) markAncestors(one_, key);
+        if (in2 && n2.changed) markAncestors(two_, key);
+        const std::int64_t t1 = n1.facts ? n1.facts->mtimeNs : 0;
+        const std::int64_t t2 = n2.facts ? n2.facts->mtimeNs : 0;
+        if (in1 && in2) {
+            if (!n1.changed && !n2.changed) {
+                leftOut_.insert(key);  // the same as then on both sides: nothing to do
+            } else if (sameContent(key, *f1->second, *f2->second)) {
+                leftOut_.insert(key);  // one change made on both sides, or a time touched only
+            } else if (n1.changed && n2.changed) {
+                refine(key, sync::Kind::File, Situation::ChangedBoth, f1->second, f2->second, t1, t2);
+            }
+            return;  // changed on one side: the usual groups decide, as without a state
+        }
+        // Gone under this spelling, there under another (a case-only rename, a name from a volume that
+        // decomposes accents): no deletion; the usual groups see both names.
+        if ((in1 ? two_ : one_).holdsAnotherSpelling(key)) return;
+        const fic* kept = in1 ? f1->second : f2->second;
+        const bool changed = in1 ? n1.changed : n2.changed;
+        const Situation situation = in1 ? (changed ? Situation::Changed1Deleted2 : Situation::DeletedIn2)
+                                        : (changed ? Situation::Changed2Deleted1 : Situation::DeletedIn1);
+        refine(key, sync::Kind::File, situation, in1 ? kept : nullptr, in2 ? kept : nullptr, t1, t2);
+    }
+
+    bool sameContent(const std::string& key, const fic& a, const fic& b) const {
+        return a.size == b.size && sameBytes(one_.root + key, two_.root + key);
+    }
+
+    void classifyFiles() {
+        for (const auto& [key, entry] : p_.state.entries)
+            if (entry.kind == sync::Kind::File) classifyFile(key, entry);
+        // What the state does not know is new: its directories are not as they were.
+        for (Side* side : {&one_, &two_})
+            for (const auto& [key, f] : side->files)
+                if (!p_.state.entries.contains(key)) markAncestors(*side, key);
+        for (Side* side : {&one_, &two_})
+            for (const auto& [key, r] : side->dirs) {
+                const auto known = p_.state.entries.find(key);
+                if (known == p_.state.entries.end() || known->second.kind != sync::Kind::Directory)
+                    markAncestors(*side, key);
+            }
+    }
+
+    // A remembered directory gone from one side, with nothing new or changed under it on the other.
+    void classifyDirectories() {
+        const auto walk = [&](const Side& side, const Side& other, Situation situation) {
+            for (const rep* r = side.inventory->dirs; r; r = r->next) {
+                const std::string key = keyOf(*r);
+                const auto known = p_.state.entries.find(key);
+                if (known == p_.state.entries.end() || known->second.kind != sync::Kind::Directory) continue;
+                if (other.dirs.contains(key) || side.dirty.contains(key)) continue;
+                refine(key, sync::Kind::Directory, situation);
+            }
+        };
+        walk(one_, two_, Situation::DeletedIn2);
+        walk(two_, one_, Situation::DeletedIn1);
+    }
+
+    // The inventories the usual groups see: all but what was refined or found unchanged; in refinement
+    // order, directories and then files, each in the order of their inventory.
+    void keepTheRest() {
+        const auto copyOf = [&](const Inventory& from, Inventory& to) {
+            for (const rep* r = from.dirs; r; r = r->next)
+                if (!leftOut_.contains(keyOf(*r))) addRep(to, r->path, r->name);
+            for (const fic* f = from.files; f; f = f->next)
+                if (!leftOut_.contains(keyOf(*f))) {
+                    fic& copy =
+                        addFic(to, f->path, f->name, f->size, f->stamp, f->hash.view(), f->hashed, f->origin);
+                    (void)copy;
+                }
+        };
+        copyOf(*one_.inventory, p_.r1);
+        copyOf(*two_.inventory, p_.r2);
+        const auto byInventory = [](std::vector<Refined>& list, const Side& a, const Side& b, bool dirs) {
+            if (list.size() < 2) return;
+            std::unordered_map<std::string, std::size_t> order;
+            for (const Refined& r : list)
+                order.emplace(r.key, 0);
+            std::size_t n = 0;
+            const auto number = [&](const std::string& key) {
+                if (const auto it = order.find(key); it != order.end() && it->second == 0) it->second = ++n;
+            };
+            for (const Side* side : {&a, &b}) {
+                if (dirs) {
+                    for (const rep* r = side->inventory->dirs; r; r = r->next)
+                        number(keyOf(*r));
+                } else {
+                    for (const fic* f = side->inventory->files; f; f = f->next)
+                        number(keyOf(*f));
+                }
+            }
+            std::sort(list.begin(), list.end(),
+                      [&](const Refined& x, const Refined& y) { return order[x.key] < order[y.key]; });
+        };
+        byInventory(dirs_, one_, two_, true);
+        byInventory(files_, one_, two_, false);
+        p_.refined = std::move(dirs_);
+        p_.refined.insert(p_.refined.end(), files_.begin(), files_.end());
+    }
+
+    Prepared& p_;
+    Side& one_;
+    Side& two_;
+    std::vector<Refined> dirs_;
+    std::vector<Refined> files_;
+    std::unordered_set<std::string> leftOut_;
+};
+
+// ---- plan lines
+
+// "nom (conflit 2026-12-31 045959).ext": the older copy's new name, beside it.
+std::string conflictName(const std::string& path, std::time_t now) {
+    const std::size_t slash = path.rfind(kSep);
+    const std::size_t dot = path.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > slash + 1;
+    std::tm local{};
+    localtime_r(&now, &local);
+    char when[32];
+    std::strftime(when, sizeof when, " (conflit %Y-%m-%d %H%M%S)", &local);
+    if (!hasExtension) return path + when;
+    return path.substr(0, dot) + when + path.substr(dot);
+}
+
+Decision decisionOf(const Refined& r, const std::string& root1, const std::string& root2, std::time_t now) {
+    Decision d;
+    d.set(kFull1, root1 + r.key, root1.size(), r.size1);
+    d.set(kFull2, root2 + r.key, root2.size(), r.size2);
+    const bool oneNewer = r.stamp1 != 0;
+    const Text newer = oneNewer ? kFull1 : kFull2;
+    const Text older = oneNewer ? kFull2 : kFull1;
+    d.set(kNewer, d.text[newer], d.root[newer], d.size[newer]);
+    d.set(kOlder, d.text[older], d.root[older], d.size[older]);
+    d.set(kExtra, conflictName(d.text[older], now), d.root[older]);
+    return d;
+}
+
+// A conflict at item 0 is shown whatever the filter of idle lines says: never resolved silently.
+void showConflict(PlanView& view, const Group& group, const Decision& d, Text first, Text second,
+                  std::string_view words) {
+    const std::string what = second == kNone ? d.text[first] : d.text[first] + " et " + d.text[second];
+    view.showPlannedAction(codeOf(group, 0), kSyncColour, std::string(kNothing), clBlack, what, kSyncColour,
+                           std::string(words.substr(2)), kSyncColour, DISP_FILE);
+}
+
+int deletionsIn(const ActionLists& lists, std::size_t list2Before, std::int32_t list3Before) {
+    int deletions = countOf(lists.actList3.head()) - list3Before;
+    std::size_t n = 0;
+    for (const act* a = lists.actList2.head(); a; a = a->next, ++n)
+        if (n >= list2Before && a->kind == ACT_DEL) ++deletions;
+    return deletions;
+}
+
+std::size_t lengthOf(const ActList& list) {
+    return static_cast<std::size_t>(countOf(list.head()));
+}
+
+std::string rootText(SettingsReader settings, Edit edit) {
+    return pairRoot(settings, edit);
+}
+
+}  // namespace
+
+std::string pairRoot(SettingsReader settings, Edit edit) {
+    std::string text = settings.text(edit);
+    while (text.size() > 1 && text.back() == kSep)
+        text.pop_back();
+    return text;
+}
+
+Options defaultOptions() {
+    return {journalDirectory(), platform::hasTwoSecondTimes, platform::hasCaselessNames};
+}
+
+Prepared prepare(const Inventory& r1, const Inventory& r2, SettingsReader settings, const Options& options) {
+    Prepared prepared;
+    Side one{rootText(settings, Edit::Root1), &r1};
+    Side two{rootText(settings, Edit::Root2), &r2};
+    sync::Loaded loaded = sync::load(options.directory, one.root, two.root);
+    if (!loaded.state) {
+        prepared.note =
+            loaded.refused
+                ? loaded.why
+                : "Aucune synchronisation précédente de R1 et R2 : les choix habituels décident seuls.";
+        return prepared;
+    }
+    prepared.state = std::move(*loaded.state);
+    const std::size_t known = prepared.state.entries.size();
+    if (known > 0) {
+        for (const auto& [side, name, then] : {std::tuple{&one, "R1", prepared.state.pair.id1},
+                                               std::tuple{&two, "R2", prepared.state.pair.id2}}) {
+            prepared.stop = rootProblem(*side, name, then, known);
+            if (!prepared.stop.empty()) return prepared;
+        }
+    }
+    // The two trees are often two disks: each is walked on a thread of its own.
+    platform::OsError error2 = platform::kOk;
+    std::thread walk2([&] { error2 = platform::treeFacts(two.root, two.facts); });
+    const platform::OsError error1 = platform::treeFacts(one.root, one.facts);
+    walk2.join();
+    for (const auto& [side, name, error] : {std::tuple{&one, "R1", error1}, std::tuple{&two, "R2", error2}}) {
+        side->twoSecondTimes = options.twoSecondTimes && options.twoSecondTimes(side->root);
+        side->caseless = options.caselessNames && options.caselessNames(side->root);
+        if (error != platform::kOk) {
+            prepared.stop = std::string("Le répertoire ") + name + " \"" + side->root +
+                            "\" n'a pu être lu en entier (" + platform::errorText(error) +
+                            ") : recherche arrêtée.";
+            return prepared;
+        }
+    }
+    // A name one side's volume takes for another is one file for the pair.
+    one.caseless = two.caseless = one.caseless || two.caseless;
+    index(one);
+    index(two);
+    Comparison(prepared, one, two).run();
+    prepared.facts1 = std::move(one.facts);
+    prepared.facts2 = std::move(two.facts);
+    prepared.active = true;
+    return prepared;
+}
+
+int planDirectories(const Prepared& prepared, SettingsReader settings, PlanView& view, ActionLists& lists) {
+    if (!prepared.active) return 0;
+    const std::size_t list2 = lengthOf(lists.actList2);
+    const std::int32_t list3 = countOf(lists.actList3.head());
+    const std::string root1 = rootText(settings, Edit::Root1);
+    const std::string root2 = rootText(settings, Edit::Root2);
+    Planner gone1(OneGroup<&kHADir1, Box::HideIdleDirLines>::kRules, settings, view, lists);
+    Planner gone2(OneGroup<&kHADir2, Box::HideIdleDirLines>::kRules, settings, view, lists);
+    for (const Refined& r : prepared.refined) {
+        if (r.kind != sync::Kind::Directory) continue;
+        (r.situation == Situation::DeletedIn1 ? gone1 : gone2).plan(decisionOf(r, root1, root2, 0));
+    }
+    return deletionsIn(lists, list2, list3);
+}
+
+int planFiles(const Prepared& prepared, SettingsReader settings, PlanView& view, ActionLists& lists) {
+    if (!prepared.active) return 0;
+    const std::size_t list2 = lengthOf(lists.actList2);
+    const std::int32_t list3 = countOf(lists.actList3.head());
+    const std::string root1 = rootText(settings, Edit::Root1);
+    const std::string root2 = rootText(settings, Edit::Root2);
+    const std::time_t now = std::time(nullptr);
+    constexpr Box kIdle = Box::HideIdleFileLines;
+    Planner gone1(OneGroup<&kHA1, kIdle>::kRules, settings, view, lists);
+    Planner gone2(OneGroup<&kHA2, kIdle>::kRules, settings, view, lists);
+    Planner both(OneGroup<&kHB, kIdle>::kRules, settings, view, lists);
+    Planner changed1(OneGroup<&kHC1, kIdle>::kRules, settings, view, lists);
+    Planner changed2(OneGroup<&kHC2, kIdle>::kRules, settings, view, lists);
+    for (const Refined& r : prepared.refined) {
+        if (r.kind != sync::Kind::File) continue;
+        const Decision d = decisionOf(r, root1, root2, now);
+        switch (r.situation) {
+            case Situation::DeletedIn1:
+                gone1.plan(d);
+                break;
+            case Situation::DeletedIn2:
+                gone2.plan(d);
+                break;
+            case Situation::ChangedBoth:
+                if (settings.item(RuleGroup::HB) == 0)
+                    showConflict(view, kHB, d, kFull1, kFull2, kBothChanged);
+                else
+                    both.plan(d);
+                break;
+            case Situation::Changed1Deleted2:
+            case Situation::Changed2Deleted1: {
+                const bool one = r.situation == Situation::Changed1Deleted2;
+                if (settings.item(RuleGroup::HC) == 0)
+                    showConflict(view, one ? kHC1 : kHC2, d, one ? kFull1 : kFull2, kNone, kChangedGone);
+                else
+                    (one ? changed1 : changed2).plan(d);
+                break;
+            }
+        }
+    }
+    return deletionsIn(lists, list2, list3);
+}
+
+std::string deletionLimitMessage(const Prepared& prepared, SettingsReader settings, int deletions) {
+    if (!prepared.active || deletions == 0) return {};
+    int percent = 50;
+    const std::string text = settings.text(Edit::DeletionLimit);
+    int typed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), typed);
+    if (error == std::errc() && end == text.data() + text.size() && typed >= 0 && typed <= 100)
+        percent = typed;
+    const std::size_t known = prepared.state.entries.size();
+    if (static_cast<std::size_t>(deletions) * 100 <= known * static_cast<std::size_t>(percent)) return {};
+    return std::to_string(deletions) + " suppressions reportées sur " + std::to_string(known) +
+           " éléments connus de la dernière synchronisation dépassent la limite de " +
+           std::to_string(percent) + " % : rien n'est exécuté. Vérifiez R1 et R2, ou relevez la limite.";
+}
+
+void showNote(PlanView& view, const std::string& note) {
+    if (!note.empty())
+        view.showPlannedAction("[HA]", kSyncColour, note, clBlack, "", clBlack, "", clBlack, DISP_FILE);
+}
+
+namespace {
+
+// The entry a planned path names below `root`, looked at again after the run: gone, or as it is now.
+void refresh(const std::string& root, const std::string& path, platform::TreeFacts& facts) {
+    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0 || path[root.size()] != kSep)
+        return;
+    const std::string key = path.substr(root.size());
+    const std::optional<platform::FileState> now = platform::fileState(platform::Place(path, root.size()));
+    if (!now || (!now->isRegular && !now->isDirectory)) {
+        facts.erase(key);
+        return;
+    }
+    facts[key] = {now->isDirectory, now->isDirectory ? 0 : now->size, now->mtimeNs, now->id};
+}
+
+void refreshAll(const ActionLists& ran, const std::string& root, platform::TreeFacts& facts) {
+    for (const ActList* list : {&ran.actList1, &ran.actList2, &ran.actList3})
+        for (const act* a = list->head(); a; a = a->next) {
+            refresh(root, a->src, facts);
+            if (!a->dst.empty()) refresh(root, a->dst, facts);
+        }
+}
+
+}  // namespace
+
+std::string record(SettingsReader settings, Prepared& prepared, const ActionLists& ran,
+                   const std::string& run, const Options& options) {
+    sync::State state;
+    state.run = run;
+    state.pair.root1 = pairRoot(settings, Edit::Root1);
+    state.pair.root2 = pairRoot(settings, Edit::Root2);
+    std::optional<sync::State> before;
+    platform::TreeFacts facts1, facts2;
+    const bool compared = prepared.active;
+    if (compared) {
+        before = std::move(prepared.state);
+        facts1 = std::move(prepared.facts1);
+        facts2 = std::move(prepared.facts2);
+        prepared.active = false;  // spent: what it held is the run's now
+    }
+    state.entries.reserve(before ? before->entries.size() : facts1.size());
+    for (const auto& [root, id, facts] : {std::tuple{&state.pair.root1, &state.pair.id1, &facts1},
+                                          std::tuple{&state.pair.root2, &state.pair.id2, &facts2}}) {
+        const std::optional<platform::FileState> top = platform::fileState(platform::Place(*root));
+        if (!top) return "Mémoire de synchronisation non écrite : \"" + *root + "\" introuvable";
+        *id = top->id;
+        if (compared) {
+            refreshAll(ran, *root, *facts);
+        } else if (const platform::OsError error = platform::treeFacts(*root, *facts);
+                   error != platform::kOk) {
+            return "Mémoire de synchronisation non écrite : \"" + *root + "\" n'a pu être lu en entier (" +
+                   platform::errorText(error) + ")";
+        }
+    }
+    const auto knownBefore = [&](const std::string& key) -> const sync::Entry* {
+        if (!before) return nullptr;
+        const auto known = before->entries.find(key);
+        return known == before->entries.end() ? nullptr : &known->second;
+    };
+    // A conflict left, a deletion not carried over, a change not copied: remembered as it was, so that the
+    // next search sees it again.
+    const auto keepBefore = [&](const std::string& key) {
+        if (const sync::Entry* known = knownBefore(key)) state.entries.emplace(key, *known);
+    };
+    for (const auto& [key, one] : facts1) {
+        const auto other = facts2.find(key);
+        if (other == facts2.end() || other->second.isDirectory != one.isDirectory) {
+            keepBefore(key);
+            continue;
+        }
+        const platform::EntryFacts& two = other->second;
+        if (one.isDirectory) {
+            state.entries.emplace(key, entryOf(sync::Kind::Directory, one, two));
+            continue;
+        }
+        const bool same = one.size == two.size && (one.mtimeNs == two.mtimeNs ||
+                                                   sameBytes(state.pair.root1 + key, state.pair.root2 + key));
+        if (!same) {
+            keepBefore(key);
+            continue;
+        }
+        sync::Entry entry = entryOf(sync::Kind::File, one, two);
+        const sync::Entry* known = knownBefore(key);
+        entry.block =
+            known && known->side1.size == entry.side1.size && known->side1.mtimeNs == entry.side1.mtimeNs
+                ? known->block
+                : firstBlockDigest(state.pair.root1 + key);
+        state.entries.emplace(key, std::move(entry));
+    }
+    for (const auto& [key, two] : facts2)
+        if (!facts1.contains(key)) keepBefore(key);
+    // Nothing changed since (a run with nothing to do): the entries stay as they are written.
+    if (before && before->pair.id1 == state.pair.id1 && before->pair.id2 == state.pair.id2 &&
+        before->entries == state.entries)
+        return sync::saveRun(options.directory, state.pair, run);
+    return sync::save(options.directory, state);
+}
+
+}  // namespace fopa::twoway
