@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/md5.h"
 #include "engine/DecisionTable.h"
@@ -623,12 +625,52 @@ void refresh(const std::string& root, const std::string& path, platform::TreeFac
     facts[key] = {now->isDirectory, now->isDirectory ? 0 : now->size, now->mtimeNs, now->id};
 }
 
+// The key of `path` below `root`, or nothing when it lies elsewhere.
+std::optional<std::string> keyBelow(const std::string& root, const std::string& path) {
+    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0 || path[root.size()] != kSep)
+        return std::nullopt;
+    return path.substr(root.size());
+}
+
+bool insideAny(const std::string& key, const std::unordered_set<std::string>& directories) {
+    for (std::size_t at = key.rfind(kSep); at != std::string::npos && at > 0; at = key.rfind(kSep, at - 1))
+        if (directories.contains(key.substr(0, at))) return true;
+    return false;
+}
+
+// A directory renamed as a whole took everything below it along: what was remembered under its old name is
+// gone, and what it holds under the new one is read again.
+void refreshMovedDirectories(const ActionLists& ran, const std::string& root, platform::TreeFacts& facts) {
+    std::unordered_set<std::string> moved;
+    std::vector<std::string> arrived;
+    for (const act* a = ran.actList2.head(); a; a = a->next) {
+        if (a->kind != ACT_MOVE) continue;
+        const auto from = keyBelow(root, a->src);
+        const auto to = keyBelow(root, a->dst);
+        if (!from || !to) continue;
+        const auto now = facts.find(*to);
+        if (now == facts.end() || !now->second.isDirectory) continue;
+        moved.insert(*from);
+        moved.insert(*to);
+        arrived.push_back(*to);
+    }
+    if (moved.empty()) return;
+    std::erase_if(facts, [&](const auto& entry) { return insideAny(entry.first, moved); });
+    for (const std::string& to : arrived) {
+        platform::TreeFacts below;
+        platform::treeFacts(root + to, below);  // what could not be read is left out, as a gone entry is
+        for (auto& [key, entry] : below)
+            facts.emplace(to + key, entry);
+    }
+}
+
 void refreshAll(const ActionLists& ran, const std::string& root, platform::TreeFacts& facts) {
     for (const ActList* list : {&ran.actList1, &ran.actList2, &ran.actList3})
         for (const act* a = list->head(); a; a = a->next) {
             refresh(root, a->src, facts);
             if (!a->dst.empty()) refresh(root, a->dst, facts);
         }
+    refreshMovedDirectories(ran, root, facts);
 }
 
 }  // namespace

@@ -221,6 +221,17 @@ const Case kCases[] = {
      with(kBase, {{"d", ""}, {"d/e.txt", ""}}),
      with(kBase, {{"d", ""}, {"d/e.txt", ""}}),
      without(kAll, {"d", "d/e.txt"})},
+    // Renamed in R1: one rename of the directory in R2, and the state follows it to its new name.
+    {"DirectoryRenamedOnOneSide",
+     [](TempTree&, const std::string& r1, const std::string&) { fs::rename(r1 + "/d", r1 + "/d2"); },
+     {"[BA.02]", "[HA.01]", "[EA.02]", "[HA.01]", "[RN.02]"},
+     with(kBase, {{"d", ""}, {"d/e.txt", ""}, {"d2", "<dir>"}, {"d2/e.txt", "echo"}}),
+     with(kBase, {{"d", ""}, {"d/e.txt", ""}, {"d2", "<dir>"}, {"d2/e.txt", "echo"}}),
+     [] {
+         auto k = without(kAll, {"d", "d/e.txt"});
+         k.insert({"d2", "d2/e.txt"});
+         return k;
+     }()},
     {"ChangedOnBothSides",
      [](TempTree&, const std::string& r1, const std::string& r2) {
          write(r1 + "/a.txt", "alpha one", localTime(2024, 2, 1));
