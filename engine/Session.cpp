@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 
+#include "core/DigestCache.h"
 #include "core/Listing.h"
 #include "engine/Journal.h"
 #include "engine/Lines.h"
@@ -427,8 +429,7 @@ void Session::search(SearchKind kind) {
                            state_.actions);
     } else if (kind == SearchKind::Files) {
         refresh_.fileActions = true;
-        runFileSearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
-                      state_.actions);
+        runFileSearchWithCache();
     } else {
         search(SearchKind::Directories);
         if (!planStopped_) search(SearchKind::Files);
@@ -440,6 +441,31 @@ void Session::search(SearchKind kind) {
         ports_.report.setCurrentAction(endCaption({0, true}));
     }
     ports_.screen.searchEnded(kind);
+}
+
+namespace {
+
+// Said as the journal says its failures: the system's reason, then what could not be written.
+std::string digestCacheFailureLine(const std::string& path, platform::OsError error) {
+    return platform::errorText(error) + " -> Cache \"" + path + "\"";
+}
+
+}  // namespace
+
+// With the cache on, digests of unchanged files come from it and the new ones go into it. A cache that cannot
+// be written costs the next search its reading, nothing else: the search stands, and the failure is said.
+void Session::runFileSearchWithCache() {
+    FileSearchOptions options;
+    std::optional<DigestCache> cache;
+    if (SettingsReader(ports_.controls).checked(Box::DigestCache)) {
+        cache.emplace(DigestCache::userPath());
+        options.cache = &*cache;
+    }
+    runFileSearch(state_.r1, state_.r2, ports_.controls, ports_.plan, ports_.progress, ports_.pump,
+                  state_.actions, options);
+    if (!cache) return;
+    if (const platform::OsError error = cache->save(); error != platform::kOk)
+        logFailure(digestCacheFailureLine(DigestCache::userPath(), error));
 }
 
 // The plan of a stopped search is refused with the line that says why.

@@ -196,6 +196,7 @@ private:
     void saveLogs();
     void exportScripts();
     void search(SearchKind kind);
+    void runFileSearchWithCache();
     // False, after telling (or logging) the field, when a decision would write into a target directory whose
     // text is not an absolute path.
     bool targetsAbsolute(SearchKind kind, bool asFailureLine);

@@ -36,8 +36,9 @@ enum class Box : std::uint8_t {
     SameDate,
     SameDirectory,  // R1 and R2 are one directory: its duplicates are looked for within it
     Digest,
+    DigestCache,  // digests are kept between searches, for files that have not changed since
 };
-inline constexpr std::size_t kBoxCount = 20;
+inline constexpr std::size_t kBoxCount = 21;
 
 enum class Edit : std::uint8_t {
     Root1,

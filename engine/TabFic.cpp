@@ -636,6 +636,10 @@ public:
             // The workers never ask the pump: this thread passes a stop on to them.
             if (pump.stopRequested()) stop_.raise();
         };
+        if (options_.cache) {
+            progress.setMaximum("pbD", static_cast<std::int64_t>(files.size()));
+            takeCachedDigests(files, show);
+        }
         std::vector<std::uint32_t> unhashed;
         for (std::uint32_t i = 0; i < files.size(); ++i)
             if (!files[i].f->hashed) unhashed.push_back(i);
@@ -653,6 +657,10 @@ public:
         for (Ahead& a : files)
             keep(a);
         if (stop_.raised()) return false;
+        if (options_.cache) {
+            progress.setMaximum("pbD", static_cast<std::int64_t>(files.size()));
+            cacheDigests(files, show);
+        }
         aheadKey_ = index_.key();
         digestIndex_.emplace(candidates_, EqualDigests{index_.key()});
         progress.setMaximum("pbD", static_cast<std::int64_t>(r1Count_));
@@ -729,7 +737,8 @@ private:
     std::optional<std::string_view> prefixOf(fic& f, const std::string& full) {
         if (f.hashed) return f.hash.view();
         if (unreadable_.contains(&f)) return std::nullopt;
-        const auto digest = options_.digest(full);
+        const auto digest =
+            options_.cache ? cachedDigest(*options_.cache, full, options_.digest) : options_.digest(full);
         if (!digest) {
             unreadable_.insert(&f);
             return std::nullopt;
@@ -756,6 +765,8 @@ private:
         std::optional<md5::Digest> digest;
         platform::FileId id;
         bool identified = false;
+        std::optional<platform::FileVersion> version;  // before any reading, when there is a cache
+        bool cached = false;                           // the digest came from the cache
 
         Ahead(fic* file, std::uint32_t at, std::uint32_t inGroup, bool isCandidate)
             : f(file), ordinal(at), group(inGroup), candidate(isCandidate) {}
@@ -791,6 +802,46 @@ private:
 
     std::string fullPathOf(const Ahead& a) const {
         return fullPath(aheadRoots_[a.candidate && !sameDir_ ? 1 : 0], *a.f);
+    }
+
+    // The files whose version the cache knows take its digest before anything is read; the others keep
+    // the version they had before their reading.
+    template <typename Show>
+    void takeCachedDigests(std::vector<Ahead>& files, const Show& show) {
+        std::vector<std::uint32_t> unhashed;
+        for (std::uint32_t i = 0; i < files.size(); ++i)
+            if (!files[i].f->hashed) unhashed.push_back(i);
+        parallelFor(
+            unhashed.size(), options_.workers, [&](std::size_t i) { lookUpCached(files[unhashed[i]]); },
+            [&](std::size_t done) { show(done); }, stop_);
+        for (Ahead& a : files)
+            if (a.cached) keep(a);
+    }
+
+    // On a worker: writes only `a`.
+    void lookUpCached(Ahead& a) const {
+        a.version = platform::fileVersion(fullPathOf(a));
+        if (!a.version) return;
+        a.id = a.version->id;
+        a.identified = true;
+        a.digest = options_.cache->find(*a.version);
+        a.cached = a.digest.has_value();
+    }
+
+    // The digests read now go to the cache, each only if its file is still as it was before the reading.
+    template <typename Show>
+    void cacheDigests(const std::vector<Ahead>& files, const Show& show) {
+        std::vector<std::uint32_t> read;
+        for (std::uint32_t i = 0; i < files.size(); ++i)
+            if (files[i].digest && !files[i].cached && files[i].version) read.push_back(i);
+        parallelFor(
+            read.size(), options_.workers,
+            [&](std::size_t i) {
+                const Ahead& a = files[read[i]];
+                if (const auto now = platform::fileVersion(fullPathOf(a)))
+                    options_.cache->add(*a.version, *now, *a.digest);
+            },
+            [&](std::size_t done) { show(done); }, stop_);
     }
 
     // On a worker: reads only the entry's own strings and writes only `a`.

@@ -234,6 +234,19 @@ FileOps& systemFileOps();
 // Identity of an existing file (not following a link at the last component).
 std::optional<FileId> fileId(const std::string& path);
 
+// What tells one state of a file's content from another without reading it: its identity, size, and its
+// modification and change times to the nanosecond. A rewrite that keeps size and modification time still
+// moves the change time, which no user can set back.
+struct FileVersion {
+    FileId id;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+// The version of a regular file (not following a link at the last component); nullopt for anything else.
+std::optional<FileVersion> fileVersion(const std::string& path);
+
 // Reads the whole file in chunks into sink, whatever its size. kOk, or the error that stopped the read.
 OsError readWholeFile(const std::string& path,
                       const std::function<void(const unsigned char*, std::size_t)>& sink);
