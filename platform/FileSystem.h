@@ -211,6 +211,9 @@ public:
     // Gives the staged copy the target's name. With Replace::Yes an existing target is replaced, by the
     // refusals of StageCopy checked again: the one place where a target is replaced.
     virtual OsError PlaceStaged(StagedCopy& staged);
+    // Gives the staged copy the target's name only while no file holds it: EEXIST, and nothing done, when
+    // one does. ENOTSUP from operations that cannot tell; PlaceStaged then decides.
+    virtual OsError PlaceStagedIfFree(StagedCopy& staged);
     // Deletes the source of a placed copy, by RemoveFile's rules, only while its name still leads to the
     // file that was copied, unchanged since (kErrSourceChanged otherwise).
     virtual OsError DeleteCopiedSource(StagedCopy& staged);

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     hyperfine rsync openssl xvfb xauth
-    jdupes rdfind fdupes
+    jdupes rdfind fdupes rmlint
     qt6-translations-l10n locales libc-l10n desktop-file-utils appstream dpkg-dev
     btrfs-progs strace acl
     file git man-db

@@ -212,9 +212,12 @@ OsError copyContent(int in, int out, const struct stat& source, const CopyProgre
 // the source could be given to the copy, so that a copy never hands out another user's privileges.
 mode_t keepOwner(int out, const struct stat& source) {
     constexpr mode_t kSpecial = S_ISUID | S_ISGID;
+    // The program never changes its user: asked once, not for every file.
+    static const uid_t me = geteuid();
+    static const gid_t myGroup = getegid();
     mode_t mode = source.st_mode & 07777;
-    if (geteuid() == 0) return fchown(out, source.st_uid, source.st_gid) == 0 ? mode : mode & ~kSpecial;
-    if (source.st_gid != getegid() && fchown(out, static_cast<uid_t>(-1), source.st_gid) != 0) {
+    if (me == 0) return fchown(out, source.st_uid, source.st_gid) == 0 ? mode : mode & ~kSpecial;
+    if (source.st_gid != myGroup && fchown(out, static_cast<uid_t>(-1), source.st_gid) != 0) {
         // A user may give the copy only a group he belongs to; failing to is no reason to refuse the copy.
     }
     if ((mode & kSpecial) == 0) return mode;
@@ -384,11 +387,13 @@ public:
         if (!targetExisted_ || replace_ == Replace::No) error = putWithoutReplacing();
         // A target that appeared since the copy was staged is replaced as one that was there.
         if (error == EEXIST && replace_ == Replace::Yes) error = putReplacing();
-        if (error != kOk) return error;
-        placed_ = true;
-        name_.clear();
-        output_.reset();
-        return durable_ ? syncDirectory() : kOk;
+        return error == kOk ? placedNow() : error;
+    }
+
+    OsError placeIfFree() {
+        if (placed_) return kOk;
+        const OsError error = putWithoutReplacing();
+        return error == kOk ? placedNow() : error;
     }
 
     OsError deleteSource() {
@@ -443,6 +448,13 @@ private:
             if (errno != EEXIST) return errno;
         }
         return EEXIST;
+    }
+
+    OsError placedNow() {
+        placed_ = true;
+        name_.clear();
+        output_.reset();
+        return durable_ ? syncDirectory() : kOk;
     }
 
     OsError sourceUnchanged() const {
@@ -532,6 +544,10 @@ OsError flushStaged(StagedCopy& staged) {
 
 OsError placeStaged(StagedCopy& staged) {
     return ours(staged).place();
+}
+
+OsError placeStagedIfFree(StagedCopy& staged) {
+    return ours(staged).placeIfFree();
 }
 
 OsError deleteCopiedSource(StagedCopy& staged) {

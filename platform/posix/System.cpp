@@ -167,9 +167,8 @@ unsigned usableProcessors() {
     if (!set) return 1;
     const std::size_t size = CPU_ALLOC_SIZE(kMostProcessors);
     CPU_ZERO_S(size, set);
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    const int count =
-        sched_getaffinity(0, size, set) == 0 ? CPU_COUNT_S(size, set) : static_cast<int>(online);
+    const int count = sched_getaffinity(0, size, set) == 0 ? CPU_COUNT_S(size, set)
+                                                           : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     CPU_FREE(set);
     return count > 0 ? static_cast<unsigned>(count) : 1u;
 }
