@@ -171,7 +171,7 @@ for job in "${wanted[@]}"; do
                 "jdupes -r $trees" \
                 "jdupes -Q -r $trees 2>/dev/null" \
                 "rdfind -dryrun true -makeresultsfile false $trees" \
-                "rmlint -T df -o fdupes:/dev/null $trees" ;;
+                "rmlint -T df -o fdupes:stdout $trees >/dev/null" ;;
         cached)
             run_job cached "$fill_cache" \
                 "$ours -r1 $trees -r2 $trees -p dups -c -q" ;;

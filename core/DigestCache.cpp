@@ -169,6 +169,7 @@ platform::OsError DigestCache::save() {
     std::vector<Record> added;
     {
         const std::lock_guard lock(mutex_);
+        added.reserve(added_.size());
         for (const auto& [version, digest] : added_)
             added.push_back(recordOf(version, digest));
     }
@@ -178,13 +179,14 @@ platform::OsError DigestCache::save() {
         return error;
     // Ranked: 0 what this process used or added, 1 what the file holds now (another process may have saved
     // since the load), 2 what was loaded and not used. Of one version the best rank stays.
+    std::vector<Record> current;
+    const platform::OsError found = readRecords(path_, current);
     std::vector<std::pair<int, Record>> ranked;
+    ranked.reserve(added.size() + loaded_.size() + current.size());
     for (const Record& r : added)
         ranked.emplace_back(0, r);
     for (std::size_t i = 0; i < loaded_.size(); ++i)
         ranked.emplace_back(used_[i].load(std::memory_order_relaxed) ? 0 : 2, loaded_[i]);
-    std::vector<Record> current;
-    const platform::OsError found = readRecords(path_, current);
     for (const Record& r : current)
         ranked.emplace_back(1, r);
     // A file that is not ours goes, rather than lend its mode or owner to the one written in its place.
