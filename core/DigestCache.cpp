@@ -15,21 +15,34 @@ namespace fopa {
 
 namespace {
 
-constexpr std::string_view kMagic = "FoPaDC01";
-constexpr std::size_t kRecordSize = 5 * sizeof(std::uint64_t) + sizeof(md5::Digest);
+constexpr std::string_view kMagic = "FoPaDC02";
+constexpr std::size_t kRecordSize = 5 * sizeof(std::uint64_t) + sizeof(md5::Digest) + 1;
 constexpr std::size_t kHeaderSize = kMagic.size() + sizeof(std::uint64_t);
 constexpr std::size_t kTrailerSize = sizeof(md5::Digest);
 
 auto versionOf(const DigestCache::Record& r) {
-    return std::tie(r.device, r.inode, r.size, r.modifiedNs, r.changedNs);
+    return std::tie(r.device, r.inode, r.size, r.modifiedNs, r.changedNs, r.blockOnly);
 }
 
 bool before(const DigestCache::Record& a, const DigestCache::Record& b) {
     return versionOf(a) < versionOf(b);
 }
 
-DigestCache::Record recordOf(const platform::FileVersion& v, const md5::Digest& digest = {}) {
-    return {v.id.device, v.id.inode, v.size, v.modifiedNs, v.changedNs, digest};
+DigestCache::Record recordOf(const platform::FileVersion& v, const md5::Digest& digest = {},
+                             bool blockOnly = false) {
+    return {v.id.device, v.id.inode, v.size, v.modifiedNs, v.changedNs, digest, blockOnly};
+}
+
+md5::Digest blockDigest(std::uint64_t block) {
+    md5::Digest d{};
+    std::memcpy(d.data(), &block, sizeof block);
+    return d;
+}
+
+std::uint64_t blockOf(const md5::Digest& d) {
+    std::uint64_t block;
+    std::memcpy(&block, d.data(), sizeof block);
+    return block;
 }
 
 template <typename T>
@@ -81,6 +94,7 @@ std::string encodeDigestCache(const std::vector<DigestCache::Record>& records) {
         put(out, r.modifiedNs);
         put(out, r.changedNs);
         put(out, r.digest);
+        put(out, static_cast<std::uint8_t>(r.blockOnly ? 1 : 0));
     }
     put(out, md5::digestOf(out));
     return out;
@@ -105,6 +119,9 @@ std::optional<std::vector<DigestCache::Record>> decodeDigestCache(const std::str
         r.modifiedNs = take<std::int64_t>(at);
         r.changedNs = take<std::int64_t>(at);
         r.digest = take<md5::Digest>(at);
+        const auto kind = take<std::uint8_t>(at);
+        if (kind > 1) return std::nullopt;
+        r.blockOnly = kind == 1;
     }
     // Looked up by halving: a file out of order or with a version twice was not written by us.
     const auto notAfter = [](const DigestCache::Record& a, const DigestCache::Record& b) {
@@ -138,40 +155,66 @@ std::string DigestCache::userPath() {
     return directory.empty() ? std::string() : platform::joinedPath(directory, "digests");
 }
 
-std::optional<md5::Digest> DigestCache::find(const platform::FileVersion& version) const {
-    const Record wanted = recordOf(version);
+std::optional<md5::Digest> DigestCache::findLoaded(const platform::FileVersion& version,
+                                                   bool blockOnly) const {
+    const Record wanted = recordOf(version, {}, blockOnly);
     const auto it = std::lower_bound(loaded_.begin(), loaded_.end(), wanted, before);
-    if (it != loaded_.end() && versionOf(*it) == versionOf(wanted)) {
-        used_[static_cast<std::size_t>(it - loaded_.begin())].store(true, std::memory_order_relaxed);
-        return it->digest;
-    }
+    if (it == loaded_.end() || versionOf(*it) != versionOf(wanted)) return std::nullopt;
+    used_[static_cast<std::size_t>(it - loaded_.begin())].store(true, std::memory_order_relaxed);
+    return it->digest;
+}
+
+std::optional<std::uint64_t> DigestCache::findBlock(const platform::FileVersion& version) const {
+    if (const auto kept = findLoaded(version, true)) return blockOf(*kept);
+    const std::lock_guard lock(mutex_);
+    const auto kept = addedBlocks_.find(version);
+    if (kept == addedBlocks_.end()) return std::nullopt;
+    return kept->second;
+}
+
+std::optional<md5::Digest> DigestCache::find(const platform::FileVersion& version) const {
+    if (auto kept = findLoaded(version, false)) return kept;
     const std::lock_guard lock(mutex_);
     const auto kept = added_.find(version);
     if (kept == added_.end()) return std::nullopt;
     return kept->second;
 }
 
+bool DigestCache::settledAndSame(const platform::FileVersion& beforeReading,
+                                 const platform::FileVersion& afterReading) const {
+    if (!(beforeReading == afterReading)) return false;
+    const std::int64_t latest = std::max(beforeReading.modifiedNs, beforeReading.changedNs);
+    return nowNs() - latest >= settled_.count();
+}
+
 void DigestCache::add(const platform::FileVersion& beforeReading, const platform::FileVersion& afterReading,
                       const md5::Digest& digest) {
-    if (!(beforeReading == afterReading)) return;
-    const std::int64_t latest = std::max(beforeReading.modifiedNs, beforeReading.changedNs);
-    if (nowNs() - latest < settled_.count()) return;
+    if (!settledAndSame(beforeReading, afterReading)) return;
     const std::lock_guard lock(mutex_);
-    if (added_.size() < maxEntries_) added_.emplace(beforeReading, digest);
+    if (added_.size() + addedBlocks_.size() < maxEntries_) added_.emplace(beforeReading, digest);
+}
+
+void DigestCache::addBlock(const platform::FileVersion& beforeReading,
+                           const platform::FileVersion& afterReading, std::uint64_t block) {
+    if (!settledAndSame(beforeReading, afterReading)) return;
+    const std::lock_guard lock(mutex_);
+    if (added_.size() + addedBlocks_.size() < maxEntries_) addedBlocks_.emplace(beforeReading, block);
 }
 
 std::size_t DigestCache::size() const {
     const std::lock_guard lock(mutex_);
-    return loaded_.size() + added_.size();
+    return loaded_.size() + added_.size() + addedBlocks_.size();
 }
 
 platform::OsError DigestCache::save() {
     std::vector<Record> added;
     {
         const std::lock_guard lock(mutex_);
-        added.reserve(added_.size());
+        added.reserve(added_.size() + addedBlocks_.size());
         for (const auto& [version, digest] : added_)
             added.push_back(recordOf(version, digest));
+        for (const auto& [version, block] : addedBlocks_)
+            added.push_back(recordOf(version, blockDigest(block), true));
     }
     if (path_.empty() || added.empty()) return platform::kOk;
     if (const platform::OsError error = platform::ensurePrivateDirectory(parentOf(path_));

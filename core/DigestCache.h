@@ -42,11 +42,17 @@ public:
 
     // The digest kept for exactly that version of a file. Safe from any thread.
     std::optional<md5::Digest> find(const platform::FileVersion& version) const;
+    // What the opening block of that version of a file hashed to, kept for a file that never needed its
+    // digest (its block told it from every file of its size). Safe from any thread.
+    std::optional<std::uint64_t> findBlock(const platform::FileVersion& version) const;
     // Keeps the digest read from a file whose version was `before` when the reading started and `after`
     // when it ended; nothing is kept unless both are the same and the file had settled. Safe from any
     // thread.
     void add(const platform::FileVersion& before, const platform::FileVersion& after,
              const md5::Digest& digest);
+    // The same for the hash of a file's opening block.
+    void addBlock(const platform::FileVersion& before, const platform::FileVersion& after,
+                  std::uint64_t block);
 
     // Writes the cache back in one piece: what this process used or added first, then what another
     // process saved meanwhile, then the rest, up to the bound. kOk when nothing needed writing.
@@ -63,6 +69,7 @@ public:
         std::int64_t modifiedNs = 0;
         std::int64_t changedNs = 0;
         md5::Digest digest{};
+        bool blockOnly = false;  // `digest` holds the hash of the opening block in its first 8 bytes
     };
 
 private:
@@ -77,6 +84,9 @@ private:
     };
     mutable std::mutex mutex_;  // guards added_
     std::unordered_map<platform::FileVersion, md5::Digest, VersionHash> added_;
+    std::unordered_map<platform::FileVersion, std::uint64_t, VersionHash> addedBlocks_;
+    std::optional<md5::Digest> findLoaded(const platform::FileVersion& version, bool blockOnly) const;
+    bool settledAndSame(const platform::FileVersion& before, const platform::FileVersion& after) const;
 };
 
 // The digest of the file at `path` through the cache: the kept one when its version matches, else

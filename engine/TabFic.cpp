@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -642,7 +643,7 @@ public:
         }
         std::vector<std::uint32_t> unhashed;
         for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (!files[i].f->hashed) unhashed.push_back(i);
+            if (!files[i].f->hashed && !files[i].blockCached) unhashed.push_back(i);
         progress.setMaximum("pbD", static_cast<std::int64_t>(unhashed.size()));
         parallelFor(
             unhashed.size(), options_.workers, [&](std::size_t i) { readFirstBlock(files[unhashed[i]]); },
@@ -767,6 +768,7 @@ private:
         bool identified = false;
         std::optional<platform::FileVersion> version;  // before any reading, when there is a cache
         bool cached = false;                           // the digest came from the cache
+        bool blockCached = false;                      // the block's hash came from the cache
 
         Ahead(fic* file, std::uint32_t at, std::uint32_t inGroup, bool isCandidate)
             : f(file), ordinal(at), group(inGroup), candidate(isCandidate) {}
@@ -826,20 +828,36 @@ private:
         a.identified = true;
         a.digest = options_.cache->find(*a.version);
         a.cached = a.digest.has_value();
+        if (a.cached) return;
+        // A file its block told apart last time needs no reading either, unless a file like it came since.
+        if (const auto block = options_.cache->findBlock(*a.version)) {
+            a.block = *block;
+            a.whole = false;
+            a.blockCached = true;
+        }
     }
 
     // The digests read now go to the cache, each only if its file is still as it was before the reading.
     template <typename Show>
     void cacheDigests(const std::vector<Ahead>& files, const Show& show) {
+        const auto readNow = [](const Ahead& a) {
+            if (!a.version || a.cached || a.error != platform::kOk || !a.identified) return false;
+            return a.digest.has_value() || !a.blockCached;
+        };
         std::vector<std::uint32_t> read;
         for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (files[i].digest && !files[i].cached && files[i].version) read.push_back(i);
+            if (readNow(files[i])) read.push_back(i);
         parallelFor(
             read.size(), options_.workers,
             [&](std::size_t i) {
                 const Ahead& a = files[read[i]];
-                if (const auto now = platform::fileVersion(fullPathOf(a)))
+                const auto now = platform::fileVersion(fullPathOf(a));
+                if (!now) return;
+                if (a.digest) {
                     options_.cache->add(*a.version, *now, *a.digest);
+                } else {
+                    options_.cache->addBlock(*a.version, *now, a.block);
+                }
             },
             [&](std::size_t done) { show(done); }, stop_);
     }
@@ -851,8 +869,11 @@ private:
         if (a.error != platform::kOk) return;
         a.identified = true;
         a.whole = bytes.size() <= kBlock;
-        a.block = std::hash<std::string_view>{}(bytes);
-        if (a.whole) a.digest = md5::digestOf(bytes);
+        // The block's MD5 is its hash: the same from one run to the next, so that the cache can keep it, and
+        // for a whole file its digest at once.
+        const md5::Digest digest = md5::digestOf(bytes);
+        std::memcpy(&a.block, digest.data(), sizeof a.block);
+        if (a.whole) a.digest = digest;
     }
 
     // On a worker: the digest of every file of one class (files whose opening blocks are equal), each

@@ -29,10 +29,13 @@ namespace {
 constexpr std::chrono::nanoseconds kNoWait{0};
 constexpr std::time_t kStamp = 1'600'000'000;
 
-// R1 holds a, b and big; R2 copies of each, and c, as long as a but of other bytes. Files above the opening
-// block that is compared before digests (big) and below it (the others).
+// R1 holds a, b, big and wide; R2 copies of the first three, c, as long as a but of other bytes, and wide2,
+// as long as wide but with another opening block. Files above the opening block that is compared before
+// digests (big, and the two wide ones, told apart by their blocks alone) and below it (the others).
 void makeTrees(TempTree& tree) {
     const std::string big(100000, 'b');
+    tree.file("r1/wide", std::string(120000, 'w'), kStamp);
+    tree.file("r2/y/wide2", std::string(120000, 'v'), kStamp);
     tree.file("r1/a", "alpha", kStamp);
     tree.file("r1/b", "bravo", kStamp);
     tree.file("r1/big", big, kStamp);
