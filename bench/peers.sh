@@ -100,6 +100,7 @@ fi
 # One job: NAME PREPARE COMMAND... (the first command is ours), in each column: every processor, pinned,
 # and cold (every processor, the page cache dropped before each run).
 results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
 columns="all"
 [ -z "$cores" ] || columns="$columns pinned"
 [ -z "$drop_caches" ] || columns="$columns cold"
