@@ -283,6 +283,12 @@ void ChoicePages::buildCriteria() {
             ui::initiallyChecked(criterion.name), {10, y, kHalfWidth - 20, kCriterionHeight});
         y += kCriterionHeight;
     }
+    // Beside the digest criterion it serves: the digests of unchanged files kept from one search to the next.
+    const int half = kHalfWidth / 2;
+    cbDblMD5_->resize(half - 10, kCriterionHeight);
+    cbMD5Cache_ =
+        ui::checkBox(gbDoublons_, QStringLiteral("cbMD5Cache"), QStringLiteral("Garder en cache"),
+                     ui::initiallyChecked("cbMD5Cache"), {half, cbDblMD5_->y(), half - 10, kCriterionHeight});
     gbDoublons_->resize(kHalfWidth, y + 6);
     // Set by the scans, never by the user.
     cbR1R2id_->setEnabled(false);

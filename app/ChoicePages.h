@@ -108,6 +108,7 @@ private:
     QCheckBox* cbDblDate_ = nullptr;
     QCheckBox* cbR1R2id_ = nullptr;
     QCheckBox* cbDblMD5_ = nullptr;
+    QCheckBox* cbMD5Cache_ = nullptr;
     QLabel* lbDescMD5_ = nullptr;
     QPushButton* btFicAide_ = nullptr;
     QPushButton* btFicSuiv_ = nullptr;

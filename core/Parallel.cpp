@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Platform.h"
+
 namespace fopa {
 
 unsigned defaultWorkers() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    return std::clamp(platform::usableProcessors(), 1u, 16u);
 }
 
 void parallelFor(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work,

@@ -19,8 +19,8 @@ private:
     std::atomic<bool> raised_{false};
 };
 
-// The workers a machine offers for reading and digesting files: one per hardware thread, at most 16 (more
-// only queue on the same disks).
+// The workers offered for reading and digesting files: one per processor this process may use, at most 16
+// (more only queue on the same disks).
 unsigned defaultWorkers();
 
 // Runs work(i) for every i in [0, count) on up to `workers` threads (the calling thread does none of it).

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/Func.h"
+#include "core/Parallel.h"
 
 namespace fopa {
 
@@ -551,7 +552,7 @@ void Walker::walkInParallel(platform::Directory root, const Frame& frame, std::s
 
 std::size_t workersFor(const WalkContext& ctx) {
     if (ctx.workers > 0) return ctx.workers;
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+    return defaultWorkers();
 }
 
 }  // namespace

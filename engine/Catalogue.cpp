@@ -94,6 +94,8 @@ const std::vector<Control>& all() {
             check(Box::StopOnFailure, "cbStopRun", true, byName("cbStopRun", Saved::WithInterface, true)),
             // Our own interface key: a store written before it knew of the trash keeps it on.
             check(Box::Trash, "cbTrash", true, byName("cbTrash", Saved::WithInterface, true)),
+            // Our own interface key as well: a store written before the digest cache keeps it on.
+            check(Box::DigestCache, "cbMD5Cache", true, byName("cbMD5Cache", Saved::WithInterface, true)),
             // The duplicate criteria of page [3]; a profile without them has none checked.
             check(Box::SameName, "cbDblNom", true, byName("cbDblNom", Saved::Always)),
             check(Box::OtherName, "cbDblNomDiff", false, byName("cbDblNomDiff", Saved::Always)),
@@ -112,6 +114,7 @@ const std::vector<Control>& all() {
         // Not kept in a profile: the profile box of page [1], the scripts and logs of pages [5] and [6].
         const std::initializer_list<Control> unkept = {
             edit(Edit::ProfileName, "edProfil", ""),
+
             {"cbProfil", Kind::List, "", {}, std::uint8_t(Edit::ProfileSelected), {}},
             edit(Edit::Script1, "edBAT1", "@/actions1.sh"),
             edit(Edit::Script2, "edBAT2", "@/actions2.sh"),

@@ -27,7 +27,7 @@ struct Row {
     bool checkedByDefault = false;  // what a missing boolean reads as
 };
 
-inline constexpr std::size_t kRowCount = 51;
+inline constexpr std::size_t kRowCount = 52;
 // In the order a save writes them: the catalogue's controls that a profile keeps, in its order.
 const std::array<Row, kRowCount>& rows();
 

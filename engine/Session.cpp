@@ -4,8 +4,10 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <variant>
 
+#include "core/DigestCache.h"
 #include "core/Listing.h"
 #include "engine/Journal.h"
 #include "engine/Lines.h"
@@ -450,8 +452,7 @@ void Session::search(SearchKind kind) {
         }
     } else if (kind == SearchKind::Files) {
         refresh_.fileActions = true;
-        runFileSearch(searched(Side::R1), searched(Side::R2), ports_.controls, ports_.plan, ports_.progress,
-                      ports_.pump, state_.actions);
+        runFileSearchWithCache();
         if (twoWay_ && !ports_.pump.stopRequested()) {
             twoway::showNote(ports_.plan, twoWay_->note);
             twoWayDeletions_[1] = twoway::planFiles(*twoWay_, ports_.controls, ports_.plan, state_.actions);
@@ -534,6 +535,32 @@ void Session::rememberTwoWay(const std::string& run) {
     const std::string why = twoway::record(settings, *twoWay_, state_.actions, run, twoWayOptions_);
     if (!why.empty()) logFailure(why);
     twoWay_.reset();  // what it compared with is no longer the state: the plan is searched again
+}
+
+namespace {
+
+// Said as the journal says its failures: the system's reason, then what could not be written.
+std::string digestCacheFailureLine(const std::string& path, platform::OsError error) {
+    return platform::errorText(error) + " -> Cache \"" + path + "\"";
+}
+
+}  // namespace
+
+// With the cache on, digests of unchanged files come from it and the new ones go into it. A cache that
+// cannot be written costs the next search its reading, nothing else: the search stands, and the failure
+// is said.
+void Session::runFileSearchWithCache() {
+    FileSearchOptions options;
+    std::optional<DigestCache> cache;
+    if (SettingsReader(ports_.controls).checked(Box::DigestCache)) {
+        cache.emplace(DigestCache::userPath());
+        options.cache = &*cache;
+    }
+    runFileSearch(searched(Side::R1), searched(Side::R2), ports_.controls, ports_.plan, ports_.progress,
+                  ports_.pump, state_.actions, options);
+    if (!cache) return;
+    if (const platform::OsError error = cache->save(); error != platform::kOk)
+        logFailure(digestCacheFailureLine(DigestCache::userPath(), error));
 }
 
 // The plan of a stopped search is refused with the line that says why.

@@ -201,6 +201,7 @@ private:
     void exportScripts();
     void search(SearchKind kind);
     void renameInsteadOfCopying();
+    void runFileSearchWithCache();
     // False, after telling (or logging) the field, when a decision would write into a target directory whose
     // text is not an absolute path.
     bool targetsAbsolute(SearchKind kind, bool asFailureLine);

@@ -38,8 +38,9 @@ enum class Box : std::uint8_t {
     SameDirectory,  // R1 and R2 are one directory: its duplicates are looked for within it
     Digest,
     RememberSync,  // the last synchronisation of R1 and R2 is kept and refines the next searches
+    DigestCache,   // digests are kept between searches, for files that have not changed since
 };
-inline constexpr std::size_t kBoxCount = 21;
+inline constexpr std::size_t kBoxCount = 22;
 
 enum class Edit : std::uint8_t {
     Root1,

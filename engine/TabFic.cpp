@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -637,9 +638,13 @@ public:
             // The workers never ask the pump: this thread passes a stop on to them.
             if (pump.stopRequested()) stop_.raise();
         };
+        if (options_.cache) {
+            progress.setMaximum("pbD", static_cast<std::int64_t>(files.size()));
+            takeCachedDigests(files, show);
+        }
         std::vector<std::uint32_t> unhashed;
         for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (!files[i].f->hashed) unhashed.push_back(i);
+            if (!files[i].f->hashed && !files[i].blockCached) unhashed.push_back(i);
         progress.setMaximum("pbD", static_cast<std::int64_t>(unhashed.size()));
         parallelFor(
             unhashed.size(), options_.workers, [&](std::size_t i) { readFirstBlock(files[unhashed[i]]); },
@@ -654,6 +659,10 @@ public:
         for (Ahead& a : files)
             keep(a);
         if (stop_.raised()) return false;
+        if (options_.cache) {
+            progress.setMaximum("pbD", static_cast<std::int64_t>(files.size()));
+            cacheDigests(files, show);
+        }
         aheadKey_ = index_.key();
         digestIndex_.emplace(candidates_, EqualDigests{index_.key()});
         progress.setMaximum("pbD", static_cast<std::int64_t>(r1Count_));
@@ -730,7 +739,8 @@ private:
     std::optional<std::string_view> prefixOf(fic& f, const std::string& full) {
         if (f.hashed) return f.hash.view();
         if (unreadable_.contains(&f)) return std::nullopt;
-        const auto digest = options_.digest(full);
+        const auto digest =
+            options_.cache ? cachedDigest(*options_.cache, full, options_.digest) : options_.digest(full);
         if (!digest) {
             unreadable_.insert(&f);
             return std::nullopt;
@@ -757,6 +767,9 @@ private:
         std::optional<md5::Digest> digest;
         platform::FileId id;
         bool identified = false;
+        std::optional<platform::FileVersion> version;  // before any reading, when there is a cache
+        bool cached = false;                           // the digest came from the cache
+        bool blockCached = false;                      // the block's hash came from the cache
 
         Ahead(fic* file, std::uint32_t at, std::uint32_t inGroup, bool isCandidate)
             : f(file), ordinal(at), group(inGroup), candidate(isCandidate) {}
@@ -794,6 +807,62 @@ private:
         return fullPath(aheadRoots_[a.candidate && !sameDir_ ? 1 : 0], *a.f);
     }
 
+    // The files whose version the cache knows take its digest before anything is read; the others keep
+    // the version they had before their reading.
+    template <typename Show>
+    void takeCachedDigests(std::vector<Ahead>& files, const Show& show) {
+        std::vector<std::uint32_t> unhashed;
+        for (std::uint32_t i = 0; i < files.size(); ++i)
+            if (!files[i].f->hashed) unhashed.push_back(i);
+        parallelFor(
+            unhashed.size(), options_.workers, [&](std::size_t i) { lookUpCached(files[unhashed[i]]); },
+            [&](std::size_t done) { show(done); }, stop_);
+        for (Ahead& a : files)
+            if (a.cached) keep(a);
+    }
+
+    // On a worker: writes only `a`.
+    void lookUpCached(Ahead& a) const {
+        a.version = platform::fileVersion(fullPathOf(a));
+        if (!a.version) return;
+        a.id = a.version->id;
+        a.identified = true;
+        a.digest = options_.cache->find(*a.version);
+        a.cached = a.digest.has_value();
+        if (a.cached) return;
+        // A file its block told apart last time needs no reading either, unless a file like it came since.
+        if (const auto block = options_.cache->findBlock(*a.version)) {
+            a.block = *block;
+            a.whole = false;
+            a.blockCached = true;
+        }
+    }
+
+    // The digests read now go to the cache, each only if its file is still as it was before the reading.
+    template <typename Show>
+    void cacheDigests(const std::vector<Ahead>& files, const Show& show) {
+        const auto readNow = [](const Ahead& a) {
+            if (!a.version || a.cached || a.error != platform::kOk || !a.identified) return false;
+            return a.digest.has_value() || !a.blockCached;
+        };
+        std::vector<std::uint32_t> read;
+        for (std::uint32_t i = 0; i < files.size(); ++i)
+            if (readNow(files[i])) read.push_back(i);
+        parallelFor(
+            read.size(), options_.workers,
+            [&](std::size_t i) {
+                const Ahead& a = files[read[i]];
+                const auto now = platform::fileVersion(fullPathOf(a));
+                if (!now) return;
+                if (a.digest) {
+                    options_.cache->add(*a.version, *now, *a.digest);
+                } else {
+                    options_.cache->addBlock(*a.version, *now, a.block);
+                }
+            },
+            [&](std::size_t done) { show(done); }, stop_);
+    }
+
     // On a worker: reads only the entry's own strings and writes only `a`.
     void readFirstBlock(Ahead& a) const {
         thread_local std::string bytes;
@@ -801,8 +870,11 @@ private:
         if (a.error != platform::kOk) return;
         a.identified = true;
         a.whole = bytes.size() <= kBlock;
-        a.block = std::hash<std::string_view>{}(bytes);
-        if (a.whole) a.digest = md5::digestOf(bytes);
+        // The block's MD5 is its hash: the same from one run to the next, so that the cache can keep it, and
+        // for a whole file its digest at once.
+        const md5::Digest digest = md5::digestOf(bytes);
+        std::memcpy(&a.block, digest.data(), sizeof a.block);
+        if (a.whole) a.digest = digest;
     }
 
     // On a worker: the digest of every file of one class (files whose opening blocks are equal), each

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/DigestCache.h"
 #include "core/Func.h"
 #include "core/Parallel.h"
 #include "core/Ports.h"
@@ -30,6 +31,8 @@ struct FileSearchOptions {
     // Threads that read first blocks and digests ahead of the decision walk, for the files whose other
     // criteria can still match; 0 leaves every read to the walk, one file at a time.
     unsigned workers = defaultWorkers();
+    // Digests kept from earlier searches, and where this one keeps those it reads; none when null.
+    DigestCache* cache = nullptr;
 };
 
 // Pass D: for each file F1 of R1, the first candidate (from R2, or from the R1 entries after F1 when R1 and

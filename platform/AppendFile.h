@@ -1,7 +1,9 @@
 // A file that only grows: each append is one write handed to the system at once, so a process that dies
-// after it leaves the bytes in the file (a journal kept as the work goes).
+// after it leaves the bytes in the file (a journal kept as the work goes). One writer at a time (the callers
+// hold their own lock, and the journals' lock keeps other processes out): the file keeps track of its end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::int64_t end_ = -1;  // where the next append starts, -1 until asked
 };
 
 }  // namespace platform

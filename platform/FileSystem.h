@@ -211,6 +211,9 @@ public:
     // Gives the staged copy the target's name. With Replace::Yes an existing target is replaced, by the
     // refusals of StageCopy checked again: the one place where a target is replaced.
     virtual OsError PlaceStaged(StagedCopy& staged);
+    // Gives the staged copy the target's name only while no file holds it: EEXIST, and nothing done, when
+    // one does. ENOTSUP from operations that cannot tell; PlaceStaged then decides.
+    virtual OsError PlaceStagedIfFree(StagedCopy& staged);
     // Deletes the source of a placed copy, by RemoveFile's rules, only while its name still leads to the
     // file that was copied, unchanged since (kErrSourceChanged otherwise).
     virtual OsError DeleteCopiedSource(StagedCopy& staged);
@@ -233,6 +236,19 @@ FileOps& systemFileOps();
 
 // Identity of an existing file (not following a link at the last component).
 std::optional<FileId> fileId(const std::string& path);
+
+// What tells one state of a file's content from another without reading it: its identity, size, and its
+// modification and change times to the nanosecond. A rewrite that keeps size and modification time still
+// moves the change time, which no user can set back.
+struct FileVersion {
+    FileId id;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+// The version of a regular file (not following a link at the last component); nullopt for anything else.
+std::optional<FileVersion> fileVersion(const std::string& path);
 
 // Reads the whole file in chunks into sink, whatever its size. kOk, or the error that stopped the read.
 OsError readWholeFile(const std::string& path,

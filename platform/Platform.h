@@ -107,6 +107,9 @@ FileHomes fileHomes();  // of the running executable
 // Where the program keeps the state of its runs (their journals): $XDG_STATE_HOME/folderpact, by default
 // ~/.local/state/folderpact, without a trailing separator.
 std::string stateDirectory();
+// Where the program keeps what it can always compute again (digests of files): $XDG_CACHE_HOME/folderpact,
+// by default ~/.cache/folderpact, without a trailing separator; "" without any home to put it under.
+std::string cacheDirectory();
 // Creates the directories of an installed layout that do not exist yet (0700, as the XDG rules ask), so the
 // first save finds its directory. A failure is left for that save to report with its reason.
 void createFileHomes(const FileHomes& homes);
@@ -114,6 +117,9 @@ void createFileHomes(const FileHomes& homes);
 void raiseOpenFileLimit();
 // The soft limit of open descriptors (what a parallel walk may keep open is a share of it).
 std::uint64_t openFileLimit();
+// The processors this process may run on (its affinity, which taskset or a container narrows), at least 1:
+// what pools of threads are sized by, since threads beyond it only take turns.
+unsigned usableProcessors();
 // The width in columns of the terminal `stream` writes to; 0 when it is no terminal or tells none.
 std::size_t terminalColumns(std::FILE* stream);
 

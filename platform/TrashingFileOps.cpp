@@ -93,6 +93,9 @@ OsError TrashingFileOps::StageCopy(const Place& source, const Place& target, Rep
 OsError TrashingFileOps::PlaceStaged(StagedCopy& staged) {
     const std::optional<Staging> staging = stagingOf(staged);
     if (!staging) return inner_.PlaceStaged(staged);  // staged elsewhere: nothing known of it
+    // A name no file holds takes the copy at once, in one call: nothing there to send to the trash or to
+    // note as replaced, and no moment between a look and the placing for a file to take the name.
+    if (const OsError free = inner_.PlaceStagedIfFree(staged); free != EEXIST && free != ENOTSUP) return free;
     const Place place(staging->target, staging->targetRoot);
     const bool existed = isFileOrLink(fileState(staging->target));
     TrashEntry trashed;

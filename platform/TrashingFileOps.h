@@ -53,6 +53,7 @@ public:
     // An existing target first gets a second name in the trash, then the copy takes its place: the target's
     // name never stands empty, and a copy that cannot take it leaves the target as it was.
     OsError PlaceStaged(StagedCopy& staged) override;
+    OsError PlaceStagedIfFree(StagedCopy& staged) override { return inner_.PlaceStagedIfFree(staged); }
     // A move's source is not destroyed, it lives on as the copy: not for the trash.
     OsError DeleteCopiedSource(StagedCopy& staged) override;
 

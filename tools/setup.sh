@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     hyperfine rsync openssl xvfb xauth
     at-spi2-core dbus-daemon python3-pyatspi
-    jdupes rdfind fdupes
+    jdupes rdfind fdupes rmlint
     qt6-translations-l10n locales libc-l10n desktop-file-utils appstream dpkg-dev
     btrfs-progs strace acl
     file git man-db

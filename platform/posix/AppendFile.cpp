@@ -29,12 +29,14 @@ AppendFile::~AppendFile() {
     close();
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), end_(std::exchange(other.end_, -1)) {}
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, -1);
+        end_ = std::exchange(other.end_, -1);
     }
     return *this;
 }
@@ -52,12 +54,18 @@ OsError AppendFile::openExisting(const std::string& path, AppendFile& file) {
 
 OsError AppendFile::append(std::string_view bytes) {
     if (fd_ < 0) return EBADF;
-    const off_t before = lseek(fd_, 0, SEEK_END);
+    // The end is asked once: with one writer it then only moves by what this file appends.
+    if (end_ < 0) end_ = lseek(fd_, 0, SEEK_END);
+    const std::int64_t before = end_;
     const OsError error = posix::writeAll(fd_, bytes.data(), bytes.size());
     // A full volume may take part of the bytes: the part is cut off again, so that a reader never meets a
     // half line and a later append (once there is room) does not join its line to it.
-    if (error != kOk && before >= 0) (void)ftruncate(fd_, before);
-    return error;
+    if (error != kOk) {
+        if (before >= 0) (void)ftruncate(fd_, before);
+        return error;
+    }
+    if (before >= 0) end_ = before + static_cast<std::int64_t>(bytes.size());
+    return kOk;
 }
 
 OsError AppendFile::sync() {
@@ -67,6 +75,7 @@ OsError AppendFile::sync() {
 
 void AppendFile::close() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    end_ = -1;
 }
 
 }  // namespace platform

@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -212,15 +214,46 @@ OsError copyContent(int in, int out, const struct stat& source, const CopyProgre
 // the source could be given to the copy, so that a copy never hands out another user's privileges.
 mode_t keepOwner(int out, const struct stat& source) {
     constexpr mode_t kSpecial = S_ISUID | S_ISGID;
+    // The program never changes its user: asked once, not for every file.
+    static const uid_t me = geteuid();
+    static const gid_t myGroup = getegid();
     mode_t mode = source.st_mode & 07777;
-    if (geteuid() == 0) return fchown(out, source.st_uid, source.st_gid) == 0 ? mode : mode & ~kSpecial;
-    if (source.st_gid != getegid() && fchown(out, static_cast<uid_t>(-1), source.st_gid) != 0) {
+    if (me == 0) return fchown(out, source.st_uid, source.st_gid) == 0 ? mode : mode & ~kSpecial;
+    if (source.st_gid != myGroup && fchown(out, static_cast<uid_t>(-1), source.st_gid) != 0) {
         // A user may give the copy only a group he belongs to; failing to is no reason to refuse the copy.
     }
     if ((mode & kSpecial) == 0) return mode;
     struct stat copy;
     if (fstat(out, &copy) != 0 || copy.st_uid != source.st_uid) return mode & ~kSpecial;
     if (copy.st_gid != source.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+    return mode;
+}
+
+// The process's umask, read where the system shows it (taking it with umask() would change it for a moment
+// under the other threads); nullopt where it does not.
+std::optional<mode_t> processUmask() {
+    static const std::optional<mode_t> mask = []() -> std::optional<mode_t> {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("Umask:"))
+                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        return std::nullopt;
+    }();
+    return mask;
+}
+
+// The mode an unnamed copy may be made with so that no fchmod is needed afterwards: the source's own when
+// the umask is known to leave it whole, it has no special bits, its owner may write it (setting the
+// attributes needs that) and its group gets no more than others (until the owner is given the group is not
+// the source's). nullopt otherwise: the copy is made 0600 and given its mode at the end. Nobody can open an
+// unnamed file meanwhile.
+std::optional<mode_t> unnamedCopyMode(const struct stat& source) {
+    const mode_t mode = source.st_mode & 0777;
+    const auto mask = processUmask();
+    const bool groupNoMore = ((mode >> 3) & 07 & ~mode) == 0;
+    if (!mask || (mode & *mask) != 0 || (source.st_mode & 07000) != 0 || (mode & S_IWUSR) == 0 ||
+        !groupNoMore)
+        return std::nullopt;
     return mode;
 }
 
@@ -301,10 +334,11 @@ private:
 // Gives the copy the attributes of the source, on the descriptors. The names the copy could not be given go
 // to `notKept`; an ACL among them narrows `mode`. A failure that is no refusal fails the copy, as a failed
 // write of its content would.
-OsError copyAttributes(int in, int out, std::vector<std::string>& notKept, mode_t& mode) {
+OsError copyAttributes(int in, int out, std::vector<std::string>& notKept, mode_t& mode, bool& any) {
     AttributeBuffer names;
     const ssize_t listed =
         names.fill([&](char* buffer, std::size_t capacity) { return flistxattr(in, buffer, capacity); });
+    any = listed > 0;
     if (listed <= 0) return listed == 0 || noAttributes(errno) ? kOk : errno;
     AttributeBuffer value;
     const char* const end = names.data() + listed;
@@ -365,9 +399,12 @@ public:
         // After the owner, whose change drops file capabilities, and before the mode, which may take away
         // the write access that setting the user's attributes needs.
         mode_t mode = keepOwner(output_.get(), source_);
-        if (const OsError error = copyAttributes(input_.get(), output_.get(), notKept_, mode); error != kOk)
+        bool attributes = false;
+        if (const OsError error = copyAttributes(input_.get(), output_.get(), notKept_, mode, attributes);
+            error != kOk)
             return error;
-        if (fchmod(output_.get(), mode) != 0) return errno;
+        // A copy made with its mode already keeps it: no attribute (an ACL) narrowed it since.
+        if ((attributes || mode != createdMode_) && fchmod(output_.get(), mode) != 0) return errno;
         const timespec times[2] = {source_.st_atim, source_.st_mtim};
         return futimens(output_.get(), times) == 0 ? kOk : errno;
     }
@@ -384,11 +421,13 @@ public:
         if (!targetExisted_ || replace_ == Replace::No) error = putWithoutReplacing();
         // A target that appeared since the copy was staged is replaced as one that was there.
         if (error == EEXIST && replace_ == Replace::Yes) error = putReplacing();
-        if (error != kOk) return error;
-        placed_ = true;
-        name_.clear();
-        output_.reset();
-        return durable_ ? syncDirectory() : kOk;
+        return error == kOk ? placedNow() : error;
+    }
+
+    OsError placeIfFree() {
+        if (placed_) return kOk;
+        const OsError error = putWithoutReplacing();
+        return error == kOk ? placedNow() : error;
     }
 
     OsError deleteSource() {
@@ -422,9 +461,12 @@ private:
     // Unnamed where the file system allows, so that nothing is left if the process dies during the copy.
     OsError createOutput() {
         if (namedTemporariesOnly.load(std::memory_order_relaxed)) return createNamed(output_);
-        const int fd = openat(to_.dir(), to_.parent().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const std::optional<mode_t> mode = unnamedCopyMode(source_);
+        const int fd =
+            openat(to_.dir(), to_.parent().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode.value_or(0600));
         if (fd >= 0) {
             output_ = Fd(fd);
+            createdMode_ = mode.value_or(kUnknownMode);
             return kOk;
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
@@ -443,6 +485,13 @@ private:
             if (errno != EEXIST) return errno;
         }
         return EEXIST;
+    }
+
+    OsError placedNow() {
+        placed_ = true;
+        name_.clear();
+        output_.reset();
+        return durable_ ? syncDirectory() : kOk;
     }
 
     OsError sourceUnchanged() const {
@@ -496,6 +545,8 @@ private:
     Fd output_;
     std::string name_;                  // the hidden name of the copy, "" while it has none
     std::vector<std::string> notKept_;  // attributes of the source that the copy could not be given
+    static constexpr mode_t kUnknownMode = ~mode_t{0};
+    mode_t createdMode_ = kUnknownMode;  // the mode the copy has from its making, when known for sure
     bool targetExisted_ = false;
     bool durable_ = false;
     bool placed_ = false;
@@ -532,6 +583,10 @@ OsError flushStaged(StagedCopy& staged) {
 
 OsError placeStaged(StagedCopy& staged) {
     return ours(staged).place();
+}
+
+OsError placeStagedIfFree(StagedCopy& staged) {
+    return ours(staged).placeIfFree();
 }
 
 OsError deleteCopiedSource(StagedCopy& staged) {

@@ -15,6 +15,7 @@ OsError stageCopy(const Place& source, const Place& target, Replace replace, con
                   std::unique_ptr<StagedCopy>& staged);
 OsError flushStaged(StagedCopy& staged);
 OsError placeStaged(StagedCopy& staged);
+OsError placeStagedIfFree(StagedCopy& staged);
 OsError deleteCopiedSource(StagedCopy& staged);
 
 // For the tests of file systems without unnamed files: every staged copy gets a hidden name at once.

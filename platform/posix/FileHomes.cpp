@@ -67,6 +67,11 @@ std::string stateDirectory() {
     return joinedPath(base, kProgramDir);
 }
 
+std::string cacheDirectory() {
+    const std::string base = baseDir("XDG_CACHE_HOME", ".cache");
+    return base.empty() ? std::string() : joinedPath(base, kProgramDir);
+}
+
 void createFileHomes(const FileHomes& homes) {
     if (homes.portable) return;
     createDirectories(homes.store);

@@ -111,6 +111,7 @@ public:
 
     OsError FlushStaged(StagedCopy& staged) override { return posix::flushStaged(staged); }
     OsError PlaceStaged(StagedCopy& staged) override { return posix::placeStaged(staged); }
+    OsError PlaceStagedIfFree(StagedCopy& staged) override { return posix::placeStagedIfFree(staged); }
     OsError DeleteCopiedSource(StagedCopy& staged) override { return posix::deleteCopiedSource(staged); }
 
     void BeginRun() override { posix::beginRun(); }
@@ -151,6 +152,10 @@ OsError FileOps::FlushStaged(StagedCopy&) {
 
 OsError FileOps::PlaceStaged(StagedCopy&) {
     return ENOSYS;
+}
+
+OsError FileOps::PlaceStagedIfFree(StagedCopy&) {
+    return ENOTSUP;
 }
 
 OsError FileOps::DeleteCopiedSource(StagedCopy&) {

@@ -50,6 +50,16 @@ std::optional<FileId> fileId(const std::string& path) {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::optional<FileVersion> fileVersion(const std::string& path) {
+    struct stat st;
+    if (!statAt(PathAt(path), st, AT_SYMLINK_NOFOLLOW) || !S_ISREG(st.st_mode)) return std::nullopt;
+    const auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    return FileVersion{{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                       static_cast<std::int64_t>(st.st_size),
+                       ns(st.st_mtim),
+                       ns(st.st_ctim)};
+}
+
 OsError readWholeFile(const std::string& path,
                       const std::function<void(const unsigned char*, std::size_t)>& sink) {
     const PathAt at(path);

@@ -2,6 +2,7 @@
 #include <iconv.h>
 #include <limits.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -157,6 +158,19 @@ std::string homeDir() {
     while (home.size() > 1 && home.back() == kSep)
         home.pop_back();
     return home;
+}
+
+unsigned usableProcessors() {
+    // A set sized for many processors: the fixed cpu_set_t stops at 1024.
+    constexpr int kMostProcessors = 4096;
+    cpu_set_t* set = CPU_ALLOC(kMostProcessors);
+    if (!set) return 1;
+    const std::size_t size = CPU_ALLOC_SIZE(kMostProcessors);
+    CPU_ZERO_S(size, set);
+    const int count = sched_getaffinity(0, size, set) == 0 ? CPU_COUNT_S(size, set)
+                                                           : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    CPU_FREE(set);
+    return count > 0 ? static_cast<unsigned>(count) : 1u;
 }
 
 std::uint64_t openFileLimit() {

@@ -168,7 +168,7 @@ TEST_P(SaveAndLoad, WritesTheRowsOfTheBoxesAndLoadsThemBack) {
 
 INSTANTIATE_TEST_SUITE_P(Boxes, SaveAndLoad,
                          testing::Values(BoxesCase{false, false, 27}, BoxesCase{true, false, 39},
-                                         BoxesCase{false, true, 39}, BoxesCase{true, true, 51}));
+                                         BoxesCase{false, true, 40}, BoxesCase{true, true, 52}));
 
 // The trash setting is a key of its own among the interface's: a store from before it keeps the trash on,
 // and an unchecked box is saved and loaded back unchecked.
