@@ -4,15 +4,14 @@
 
 namespace fopa {
 
-namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view trimmed(std::string_view text) {
+std::string_view trimBlanks(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t";
     const std::size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
+
+namespace {
 
 // The components of a relative path pattern or of a relative path ("/a/b" and "a/b/" give a, b).
 std::vector<std::string> components(std::string_view path) {
@@ -123,7 +122,7 @@ Filter::Filter(std::string_view text, Bounds bounds) : bounds_(std::move(bounds)
         while (at <= text.size()) {
             std::size_t end = text.find(';', at);
             if (end == std::string_view::npos) end = text.size();
-            add(trimmed(text.substr(at, end - at)));
+            add(trimBlanks(text.substr(at, end - at)));
             at = end + 1;
         }
     }

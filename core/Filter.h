@@ -21,6 +21,9 @@
 
 namespace fopa {
 
+// `text` without the blanks and tabs around it, as the patterns of a list and the bounds are read.
+std::string_view trimBlanks(std::string_view text);
+
 // Optional limits on the files a scan takes; a bound not given takes everything.
 struct Bounds {
     std::optional<std::int64_t> minSize;    // smaller files are left out

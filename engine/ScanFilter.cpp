@@ -13,12 +13,8 @@ namespace fopa {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-
 std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    return trimBlanks(text);
 }
 
 char lower(char c) {
@@ -169,34 +165,22 @@ std::optional<platform::Stamp> momentOf(std::string_view text, std::time_t now) 
 
 std::variant<Bounds, std::string> readBounds(const BoundTexts& texts, std::time_t now) {
     Bounds bounds;
-    struct SizeField {
-        std::string_view label;
-        const std::string& text;
-        std::optional<std::int64_t>& bound;
-        std::string& named;
+    // Each bound given is read, and named in the reports by its label and its text as typed.
+    const auto read = [](std::string_view label, const std::string& text, auto& bound, std::string& named,
+                         auto parse, std::string_view forms) -> std::optional<std::string> {
+        if (trimmed(text).empty()) return std::nullopt;
+        bound = parse(text);
+        if (!bound) return badBound(label, text, forms);
+        named = std::string(label) + " : " + std::string(trimmed(text));
+        return std::nullopt;
     };
-    for (const SizeField& field :
-         {SizeField{"Taille min", texts.minSize, bounds.minSize, bounds.minSizeText},
-          SizeField{"Taille max", texts.maxSize, bounds.maxSize, bounds.maxSizeText}}) {
-        if (trimmed(field.text).empty()) continue;
-        field.bound = sizeOf(field.text);
-        if (!field.bound) return badBound(field.label, field.text, kSizeForms);
-        field.named = std::string(field.label) + " : " + std::string(trimmed(field.text));
-    }
-    struct DateField {
-        std::string_view label;
-        const std::string& text;
-        std::optional<platform::Stamp>& bound;
-        std::string& named;
-    };
-    for (const DateField& field :
-         {DateField{"Modifié après", texts.after, bounds.after, bounds.afterText},
-          DateField{"Modifié avant", texts.before, bounds.before, bounds.beforeText}}) {
-        if (trimmed(field.text).empty()) continue;
-        field.bound = momentOf(field.text, now);
-        if (!field.bound) return badBound(field.label, field.text, kDateForms);
-        field.named = std::string(field.label) + " : " + std::string(trimmed(field.text));
-    }
+    const auto moment = [now](const std::string& text) { return momentOf(text, now); };
+    for (auto failure :
+         {read("Taille min", texts.minSize, bounds.minSize, bounds.minSizeText, sizeOf, kSizeForms),
+          read("Taille max", texts.maxSize, bounds.maxSize, bounds.maxSizeText, sizeOf, kSizeForms),
+          read("Modifié après", texts.after, bounds.after, bounds.afterText, moment, kDateForms),
+          read("Modifié avant", texts.before, bounds.before, bounds.beforeText, moment, kDateForms)})
+        if (failure) return *failure;
     return bounds;
 }
 

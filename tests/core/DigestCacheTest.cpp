@@ -14,9 +14,11 @@
 #include "core/Parallel.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFiles.h"
+#include "tests/support/Scoped.h"
 #include "tests/support/TempTree.h"
 
 using namespace fopa;
+using fopa::test::ScopedOneProcessor;
 using fopa::test::TempTree;
 
 namespace {
@@ -173,19 +175,12 @@ TEST(DigestCache, LivesInTheCacheHomeOfTheUser) {
 
 // Pools are sized by the processors the process may use, not by those the machine has.
 TEST(Processors, PoolsFollowTheAffinityOfTheProcess) {
-    cpu_set_t all;
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &all))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    ScopedOneProcessor one;
+    ASSERT_TRUE(one.pinned());
     EXPECT_EQ(platform::usableProcessors(), 1u);
     EXPECT_EQ(defaultWorkers(), 1u);
-    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-    EXPECT_EQ(platform::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+    one.restore();
+    EXPECT_EQ(platform::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&one.before())));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // have changed is read again whatever kept the same, and the plan is always the one of a search without it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "core/DigestCache.h"
 #include "core/md5.h"
 #include "tests/engine/TabFicFakes.h"
+#include "tests/support/Scoped.h"
 #include "tests/support/TempTree.h"
 
 using namespace fopa;
@@ -165,18 +165,11 @@ TEST(DigestCacheSearch, ReadsAgainWhatMayHaveChangedAndPlansAsWithoutIt) {
 TEST(DigestCacheSearch, OneUsableProcessorPlansTheSame) {
     TempTree tree;
     makeTrees(tree);
-    cpu_set_t all;
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &all))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    ScopedOneProcessor one;
+    ASSERT_TRUE(one.pinned());
     const unsigned pinned = FileSearchOptions{}.workers;
     const Result got = searchOnce(tree, nullptr, pinned);
-    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    one.restore();
     EXPECT_EQ(pinned, 1u);
     const Result walked = searchOnce(tree, nullptr, 0);
     EXPECT_EQ(got.lines, walked.lines);

@@ -1,5 +1,8 @@
-// Scoped changes of the process that a test makes and undoes: an environment variable, the current directory.
+// Scoped changes of the process that a test makes and undoes: an environment variable, the current directory,
+// the processors the thread may run on.
 #pragma once
+
+#include <sched.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +48,35 @@ public:
 
 private:
     std::filesystem::path old_;
+};
+
+// Pins the calling thread to the first processor it may use, for the lifetime of the object.
+class ScopedOneProcessor {
+public:
+    ScopedOneProcessor() {
+        sched_getaffinity(0, sizeof all_, &all_);
+        int first = 0;
+        while (first < CPU_SETSIZE && !CPU_ISSET(first, &all_))
+            ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~ScopedOneProcessor() { restore(); }
+    ScopedOneProcessor(const ScopedOneProcessor&) = delete;
+    ScopedOneProcessor& operator=(const ScopedOneProcessor&) = delete;
+
+    bool pinned() const { return pinned_; }
+    const cpu_set_t& before() const { return all_; }
+    void restore() {
+        if (pinned_) sched_setaffinity(0, sizeof all_, &all_);
+        pinned_ = false;
+    }
+
+private:
+    cpu_set_t all_{};
+    bool pinned_ = false;
 };
 
 }  // namespace fopa::test
