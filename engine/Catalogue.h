@@ -25,9 +25,9 @@ enum class Kind {
 
 // When a profile save writes the control (and a load reads it): always, with "Exporter Répertoires", with
 // "Exporter Interface", with it but only when the text is not empty (a missing key then reads as empty, and
-// the control is no row of the store's fixed table), or never (it is not a choice a profile keeps). The two-way
-// synchronisation's own controls are written only while its box is checked, so that a profile saved without
-// it is as it always was; a profile without its box leaves it unchecked.
+// the control is no row of the store's fixed table), or never (it is not a choice a profile keeps). The
+// two-way synchronisation's own controls are written only while its box is checked, so that a profile saved
+// without it is as it always was; a profile without its box leaves it unchecked.
 enum class Saved { Always, WithDirectories, WithInterface, WithInterfaceWhenGiven, Never, WithSync };
 
 // How a profile keeps a control: under its key, for a box with the state a missing key reads as.
