@@ -566,7 +566,8 @@ void Session::runFileSearchWithCache() {
 // The plan of a stopped search is refused with the line that says why.
 bool Session::planRunnable() {
     if (!twoWayRefusal_.empty()) {
-        logFailure(twoWayRefusal_);
+        // Unattended, the search wrote it as its failure line already: once is enough.
+        if (!unattended_) logFailure(twoWayRefusal_);
         return false;
     }
     if (!planStopped_) return true;
