@@ -1,7 +1,5 @@
 #include "core/DigestCache.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

@@ -427,8 +427,7 @@ std::string conflictName(const std::string& path, std::time_t now) {
     const std::size_t slash = path.rfind(kSep);
     const std::size_t dot = path.rfind('.');
     const bool hasExtension = dot != std::string::npos && dot > slash + 1;
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::localCalendar(now);
     char when[32];
     std::strftime(when, sizeof when, " (conflit %Y-%m-%d %H%M%S)", &local);
     if (!hasExtension) return path + when;

@@ -123,6 +123,12 @@ Stamp packStamp(std::time_t localTimeSeconds) {
     return packStamp(local);
 }
 
+std::tm localCalendar(std::time_t seconds) {
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) return {};
+    return local;
+}
+
 std::tm unpackStamp(Stamp stamp) {
     std::tm tm{};
     tm.tm_year = static_cast<int>(field(stamp, 25, 7)) + kFirstYear - 1900;

@@ -68,6 +68,8 @@ inline constexpr Stamp kStampMin = (1u << 21) | (1u << 16);  // 1980-01-01 00:00
 inline constexpr Stamp kStampMax = 0xFF9FBF7Du;              // 2107-12-31 23:59:58
 Stamp packStamp(std::time_t localTimeSeconds);
 Stamp packStamp(const std::tm& local);
+// `seconds` since the epoch as the local calendar time, to the second (all fields 0 where it has none).
+std::tm localCalendar(std::time_t seconds);
 std::tm unpackStamp(Stamp stamp);
 bool isValidStamp(Stamp stamp);  // month 1-12, day 1-31, hours < 24, minutes < 60, seconds < 60
 

@@ -9,11 +9,15 @@ command -v "$compiler" >/dev/null || { echo "windows-check: $compiler missing (t
 # The layers' views of the tree, as the build made them (cmake/Layers.cmake): one rule for both.
 views=${BUILD:-build}/layers
 [ -d "$views/cli" ] || { echo "windows-check: no $views: configure first (tools/test.sh)" >&2; exit 1; }
+# SQLite is portable C that builds for Windows as it is; its header is taken from the system, alone.
+portable=$(mktemp -d)
+trap 'rm -rf "$portable"' EXIT
+ln -s /usr/include/sqlite3.h "$portable/sqlite3.h"
 failed=0
 for layer in core engine cli; do
     find "$layer" -maxdepth 1 -name '*.cpp' -print0 |
         xargs -0 -P "$(nproc)" -I{} "$compiler" -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only \
-            -I "$views/$layer" {} || failed=1
+            -I "$views/$layer" -isystem "$portable" {} || failed=1
 done
 [ "$failed" -eq 0 ] || { echo "windows-check: the shared code does not compile for Windows" >&2; exit 1; }
 echo "windows-check: core, engine and cli compile for Windows"
