@@ -729,10 +729,7 @@ bool Session::undoRun() {
     lastUndo_ = undoFound(std::move(found), *ops_, *report_, ports_.pump, defaultExecutionWorkers());
     // The run undone whole: the remembered state is again the one before it.
     if (lastUndo_->found && !lastUndo_->stopped && lastUndo_->failures == 0) {
-        const SettingsReader settings(ports_.controls);
-        const std::string why =
-            sync::restorePrevious(journalDir_, twoway::pairRoot(settings, Edit::Root1),
-                                  twoway::pairRoot(settings, Edit::Root2), lastUndo_->journal);
+        const std::string why = sync::restorePreviousOfRun(journalDir_, lastUndo_->journal);
         if (!why.empty()) logFailure(why);
         twoWay_.reset();
     }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/AppendFile.h"
+#include "platform/FileSystem.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Trash.h"
 
@@ -355,6 +356,29 @@ std::string restorePrevious(const std::string& directory, const std::string& roo
         return writePair(db.get(), header.pair, header.previousRun, {});
     });
     return why.empty() ? std::string() : failedSave(path, why);
+}
+
+std::string restorePreviousOfRun(const std::string& directory, const std::string& run) {
+    if (run.empty()) return {};
+    platform::Directory states = platform::Directory::open(directory);
+    if (!states.isOpen()) return {};
+    for (const platform::DirEntry& entry : states.read().entries) {
+        const std::string& name = entry.name;
+        if ((entry.attr & platform::kAttrDirectory) != 0 || !name.starts_with("sync-") ||
+            !name.ends_with(".db"))
+            continue;
+        Header header;
+        {
+            Db db;
+            const std::string path = directory + platform::kSep + name;
+            // One that cannot be read is no state of this run's: restorePrevious says why for its own pair.
+            if (!openExisting(path, SQLITE_OPEN_READONLY, db).empty() || !checkWhole(db.get()).empty() ||
+                !readHeader(db.get(), header).empty())
+                continue;
+        }
+        if (header.run == run) return restorePrevious(directory, header.pair.root1, header.pair.root2, run);
+    }
+    return {};
 }
 
 }  // namespace fopa::sync

@@ -79,4 +79,7 @@ std::string saveRun(const std::string& directory, const Pair& pair, const std::s
 std::string restorePrevious(const std::string& directory, const std::string& root1, const std::string& root2,
                             const std::string& run);
 
+// The same for whichever pair's state `run` wrote, whatever roots the undo was started with.
+std::string restorePreviousOfRun(const std::string& directory, const std::string& run);
+
 }  // namespace fopa::sync

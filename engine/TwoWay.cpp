@@ -161,6 +161,13 @@ bool unchangedSince(const sync::Entry& entry, const sync::SideFacts& then, const
     return false;
 }
 
+// The file at `key` is the one remembered, not another put in its place: its inode and its first block.
+bool sameFileAsThen(const platform::EntryFacts* now, const sync::Entry& entry, const sync::SideFacts& then,
+                    const std::string& full) {
+    if (!now || now->id.inode != then.id.inode) return false;
+    return entry.block.empty() || firstBlockDigest(full) == entry.block;
+}
+
 // ---- names one volume may take for one file
 
 // A spelling of a path in which names equal up to the composition of accented Latin-1 letters (NFC against
@@ -326,11 +333,18 @@ private:
             }
             return;  // changed on one side: the usual groups decide, as without a state
         }
+        // Still there, only left out by that side's scan (its filter, bounds or sub-folders): not deleted,
+        // and the usual groups leave it as the filters say.
+        if ((in1 ? two_ : one_).factsOf(key)) return;
         // Gone under this spelling, there under another (a case-only rename, a name from a volume that
         // decomposes accents): no deletion; the usual groups see both names.
         if ((in1 ? two_ : one_).holdsAnotherSpelling(key)) return;
         const fic* kept = in1 ? f1->second : f2->second;
-        const bool changed = in1 ? n1.changed : n2.changed;
+        // A deletion is carried over only onto the very file remembered: another one put in its place with
+        // the same size and time (a new inode, another first block) is a change.
+        const bool changed =
+            in1 ? n1.changed || !sameFileAsThen(one_.factsOf(key), entry, entry.side1, one_.root + key)
+                : n2.changed || !sameFileAsThen(two_.factsOf(key), entry, entry.side2, two_.root + key);
         const Situation situation = in1 ? (changed ? Situation::Changed1Deleted2 : Situation::DeletedIn2)
                                         : (changed ? Situation::Changed2Deleted1 : Situation::DeletedIn1);
         refine(key, sync::Kind::File, situation, in1 ? kept : nullptr, in2 ? kept : nullptr, t1, t2);
@@ -362,7 +376,8 @@ private:
                 const std::string key = keyOf(*r);
                 const auto known = p_.state.entries.find(key);
                 if (known == p_.state.entries.end() || known->second.kind != sync::Kind::Directory) continue;
-                if (other.dirs.contains(key) || side.dirty.contains(key)) continue;
+                // Still on the other side, but not listed by its scan, is not deleted there.
+                if (other.dirs.contains(key) || other.factsOf(key) || side.dirty.contains(key)) continue;
                 refine(key, sync::Kind::Directory, situation);
             }
         };

@@ -496,6 +496,61 @@ TEST_F(TwoWay, AnUndoPutsBackTheStateBeforeTheRun) {
     EXPECT_NE(std::find(codes().begin(), codes().end(), "[HA.00]"), codes().end());
 }
 
+// Undone from a session that names other roots (as `-undo` alone does): the state of the pair the run
+// wrote is the one put back.
+TEST_F(TwoWay, AnUndoStartedElsewherePutsBackTheStateOfThePairItUndid) {
+    controls.setChecked("cbTrash", true);
+    write(r1() + "/new.txt", "my new work", later());
+    ASSERT_TRUE(run());
+    ASSERT_EQ(readFile(r2() + "/new.txt"), "my new work");
+    controls.setText("edDossier1", tree.dir("elsewhere1"));
+    controls.setText("edDossier2", tree.dir("elsewhere2"));
+    session.undoLastRun();
+    ASSERT_FALSE(exists(r2() + "/new.txt"));
+    EXPECT_EQ(remembered(), kAll);
+    // So new.txt is new in R1 again, not deleted from R2.
+    controls.setText("edDossier1", r1());
+    controls.setText("edDossier2", r2());
+    plan.lines.clear();
+    ASSERT_TRUE(run());
+    EXPECT_EQ(codes(), std::vector<std::string>{"[EA.02]"});
+    EXPECT_EQ(readFile(r1() + "/new.txt"), "my new work");
+}
+
+// What a side's scan leaves out (a folder excluded, a bound, no sub-folders) is not deleted there: nothing
+// is carried over, either way, when the filter changes and changes back.
+TEST_F(TwoWay, WhatAFilterLeavesOutIsNeverTakenForDeleted) {
+    for (const char* filter : {"*.*;!d/", "*.*;!*.txt", "*.*"}) {
+        SCOPED_TRACE(filter);
+        controls.setText("EditFiltre1", filter);
+        plan.lines.clear();
+        ASSERT_TRUE(run());
+        for (const std::string& code : codes())
+            EXPECT_NE(code.substr(0, 3), "[HA") << code;
+        EXPECT_EQ(contents(r1()), kBase);
+        EXPECT_EQ(contents(r2()), kBase);
+    }
+    controls.setText("EditFiltre1", "*.*");
+    controls.setChecked("CBSousDossier1", false);
+    plan.lines.clear();
+    ASSERT_TRUE(run());
+    EXPECT_EQ(contents(r2()), kBase);
+    EXPECT_EQ(remembered(), kAll);
+}
+
+// Another file put in place of the remembered one, keeping its size and time, while the other side deleted
+// it: a change against a deletion, never a deletion carried over.
+TEST_F(TwoWay, AFileReplacedKeepingSizeAndTimeIsNotDeletedAsUnchanged) {
+    const std::int64_t then = timeNs(r2() + "/a.txt");
+    fs::remove(r1() + "/a.txt");
+    fs::remove(r2() + "/a.txt");
+    write(r2() + "/a.txt", "ALPHA", base());
+    setTimeNs(r2() + "/a.txt", then);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(codes(), std::vector<std::string>{"[HC.00]"});
+    EXPECT_EQ(readFile(r2() + "/a.txt"), "ALPHA");
+}
+
 TEST_F(TwoWay, UncheckedTheStateIsNeitherReadNorWritten) {
     controls.setChecked("cbSynchro", false);
     fs::remove(r2() + "/b.txt");
