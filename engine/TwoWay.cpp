@@ -488,11 +488,11 @@ std::string rootText(SettingsReader settings, Edit edit) {
 
 }  // namespace
 
+// The same pair typed otherwise (a trailing separator, "/./", "..", a link among its directories) is one
+// pair with one state. The root's own name is not followed: a root swapped for a link is the same pair,
+// whose identity then stops the search.
 std::string pairRoot(SettingsReader settings, Edit edit) {
-    std::string text = settings.text(edit);
-    while (text.size() > 1 && text.back() == kSep)
-        text.pop_back();
-    return text;
+    return platform::withResolvedDirectory(settings.text(edit));
 }
 
 Options defaultOptions() {

@@ -278,6 +278,11 @@ private:
 // Device of the path, or of its deepest existing ancestor when it does not exist yet.
 std::optional<std::uint64_t> deviceOf(const std::string& path);
 
+// The absolute `path` with its directories resolved (".", "..", links, repeated separators), its last name
+// kept as it is, not followed: one text for one place reached under several. `path` itself where its
+// directory cannot be resolved.
+std::string withResolvedDirectory(const std::string& path);
+
 // Replaces the file at `path` with exactly `bytes`, or leaves it as it was: the bytes go to a temporary file
 // beside it, are flushed to the disk, then renamed over it. A file being replaced keeps its permission bits
 // (and its owner when that can be kept); a read-only one is refused (EACCES), as is anything that is not a

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/FileSystem.h"
@@ -127,6 +128,24 @@ std::size_t ReadStream::read(unsigned char* buffer, std::size_t size, OsError& e
         got += static_cast<std::size_t>(n);
     }
     return got;
+}
+
+std::string withResolvedDirectory(const std::string& path) {
+    std::string text = path;
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    const std::size_t slash = text.rfind('/');
+    if (slash == std::string::npos) return path;
+    const std::string name = text.substr(slash + 1);
+    // "." or ".." last names a directory by its parents: the whole of it is resolved.
+    const bool wholly = name.empty() || name == "." || name == "..";
+    const std::string directory = wholly ? text : slash == 0 ? std::string("/") : text.substr(0, slash);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(directory.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved) return path;
+    const std::string base = resolved.get();
+    if (wholly) return base;
+    return base == "/" ? "/" + name : base + "/" + name;
 }
 
 std::optional<std::uint64_t> deviceOf(const std::string& path) {

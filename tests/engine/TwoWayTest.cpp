@@ -551,6 +551,17 @@ TEST_F(TwoWay, AFileReplacedKeepingSizeAndTimeIsNotDeletedAsUnchanged) {
     EXPECT_EQ(readFile(r2() + "/a.txt"), "ALPHA");
 }
 
+// One pair however it is typed: a trailing separator, "/./", "..", a link among its directories.
+TEST_F(TwoWay, ThePairTypedOtherwiseFindsItsState) {
+    fs::create_directory_symlink(tree.root(), tree.path("via"));
+    fs::remove(r2() + "/b.txt");
+    controls.setText("edDossier1", tree.path("via") + "/./r1/");
+    controls.setText("edDossier2", tree.dir("x") + "/../r2");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(codes(), std::vector<std::string>{"[HA.01]"});
+    EXPECT_FALSE(exists(r1() + "/b.txt"));
+}
+
 TEST_F(TwoWay, UncheckedTheStateIsNeitherReadNorWritten) {
     controls.setChecked("cbSynchro", false);
     fs::remove(r2() + "/b.txt");
