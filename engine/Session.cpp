@@ -590,8 +590,32 @@ bool Session::targetsAbsolute(SearchKind kind, bool asFailureLine) {
     return false;
 }
 
+namespace {
+
+std::string nestedRootsMessage(const char* inner, const std::string& innerText, const char* outer,
+                               const std::string& outerText) {
+    return std::string(inner) + " \"" + innerText + "\" se trouve dans " + outer + " \"" + outerText +
+           "\" : chaque côté serait une partie de l'autre -> Recherche annulée";
+}
+
+}  // namespace
+
+// One root inside the other makes each side a part of the other: a mirror would copy the tree into itself
+// and delete, as extra in R2, files that are R1's. The same directory for both stays allowed (its
+// duplicates are looked for within it).
+bool Session::rootsApart() {
+    const SettingsReader settings(ports_.controls);
+    const std::string r1 = settings.text(Edit::Root1);
+    const std::string r2 = settings.text(Edit::Root2);
+    const bool r2InR1 = platform::liesBelow(r2, r1);
+    if (!r2InR1 && !platform::liesBelow(r1, r2)) return true;
+    questions().message(
+        nestedRootsMessage(r2InR1 ? "R2" : "R1", r2InR1 ? r2 : r1, r2InR1 ? "R1" : "R2", r2InR1 ? r1 : r2));
+    return false;
+}
+
 bool Session::searchDirectories() {
-    if (!targetsAbsolute(SearchKind::Directories, false)) return false;
+    if (!targetsAbsolute(SearchKind::Directories, false) || !rootsApart()) return false;
     if (!rescanStaleSides()) return false;
     if (!prepareTwoWay(SearchKind::Directories)) return false;
     search(SearchKind::Directories);
@@ -600,7 +624,7 @@ bool Session::searchDirectories() {
 }
 
 bool Session::searchFiles() {
-    if (!targetsAbsolute(SearchKind::Files, false)) return false;
+    if (!targetsAbsolute(SearchKind::Files, false) || !rootsApart()) return false;
     if (!rescanStaleSides()) return false;
     if (!prepareTwoWay(SearchKind::Files)) return false;
     search(SearchKind::Files);
@@ -609,7 +633,7 @@ bool Session::searchFiles() {
 }
 
 bool Session::searchBoth() {
-    if (!targetsAbsolute(SearchKind::Both, false)) return false;
+    if (!targetsAbsolute(SearchKind::Both, false) || !rootsApart()) return false;
     if (!rescanStaleSides()) return false;
     if (!prepareTwoWay(SearchKind::Both)) return false;
     search(SearchKind::Both);

@@ -205,6 +205,7 @@ private:
     // False, after telling (or logging) the field, when a decision would write into a target directory whose
     // text is not an absolute path.
     bool targetsAbsolute(SearchKind kind, bool asFailureLine);
+    bool rootsApart();
     void updateSameDirectory();
     // Runs the executors `run` calls with the run's journal; the caption then says how the run ended.
     void executeJournaled(int list, const std::function<void(platform::FileOps&, ExecReport&)>& run);

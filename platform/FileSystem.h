@@ -283,6 +283,10 @@ std::optional<std::uint64_t> deviceOf(const std::string& path);
 // directory cannot be resolved.
 std::string withResolvedDirectory(const std::string& path);
 
+// Whether the directory `inner` lies strictly below the directory `outer`, both resolved as a walk
+// reaches them (links followed). False when either cannot be resolved.
+bool liesBelow(const std::string& inner, const std::string& outer);
+
 // Replaces the file at `path` with exactly `bytes`, or leaves it as it was: the bytes go to a temporary file
 // beside it, are flushed to the disk, then renamed over it. A file being replaced keeps its permission bits
 // (and its owner when that can be kept); a read-only one is refused (EACCES), as is anything that is not a

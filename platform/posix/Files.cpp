@@ -148,6 +148,18 @@ std::string withResolvedDirectory(const std::string& path) {
     return base == "/" ? "/" + name : base + "/" + name;
 }
 
+bool liesBelow(const std::string& inner, const std::string& outer) {
+    const auto resolve = [](const std::string& path) {
+        const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                                   &std::free);
+        return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
+    };
+    const auto in = resolve(inner);
+    const auto out = resolve(outer);
+    if (!in || !out || *in == *out) return false;
+    return *out == "/" || (in->starts_with(*out) && (*in)[out->size()] == '/');
+}
+
 std::optional<std::uint64_t> deviceOf(const std::string& path) {
     if (path.empty()) return std::nullopt;
     std::string current = path;

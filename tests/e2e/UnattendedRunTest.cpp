@@ -183,6 +183,21 @@ TEST_F(UnattendedRun, AMissingR2PlansAndExecutesNothingAndFails) {
     EXPECT_FALSE(exists(tree_.path("out/actions1.sh")));
 }
 
+// R2 inside R1: a mirror would copy R1 into itself and delete, as extra in R2, files of R1. Refused before
+// planning, whichever way round.
+TEST_F(UnattendedRun, RootsOneInsideTheOtherPlanAndExecuteNothingAndFail) {
+    store(mirrorProfile("Mirror", ""));
+    tree_.file("r1/backup/keepme", "only in the backup");
+    const Tree before = treeOf(tree_.path("r1"), kEverything);
+    for (const auto& [r1, r2] : {std::pair{tree_.path("r1"), tree_.path("r1/backup")},
+                                 std::pair{tree_.path("r1/backup"), tree_.path("r1")}}) {
+        SCOPED_TRACE(r1 + " " + r2);
+        EXPECT_EQ(runWith(r1, r2, "Mirror"), 1);
+        EXPECT_EQ(treeOf(tree_.path("r1"), kEverything), before);
+        EXPECT_NE(readFile(tree_.path("bad.log")).find("se trouve dans"), std::string::npos);
+    }
+}
+
 // Without -r1 and -r2 the profile's own directories replace the scanned ones: those sides are scanned again
 // before planning.
 TEST_F(UnattendedRun, AProfileWithDirectoriesIsScannedWhereItPoints) {
