@@ -143,7 +143,7 @@ std::string withResolvedDirectory(const std::string& path) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(directory.c_str(), nullptr),
                                                                &std::free);
     if (!resolved) return path;
-    const std::string base = resolved.get();
+    std::string base = resolved.get();
     if (wholly) return base;
     return base == "/" ? "/" + name : base + "/" + name;
 }
