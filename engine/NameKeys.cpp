@@ -18,7 +18,7 @@ struct Lower {
 };
 
 // From the Unicode character database: each pair (base, mark) of the Latin, Greek and Cyrillic
-// letters that composes into one letter, and the lower case of their capitals; sorted.
+// letters that composes into one letter, and the lower case of their capitals; sorted (tools/name-tables.py).
 constexpr Composition kCompositions[] = {
     {0x0041, 0x0300, 0x00C0}, {0x0041, 0x0301, 0x00C1}, {0x0041, 0x0302, 0x00C2}, {0x0041, 0x0303, 0x00C3},
     {0x0041, 0x0304, 0x0100}, {0x0041, 0x0306, 0x0102}, {0x0041, 0x0307, 0x0226}, {0x0041, 0x0308, 0x00C4},

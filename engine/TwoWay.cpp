@@ -1,6 +1,5 @@
 #include "engine/TwoWay.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
@@ -161,42 +160,6 @@ bool unchangedSince(const sync::Entry& entry, const sync::SideFacts& then, const
     return false;
 }
 
-// ---- names one volume may take for one file
-
-// A spelling of a path in which names equal up to the composition of accented Latin-1 letters (NFC against
-// NFD) are equal, and with `caseless` those equal up to letter case (ASCII and Latin-1). It may say more
-// names are equal than a volume would: used only to hold a deletion back, never to join two files.
-std::string folded(std::string_view path, bool caseless) {
-    // The base letter of each precomposed letter U+00C0 to U+00FF and the second byte of its combining
-    // mark (U+03xx); none where the letter does not decompose.
-    static constexpr std::string_view kBase =
-        "AAAAAA_CEEEEIIII_NOOOOO__UUUUY__aaaaaa_ceeeeiiii_nooooo__uuuuy_y";
-    static constexpr unsigned char kMark[32] = {
-        0x80, 0x81, 0x82, 0x83, 0x88, 0x8A, 0,    0xA7, 0x80, 0x81, 0x82, 0x88, 0x80, 0x81, 0x82, 0x88,
-        0,    0x83, 0x80, 0x81, 0x82, 0x83, 0x88, 0,    0,    0x80, 0x81, 0x82, 0x88, 0x81, 0,    0};
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        if (c == 0xC3 && i + 1 < path.size()) {
-            const unsigned index = (static_cast<unsigned char>(path[i + 1]) - 0x80U) & 0x3FU;
-            const char base = kBase[index];
-            const unsigned char mark = kMark[index & 0x1FU];
-            if (base != '_' && mark != 0) {
-                const bool upper = index < 32;
-                out += caseless || !upper ? static_cast<char>(std::tolower(static_cast<unsigned char>(base)))
-                                          : base;
-                out += static_cast<char>(0xCC);
-                out += static_cast<char>(mark);
-                ++i;
-                continue;
-            }
-        }
-        out += static_cast<char>(caseless && c < 0x80 ? std::tolower(c) : c);
-    }
-    return out;
-}
-
 // ---- the comparison with the state
 
 struct Side {
@@ -211,14 +174,15 @@ struct Side {
     bool caseless = false;                  // R1's or R2's volume takes names equal up to case for one
     // This side's spelling of a path the other side spells otherwise, when they are one file.
     std::unordered_map<std::string, std::string> ownSpelling;
-    std::unordered_map<std::string, int> spellings;  // folded file keys: how many spell each, made on need
+    std::unordered_map<std::string, int>
+        spellings;  // file keys as a volume sees them: how many spell each, made on need
 
     // Whether the side holds a file whose name a volume could take for `key`'s, spelt otherwise.
     bool holdsAnotherSpelling(const std::string& key) {
         if (spellings.empty())
             for (const auto& [k, f] : files)
-                ++spellings[folded(k, caseless)];
-        const auto found = spellings.find(folded(key, caseless));
+                ++spellings[names::nameKey(k, caseless)];
+        const auto found = spellings.find(names::nameKey(key, caseless));
         return found != spellings.end() && found->second > (files.contains(key) ? 1 : 0);
     }
 
