@@ -439,7 +439,7 @@ void Session::search(SearchKind kind) {
     if (kind == SearchKind::Directories) {
         refresh_.dirActions = true;
         runDirectorySearch(searched(Side::R1), searched(Side::R2), ports_.controls, ports_.plan,
-                           ports_.progress, ports_.pump, state_.actions);
+                           ports_.progress, ports_.pump, state_.actions, joinedNames());
         if (twoWay_ && !ports_.pump.stopRequested())
             twoWayDeletions_[0] =
                 twoway::planDirectories(*twoWay_, ports_.controls, ports_.plan, state_.actions);
@@ -489,6 +489,11 @@ void Session::checkTwoWayDeletions() {
     const std::string limit =
         twoway::deletionLimitMessage(*twoWay_, ports_.controls, twoWayDeletions_[0] + twoWayDeletions_[1]);
     if (!limit.empty()) refuseTwoWayPlan(limit);
+}
+
+// One file spelt two ways pairs as one with a remembered synchronisation only: else names pair byte for byte.
+const std::unordered_map<std::string, std::string>* Session::joinedNames() const {
+    return twoWay_ && twoWay_->active ? &twoWay_->spellings.joined : nullptr;
 }
 
 Inventory& Session::searched(Side side) {
@@ -551,6 +556,7 @@ std::string digestCacheFailureLine(const std::string& path, platform::OsError er
 // is said.
 void Session::runFileSearchWithCache() {
     FileSearchOptions options;
+    options.joinedNames = joinedNames();
     std::optional<DigestCache> cache;
     if (SettingsReader(ports_.controls).checked(Box::DigestCache)) {
         cache.emplace(DigestCache::userPath());

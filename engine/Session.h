@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Func.h"
@@ -222,6 +223,7 @@ private:
     void checkTwoWayDeletions();
     // The searches' inventories: what the usual groups still decide on once the state refined the rest.
     Inventory& searched(Side side);
+    const std::unordered_map<std::string, std::string>* joinedNames() const;
     // After a run that completed: what is the same on both sides now is remembered.
     void rememberTwoWay(const std::string& run);
 

@@ -96,12 +96,27 @@ private:
 };
 
 // Two entries designate the same file: same relative path and same name, as the file system compares names.
+// With `joined`, an R2 path spelt otherwise than its R1 counterpart is taken for that one.
 struct SamePathAndName {
+    const std::unordered_map<std::string, std::string>* joined = nullptr;
+
     std::size_t hash(const fic& f) const {
-        return combine(platform::nameHash(f.path), platform::nameHash(f.name));
+        if (const std::string* other = joinedPath(f)) return platform::nameHash(*other);
+        return joined ? platform::nameHash(f.path + kSep + f.name)
+                      : combine(platform::nameHash(f.path), platform::nameHash(f.name));
     }
     bool equal(const fic& a, const fic& b) const {
-        return platform::sameName(a.path, b.path) && platform::sameName(a.name, b.name);
+        if (!joined) return platform::sameName(a.path, b.path) && platform::sameName(a.name, b.name);
+        const std::string* pa = joinedPath(a);
+        const std::string* pb = joinedPath(b);
+        return platform::sameName(pa ? *pa : a.path + kSep + a.name, pb ? *pb : b.path + kSep + b.name);
+    }
+
+private:
+    const std::string* joinedPath(const fic& f) const {
+        if (!joined) return nullptr;
+        const auto it = joined->find(f.path + kSep + f.name);
+        return it == joined->end() ? nullptr : &it->second;
     }
 };
 
@@ -1122,13 +1137,16 @@ void planDuplicates(Inventory& r1, Inventory& r2, SettingsReader settings, PlanV
     }
 }
 
+using Joined = std::unordered_map<std::string, std::string>;
+
 // A file without a counterpart that the other side's filter left out is not missing there: that side
 // never looked at it. Each pass counts those into `setAside`.
 std::int64_t planOnlyInR1(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
-                          Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
+                          Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept,
+                          const Joined* joined = nullptr) {
     Planner planner(kRulesE, settings, view, lists, kept ? &kept->guarding() : nullptr);
     if (!startPass(planner, progress, "pbE", r1.files)) return 0;
-    const GroupIndex inR2(r2.files, SamePathAndName{});
+    const GroupIndex inR2(r2.files, SamePathAndName{joined});
     const LeftOutIndex unseen(r2.leftOut);
     std::int64_t setAside = 0;
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
@@ -1144,10 +1162,11 @@ std::int64_t planOnlyInR1(const Inventory& r1, const Inventory& r2, SettingsRead
 }
 
 std::int64_t planOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
-                          Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
+                          Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept,
+                          const Joined* joined = nullptr) {
     Planner planner(kRulesF, settings, view, lists, kept ? &kept->guarding() : nullptr);
     if (!startPass(planner, progress, "pbF", r2.files)) return 0;
-    const GroupIndex inR1(r1.files, SamePathAndName{});
+    const GroupIndex inR1(r1.files, SamePathAndName{joined});
     const LeftOutIndex unseen(r1.leftOut);
     std::int64_t setAside = 0;
     for (const fic* f2 = r2.files; f2; f2 = f2->next) {
@@ -1163,10 +1182,11 @@ std::int64_t planOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsRead
 }
 
 void planSamePath(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
-                  Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept) {
+                  Progress& progress, Pump& pump, ActionLists& lists, KeptCopies* kept,
+                  const Joined* joined = nullptr) {
     Planner planner(kRulesG, settings, view, lists, kept ? &kept->guarding() : nullptr);
     if (!startPass(planner, progress, "pbG", r1.files)) return;
-    const GroupIndex inR2(r2.files, SamePathAndName{});
+    const GroupIndex inR2(r2.files, SamePathAndName{joined});
     const std::string root1 = settings.text(Edit::Root1);
     const std::string root2 = settings.text(Edit::Root2);
     for (const fic* f1 = r1.files; f1; f1 = f1->next) {
@@ -1215,13 +1235,14 @@ void runFileSearch(Inventory& r1, Inventory& r2, SettingsReader settings, PlanVi
     planDuplicates(r1, r2, settings, view, progress, pump, lists, options, kept);
     progress.fill("pbD");
     if (pump.stopRequested()) return;
-    std::int64_t setAside = planOnlyInR1(r1, r2, settings, view, progress, pump, lists, &kept);
+    std::int64_t setAside =
+        planOnlyInR1(r1, r2, settings, view, progress, pump, lists, &kept, options.joinedNames);
     progress.fill("pbE");
     if (pump.stopRequested()) return;
-    setAside += planOnlyInR2(r1, r2, settings, view, progress, pump, lists, &kept);
+    setAside += planOnlyInR2(r1, r2, settings, view, progress, pump, lists, &kept, options.joinedNames);
     progress.fill("pbF");
     if (pump.stopRequested()) return;
-    planSamePath(r1, r2, settings, view, progress, pump, lists, &kept);
+    planSamePath(r1, r2, settings, view, progress, pump, lists, &kept, options.joinedNames);
     progress.fill("pbG");
     // Said once for the whole search, not once per file.
     if (setAside > 0)

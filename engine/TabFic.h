@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/DigestCache.h"
 #include "core/Func.h"
@@ -33,6 +34,9 @@ struct FileSearchOptions {
     unsigned workers = defaultWorkers();
     // Digests kept from earlier searches, and where this one keeps those it reads; none when null.
     DigestCache* cache = nullptr;
+    // R2 paths ("/sub/name") to take for the R1 path they map to when pairing by path: one file spelt two
+    // ways (two-way synchronisation, engine/NameKeys.h). None when null: names pair byte for byte.
+    const std::unordered_map<std::string, std::string>* joinedNames = nullptr;
 };
 
 // Pass D: for each file F1 of R1, the first candidate (from R2, or from the R1 entries after F1 when R1 and

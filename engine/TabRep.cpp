@@ -112,17 +112,33 @@ constexpr Pass kPassC{"pbC", false, {kGroupsC, kFilterBox}, kTargetsC};
 // from its head would stop at, in constant time.
 class DirIndex {
 public:
-    explicit DirIndex(const rep* list) {
+    // With `joined`, an R2 path spelt otherwise than its R1 counterpart is taken for that one.
+    explicit DirIndex(const rep* list, const JoinedNames* joined = nullptr) : joined_(joined) {
         first_.reserve(static_cast<std::size_t>(countOf(list)));
         for (; list != nullptr; list = list->next)
-            first_.try_emplace(Key{list->path, list->name}, list);
+            if (joined_)
+                byPath_.try_emplace(pathOf(*list), list);
+            else
+                first_.try_emplace(Key{list->path, list->name}, list);
     }
     const rep* find(const rep& entry) const {
+        if (joined_) {
+            const auto it = byPath_.find(pathOf(entry));
+            return it == byPath_.end() ? nullptr : it->second;
+        }
         const auto it = first_.find(Key{entry.path, entry.name});
         return it == first_.end() ? nullptr : it->second;
     }
 
 private:
+    std::string pathOf(const rep& entry) const {
+        std::string path = entry.path + kSep + entry.name;
+        const auto it = joined_->find(path);
+        return it == joined_->end() ? path : it->second;
+    }
+
+    const JoinedNames* joined_ = nullptr;
+    std::unordered_map<std::string, const rep*, platform::NameHash, platform::NameEqual> byPath_;
     struct Key {
         std::string_view path;
         std::string_view name;
@@ -150,6 +166,7 @@ struct Ports {
     Pump& pump;
     ActionLists& lists;
     std::int64_t setAside = 0;  // directories of one side only that the other side left out unseen
+    const JoinedNames* joined = nullptr;
 };
 
 // The root text as typed, then the relative path, a separator and the name: never normalised.
@@ -185,7 +202,7 @@ void runPass(const Pass& pass, const Inventory& walked, const Inventory& other, 
     if (walked.dirs != nullptr) ports.progress.setMaximum(pass.bar, walked.dirs->count);
     Planner planner(pass.rules, ports.settings, ports.view, ports.lists);
     if (planner.idle()) return;
-    const DirIndex index(other.dirs);
+    const DirIndex index(other.dirs, ports.joined);
     // Pass A needs no look at what the other side left out: it takes only directories found on both.
     const LeftOutIndex unseen(pass.withCounterpart ? LeftOutList{} : other.leftOut);
     for (const rep* entry = walked.dirs; entry != nullptr; entry = entry->next) {
@@ -220,13 +237,13 @@ void findDirsOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader s
 }
 
 void runDirectorySearch(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
-                        Progress& progress, Pump& pump, ActionLists& lists) {
+                        Progress& progress, Pump& pump, ActionLists& lists, const JoinedNames* joined) {
     lists.actList1.clear();
     lists.actList3.clear();
     for (const char* bar : {"pbA", "pbB", "pbC"})
         progress.setPosition(bar, 0);
     // A stop asked during a pass ends the search after it; the caller keeps the partial plan from running.
-    Ports ports{settings, view, progress, pump, lists};
+    Ports ports{settings, view, progress, pump, lists, 0, joined};
     runPass(kPassA, r1, r2, ports);
     progress.fill("pbA");
     if (pump.stopRequested()) return;

@@ -4,6 +4,9 @@
 // pass pumps applies to the directories handled after it.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "core/Func.h"
 #include "core/Ports.h"
 #include "engine/Settings.h"
@@ -26,8 +29,11 @@ void findDirsOnlyInR2(const Inventory& r1, const Inventory& r2, SettingsReader s
 // The directory search without its window parts: empties actList1 and actList3 (actList2 and copyTotalKB
 // are left alone), sets pbA, pbB and pbC to 0, then runs the passes A, B, C in this order, filling each bar
 // when its pass ends. The window clears reRep, Memo1 and Memo3, raises its refresh flag and disables its
-// button around this call.
+// button around this call. With `joined`, R2 paths spelt otherwise pair with the R1 path they map to
+// (engine/NameKeys.h).
+using JoinedNames = std::unordered_map<std::string, std::string>;
 void runDirectorySearch(const Inventory& r1, const Inventory& r2, SettingsReader settings, PlanView& view,
-                        Progress& progress, Pump& pump, ActionLists& lists);
+                        Progress& progress, Pump& pump, ActionLists& lists,
+                        const JoinedNames* joined = nullptr);
 
 }  // namespace fopa

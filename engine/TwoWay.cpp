@@ -1,6 +1,5 @@
 #include "engine/TwoWay.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
@@ -168,42 +167,6 @@ bool sameFileAsThen(const platform::EntryFacts* now, const sync::Entry& entry, c
     return entry.block.empty() || firstBlockDigest(full) == entry.block;
 }
 
-// ---- names one volume may take for one file
-
-// A spelling of a path in which names equal up to the composition of accented Latin-1 letters (NFC against
-// NFD) are equal, and with `caseless` those equal up to letter case (ASCII and Latin-1). It may say more
-// names are equal than a volume would: used only to hold a deletion back, never to join two files.
-std::string folded(std::string_view path, bool caseless) {
-    // The base letter of each precomposed letter U+00C0 to U+00FF and the second byte of its combining
-    // mark (U+03xx); none where the letter does not decompose.
-    static constexpr std::string_view kBase =
-        "AAAAAA_CEEEEIIII_NOOOOO__UUUUY__aaaaaa_ceeeeiiii_nooooo__uuuuy_y";
-    static constexpr unsigned char kMark[32] = {
-        0x80, 0x81, 0x82, 0x83, 0x88, 0x8A, 0,    0xA7, 0x80, 0x81, 0x82, 0x88, 0x80, 0x81, 0x82, 0x88,
-        0,    0x83, 0x80, 0x81, 0x82, 0x83, 0x88, 0,    0,    0x80, 0x81, 0x82, 0x88, 0x81, 0,    0};
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        if (c == 0xC3 && i + 1 < path.size()) {
-            const unsigned index = (static_cast<unsigned char>(path[i + 1]) - 0x80U) & 0x3FU;
-            const char base = kBase[index];
-            const unsigned char mark = kMark[index & 0x1FU];
-            if (base != '_' && mark != 0) {
-                const bool upper = index < 32;
-                out += caseless || !upper ? static_cast<char>(std::tolower(static_cast<unsigned char>(base)))
-                                          : base;
-                out += static_cast<char>(0xCC);
-                out += static_cast<char>(mark);
-                ++i;
-                continue;
-            }
-        }
-        out += static_cast<char>(caseless && c < 0x80 ? std::tolower(c) : c);
-    }
-    return out;
-}
-
 // ---- the comparison with the state
 
 struct Side {
@@ -216,14 +179,17 @@ struct Side {
     std::unordered_set<std::string> dirty;  // directories holding something new or changed
     platform::TreeFacts facts;              // of every entry below the root, as it is now
     bool caseless = false;                  // R1's or R2's volume takes names equal up to case for one
-    std::unordered_map<std::string, int> spellings;  // folded file keys: how many spell each, made on need
+    // This side's spelling of a path the other side spells otherwise, when they are one file.
+    std::unordered_map<std::string, std::string> ownSpelling;
+    std::unordered_map<std::string, int>
+        spellings;  // file keys as a volume sees them: how many spell each, made on need
 
     // Whether the side holds a file whose name a volume could take for `key`'s, spelt otherwise.
     bool holdsAnotherSpelling(const std::string& key) {
         if (spellings.empty())
             for (const auto& [k, f] : files)
-                ++spellings[folded(k, caseless)];
-        const auto found = spellings.find(folded(key, caseless));
+                ++spellings[names::nameKey(k, caseless)];
+        const auto found = spellings.find(names::nameKey(key, caseless));
         return found != spellings.end() && found->second > (files.contains(key) ? 1 : 0);
     }
 
@@ -269,6 +235,32 @@ std::string rootProblem(const Side& side, const char* name, const platform::File
     return {};
 }
 
+// This side's spelling of `key`, which the state or the other side may spell otherwise.
+const std::string& spelt(const Side& side, const std::string& key) {
+    if (side.files.contains(key) || side.dirs.contains(key)) return key;
+    const auto it = side.ownSpelling.find(key);
+    return it == side.ownSpelling.end() ? key : it->second;
+}
+
+// Pairs the spellings of both inventories: R2's joined paths map to R1's, and each side learns its own
+// spelling of the other's.
+void pairSpellings(Prepared& prepared, Side& one, Side& two) {
+    const auto pathsOf = [](const Side& side) {
+        std::vector<std::string> paths;
+        paths.reserve(side.files.size() + side.dirs.size());
+        for (const rep* r = side.inventory->dirs; r; r = r->next)
+            paths.push_back(keyOf(*r));
+        for (const fic* f = side.inventory->files; f; f = f->next)
+            paths.push_back(keyOf(*f));
+        return paths;
+    };
+    prepared.spellings = names::pairSpellings(pathsOf(one), pathsOf(two), one.caseless);
+    for (const auto& [path2, path1] : prepared.spellings.joined) {
+        one.ownSpelling.emplace(path2, path1);
+        two.ownSpelling.emplace(path1, path2);
+    }
+}
+
 class Comparison {
 public:
     Comparison(Prepared& prepared, Side& one, Side& two) : p_(prepared), one_(one), two_(two) {
@@ -296,10 +288,12 @@ private:
         return now;
     }
 
-    void refine(const std::string& key, sync::Kind kind, Situation situation, const fic* f1 = nullptr,
-                const fic* f2 = nullptr, std::int64_t t1 = 0, std::int64_t t2 = 0) {
+    void refine(const std::string& key, const std::string& key2, sync::Kind kind, Situation situation,
+                const fic* f1 = nullptr, const fic* f2 = nullptr, std::int64_t t1 = 0, std::int64_t t2 = 0) {
         Refined r;
         r.key = key;
+        r.key2 = key2;
+        leftOut_.insert(key2);
         r.kind = kind;
         r.situation = situation;
         if (f1) r.size1 = f1->size;
@@ -311,47 +305,65 @@ private:
     }
 
     // A file the state knows, on each side as it is now; anything new or changed marks its directories.
-    void classifyFile(const std::string& key, const sync::Entry& entry) {
+    void classifyFile(const std::string& known, const sync::Entry& entry) {
+        const std::string& key = spelt(one_, known);
+        const std::string& key2 = spelt(two_, known);
         const auto f1 = one_.files.find(key);
-        const auto f2 = two_.files.find(key);
+        const auto f2 = two_.files.find(key2);
         const bool in1 = f1 != one_.files.end();
         const bool in2 = f2 != two_.files.end();
         if (!in1 && !in2) return;
         const Now n1 = in1 ? fileNow(one_, key, entry, entry.side1) : Now{};
-        const Now n2 = in2 ? fileNow(two_, key, entry, entry.side2) : Now{};
+        const Now n2 = in2 ? fileNow(two_, key2, entry, entry.side2) : Now{};
         if (in1 && n1.changed) markAncestors(one_, key);
-        if (in2 && n2.changed) markAncestors(two_, key);
+        if (in2 && n2.changed) markAncestors(two_, key2);
         const std::int64_t t1 = n1.facts ? n1.facts->mtimeNs : 0;
         const std::int64_t t2 = n2.facts ? n2.facts->mtimeNs : 0;
         if (in1 && in2) {
             if (!n1.changed && !n2.changed) {
-                leftOut_.insert(key);  // the same as then on both sides: nothing to do
-            } else if (sameContent(key, *f1->second, *f2->second)) {
-                leftOut_.insert(key);  // one change made on both sides, or a time touched only
+                leaveOut(key, key2);  // the same as then on both sides: nothing to do
+            } else if (sameContent(key, key2, *f1->second, *f2->second)) {
+                leaveOut(key, key2);  // one change made on both sides, or a time touched only
             } else if (n1.changed && n2.changed) {
-                refine(key, sync::Kind::File, Situation::ChangedBoth, f1->second, f2->second, t1, t2);
+                refine(key, key2, sync::Kind::File, Situation::ChangedBoth, f1->second, f2->second, t1, t2);
             }
             return;  // changed on one side: the usual groups decide, as without a state
         }
         // Still there, only left out by that side's scan (its filter, bounds or sub-folders): not deleted,
         // and the usual groups leave it as the filters say.
-        if ((in1 ? two_ : one_).factsOf(key)) return;
+        if (in1 ? two_.factsOf(key2) : one_.factsOf(key)) return;
         // Gone under this spelling, there under another (a case-only rename, a name from a volume that
         // decomposes accents): no deletion; the usual groups see both names.
-        if ((in1 ? two_ : one_).holdsAnotherSpelling(key)) return;
+        if (in1 ? two_.holdsAnotherSpelling(key) : one_.holdsAnotherSpelling(key2)) return;
         const fic* kept = in1 ? f1->second : f2->second;
         // A deletion is carried over only onto the very file remembered: another one put in its place with
         // the same size and time (a new inode, another first block) is a change.
         const bool changed =
             in1 ? n1.changed || !sameFileAsThen(one_.factsOf(key), entry, entry.side1, one_.root + key)
-                : n2.changed || !sameFileAsThen(two_.factsOf(key), entry, entry.side2, two_.root + key);
+                : n2.changed || !sameFileAsThen(two_.factsOf(key2), entry, entry.side2, two_.root + key2);
         const Situation situation = in1 ? (changed ? Situation::Changed1Deleted2 : Situation::DeletedIn2)
                                         : (changed ? Situation::Changed2Deleted1 : Situation::DeletedIn1);
-        refine(key, sync::Kind::File, situation, in1 ? kept : nullptr, in2 ? kept : nullptr, t1, t2);
+        refine(key, key2, sync::Kind::File, situation, in1 ? kept : nullptr, in2 ? kept : nullptr, t1, t2);
     }
 
-    bool sameContent(const std::string& key, const fic& a, const fic& b) const {
-        return a.size == b.size && sameBytes(one_.root + key, two_.root + key);
+    void leaveOut(const std::string& key, const std::string& key2) {
+        leftOut_.insert(key);
+        leftOut_.insert(key2);
+    }
+
+    bool sameContent(const std::string& key, const std::string& key2, const fic& a, const fic& b) const {
+        return a.size == b.size && sameBytes(one_.root + key, two_.root + key2);
+    }
+
+    // The state's entry for a path of `side`, under that spelling or the other side's.
+    const sync::Entry* knownAs(const Side& side, const std::string& key) const {
+        auto known = p_.state.entries.find(key);
+        if (known == p_.state.entries.end()) {
+            const Side& other = &side == &one_ ? two_ : one_;
+            if (const auto it = other.ownSpelling.find(key); it != other.ownSpelling.end())
+                known = p_.state.entries.find(it->second);
+        }
+        return known == p_.state.entries.end() ? nullptr : &known->second;
     }
 
     void classifyFiles() {
@@ -360,12 +372,11 @@ private:
         // What the state does not know is new: its directories are not as they were.
         for (Side* side : {&one_, &two_})
             for (const auto& [key, f] : side->files)
-                if (!p_.state.entries.contains(key)) markAncestors(*side, key);
+                if (!knownAs(*side, key)) markAncestors(*side, key);
         for (Side* side : {&one_, &two_})
             for (const auto& [key, r] : side->dirs) {
-                const auto known = p_.state.entries.find(key);
-                if (known == p_.state.entries.end() || known->second.kind != sync::Kind::Directory)
-                    markAncestors(*side, key);
+                const sync::Entry* known = knownAs(*side, key);
+                if (!known || known->kind != sync::Kind::Directory) markAncestors(*side, key);
             }
     }
 
@@ -374,11 +385,12 @@ private:
         const auto walk = [&](const Side& side, const Side& other, Situation situation) {
             for (const rep* r = side.inventory->dirs; r; r = r->next) {
                 const std::string key = keyOf(*r);
-                const auto known = p_.state.entries.find(key);
-                if (known == p_.state.entries.end() || known->second.kind != sync::Kind::Directory) continue;
+                const sync::Entry* known = knownAs(side, key);
+                if (!known || known->kind != sync::Kind::Directory) continue;
                 // Still on the other side, but not listed by its scan, is not deleted there.
-                if (other.dirs.contains(key) || other.factsOf(key) || side.dirty.contains(key)) continue;
-                refine(key, sync::Kind::Directory, situation);
+                const std::string& there = spelt(other, key);
+                if (other.dirs.contains(there) || other.factsOf(there) || side.dirty.contains(key)) continue;
+                refine(key, key, sync::Kind::Directory, situation);
             }
         };
         walk(one_, two_, Situation::DeletedIn2);
@@ -452,7 +464,7 @@ std::string conflictName(const std::string& path, std::time_t now) {
 Decision decisionOf(const Refined& r, const std::string& root1, const std::string& root2, std::time_t now) {
     Decision d;
     d.set(kFull1, root1 + r.key, root1.size(), r.size1);
-    d.set(kFull2, root2 + r.key, root2.size(), r.size2);
+    d.set(kFull2, root2 + (r.key2.empty() ? r.key : r.key2), root2.size(), r.size2);
     const bool oneNewer = r.stamp1 != 0;
     const Text newer = oneNewer ? kFull1 : kFull2;
     const Text older = oneNewer ? kFull2 : kFull1;
@@ -484,6 +496,30 @@ std::size_t lengthOf(const ActList& list) {
 
 std::string rootText(SettingsReader settings, Edit edit) {
     return pairRoot(settings, edit);
+}
+
+bool caselessPair(const sync::Pair& pair, const Options& options) {
+    return options.caselessNames && (options.caselessNames(pair.root1) || options.caselessNames(pair.root2));
+}
+
+std::unordered_map<std::string, std::string> joinedSpellings(const platform::TreeFacts& facts1,
+                                                             const platform::TreeFacts& facts2,
+                                                             bool caseless) {
+    const auto pathsOf = [](const platform::TreeFacts& facts) {
+        std::vector<std::string> paths;
+        paths.reserve(facts.size());
+        for (const auto& [key, f] : facts)
+            paths.push_back(key);
+        std::sort(paths.begin(), paths.end());  // the same pairs whatever the order of the walk
+        return paths;
+    };
+    return names::pairSpellings(pathsOf(facts1), pathsOf(facts2), caseless).joined;
+}
+
+// What one side spells twice is kept apart: said once for each, never merged.
+void showApart(PlanView& view, const names::Spellings& spellings) {
+    for (const std::string& both : spellings.apart)
+        showNote(view, "Noms que le volume confond, gardés séparés : " + both);
 }
 
 }  // namespace
@@ -539,6 +575,7 @@ Prepared prepare(const Inventory& r1, const Inventory& r2, SettingsReader settin
     one.caseless = two.caseless = one.caseless || two.caseless;
     index(one);
     index(two);
+    pairSpellings(prepared, one, two);
     Comparison(prepared, one, two).run();
     prepared.facts1 = std::move(one.facts);
     prepared.facts2 = std::move(two.facts);
@@ -563,6 +600,7 @@ int planDirectories(const Prepared& prepared, SettingsReader settings, PlanView&
 
 int planFiles(const Prepared& prepared, SettingsReader settings, PlanView& view, ActionLists& lists) {
     if (!prepared.active) return 0;
+    showApart(view, prepared.spellings);
     const std::size_t list2 = lengthOf(lists.actList2);
     const std::int32_t list3 = countOf(lists.actList3.head());
     const std::string root1 = rootText(settings, Edit::Root1);
@@ -728,8 +766,16 @@ std::string record(SettingsReader settings, Prepared& prepared, const ActionList
     const auto keepBefore = [&](const std::string& key) {
         if (const sync::Entry* known = knownBefore(key)) state.entries.emplace(key, *known);
     };
+    // One file spelt two ways is remembered under R1's spelling.
+    const std::unordered_map<std::string, std::string> joined =
+        joinedSpellings(facts1, facts2, caselessPair(state.pair, options));
+    std::unordered_map<std::string, std::string> spelling2;
+    for (const auto& [path2, path1] : joined)
+        spelling2.emplace(path1, path2);
     for (const auto& [key, one] : facts1) {
-        const auto other = facts2.find(key);
+        const auto renamed = spelling2.find(key);
+        const std::string& key2 = renamed == spelling2.end() ? key : renamed->second;
+        const auto other = facts2.find(key2);
         if (other == facts2.end() || other->second.isDirectory != one.isDirectory) {
             keepBefore(key);
             continue;
@@ -739,8 +785,9 @@ std::string record(SettingsReader settings, Prepared& prepared, const ActionList
             state.entries.emplace(key, entryOf(sync::Kind::Directory, one, two));
             continue;
         }
-        const bool same = one.size == two.size && (one.mtimeNs == two.mtimeNs ||
-                                                   sameBytes(state.pair.root1 + key, state.pair.root2 + key));
+        const bool same =
+            one.size == two.size &&
+            (one.mtimeNs == two.mtimeNs || sameBytes(state.pair.root1 + key, state.pair.root2 + key2));
         if (!same) {
             keepBefore(key);
             continue;
@@ -754,7 +801,7 @@ std::string record(SettingsReader settings, Prepared& prepared, const ActionList
         state.entries.emplace(key, std::move(entry));
     }
     for (const auto& [key, two] : facts2)
-        if (!facts1.contains(key)) keepBefore(key);
+        if (!facts1.contains(key) && !joined.contains(key)) keepBefore(key);
     // Nothing changed since (a run with nothing to do): the entries stay as they are written.
     if (before && before->pair.id1 == state.pair.id1 && before->pair.id2 == state.pair.id2 &&
         before->entries == state.entries)

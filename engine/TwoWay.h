@@ -14,6 +14,7 @@
 
 #include "core/Func.h"
 #include "core/Ports.h"
+#include "engine/NameKeys.h"
 #include "engine/Settings.h"
 #include "engine/SyncState.h"
 #include "platform/TreeFacts.h"
@@ -39,7 +40,8 @@ enum class Situation {
 };
 
 struct Refined {
-    std::string key;  // relative path, as the inventories spell it ("/sub/name")
+    std::string key;   // relative path, as the inventories spell it ("/sub/name")
+    std::string key2;  // its spelling in R2 where R2 spells it otherwise (engine/NameKeys.h), else key
     sync::Kind kind = sync::Kind::File;
     Situation situation = Situation::DeletedIn1;
     std::int64_t size1 = 0;
@@ -60,6 +62,9 @@ struct Prepared {
     std::vector<Refined> refined;  // directories first, then files, each in inventory order
     platform::TreeFacts facts1;    // both trees as the comparison saw them, when active
     platform::TreeFacts facts2;
+    // The paths spelt otherwise on each side that are one file, for the usual groups to pair them; and
+    // those one side spells twice, kept apart.
+    names::Spellings spellings;
 };
 
 // The root text of `edit` as the pair's key uses it: its trailing separators dropped.

@@ -164,6 +164,7 @@ struct Case {
     Tree after1;
     Tree after2;
     std::set<std::string> remembered;
+    bool caseless = false;  // the volumes take names equal up to case for one
 };
 
 Tree with(Tree t, const std::vector<std::pair<std::string, std::string>>& changes) {
@@ -182,6 +183,12 @@ std::set<std::string> without(std::set<std::string> keys, const std::vector<std:
 }
 
 const std::set<std::string> kAll = keysOf(kBase);
+// The state after R1 spelt café decomposed: one entry, under R1's spelling.
+const std::set<std::string> kCafeAsInR1 = [] {
+    auto k = without(kAll, {kCafe});
+    k.insert(kCafeNfd);
+    return k;
+}();
 
 void write(const std::string& path, const std::string& content, std::time_t mtime) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
@@ -278,19 +285,51 @@ const Case kCases[] = {
          k.insert("A.txt");
          return k;
      }()},
-    // Another spelling of one name: no deletion is carried over, both spellings are kept on both sides.
+    // Another spelling of one name is that file: nothing to do, each side keeps its own spelling.
     {"NfdAgainstNfc",
      [](TempTree&, const std::string& r1, const std::string&) {
          fs::rename(r1 + "/" + kCafe, r1 + "/" + kCafeNfd);
      },
-     {"[EA.02]", "[FA.02]"},
-     with(kBase, {{kCafeNfd, "cafe"}}),
-     with(kBase, {{kCafeNfd, "cafe"}}),
+     {},
+     with(kBase, {{kCafe, ""}, {kCafeNfd, "cafe"}}),
+     kBase,
+     kCafeAsInR1},
+    // Changed under the other spelling: copied over the spelling the other side has, never beside it.
+    {"NfdAgainstNfcChangedOnOneSide",
+     [](TempTree&, const std::string& r1, const std::string&) {
+         fs::rename(r1 + "/" + kCafe, r1 + "/" + kCafeNfd);
+         write(r1 + "/" + kCafeNfd, "cafe 2", localTime(2024, 2, 1));
+     },
+     {"[GA.08]"},
+     with(kBase, {{kCafe, ""}, {kCafeNfd, "cafe 2"}}),
+     with(kBase, {{kCafe, "cafe 2"}}),
+     kCafeAsInR1},
+    {"CaseOnlyRenameOnACaselessVolume",
+     [](TempTree&, const std::string& r1, const std::string&) { fs::rename(r1 + "/a.txt", r1 + "/A.txt"); },
+     {},
+     with(kBase, {{"a.txt", ""}, {"A.txt", "alpha"}}),
+     kBase,
+     [] {
+         auto k = without(kAll, {"a.txt"});
+         k.insert("A.txt");
+         return k;
+     }(),
+     true},
+    // Two files of one side that a caseless volume would take for one: both kept, paired byte for byte,
+    // and the plan says so.
+    {"TwoNamesOfOneSideFoldToOne",
+     [](TempTree&, const std::string& r1, const std::string&) {
+         write(r1 + "/B.txt", "BRAVO", localTime(2024, 2, 1));
+     },
+     {"[EA.02]", "[HA]"},
+     with(kBase, {{"B.txt", "BRAVO"}}),
+     with(kBase, {{"B.txt", "BRAVO"}}),
      [] {
          auto k = kAll;
-         k.insert(kCafeNfd);
+         k.insert("B.txt");
          return k;
-     }()},
+     }(),
+     true},
     {"OneHourShift",
      [](TempTree&, const std::string& r1, const std::string&) {
          setTimeNs(r1 + "/a.txt", timeNs(r1 + "/a.txt") + 3600 * kSecondNs);
@@ -314,6 +353,7 @@ class TwoWayCase : public TwoWay, public testing::WithParamInterface<Case> {};
 
 TEST_P(TwoWayCase, PlansAndLeavesBothTreesAndTheStateAsExpected) {
     const Case& c = GetParam();
+    if (c.caseless) session.twoWayOptions().caselessNames = [](const std::string&) { return true; };
     c.change(tree, r1(), r2());
     ASSERT_TRUE(run());
     EXPECT_EQ(codes(), c.codes);
@@ -323,8 +363,8 @@ TEST_P(TwoWayCase, PlansAndLeavesBothTreesAndTheStateAsExpected) {
     // A second run after it plans nothing new: no false conflict, nothing copied again.
     plan.lines.clear();
     ASSERT_TRUE(run());
-    for (const std::string& code : codes())
-        EXPECT_TRUE(code == "[HB.00]" || code == "[HC.00]") << code;
+    for (const std::string& code : codes())  // conflicts and notes only
+        EXPECT_TRUE(code == "[HB.00]" || code == "[HC.00]" || code == "[HA]") << code;
     EXPECT_EQ(contents(r1()), c.after1);
     EXPECT_EQ(contents(r2()), c.after2);
 }
@@ -332,15 +372,34 @@ TEST_P(TwoWayCase, PlansAndLeavesBothTreesAndTheStateAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, TwoWayCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& c) { return std::string(c.param.name); });
 
-// On a volume that takes A.txt and a.txt for one file, a case-only rename is never carried over as a
-// deletion.
+// On a volume that takes A.txt and a.txt for one file, a case-only rename is that file: nothing deleted,
+// nothing copied under a second spelling.
 TEST_F(TwoWay, ACaseOnlyRenameOnACaselessVolumeDeletesNothing) {
     session.twoWayOptions().caselessNames = [](const std::string&) { return true; };
     fs::rename(r1() + "/a.txt", r1() + "/A.txt");
     ASSERT_TRUE(run());
-    EXPECT_EQ(codes(), (std::vector<std::string>{"[EA.02]", "[FA.02]"}));
+    EXPECT_EQ(codes(), std::vector<std::string>{});
     EXPECT_EQ(readFile(r1() + "/A.txt"), "alpha");
     EXPECT_EQ(readFile(r2() + "/a.txt"), "alpha");
+    EXPECT_FALSE(fs::exists(r1() + "/a.txt"));
+    EXPECT_FALSE(fs::exists(r2() + "/A.txt"));
+}
+
+// A directory spelt decomposed on one side is the other's: what changes inside goes to the spelling the
+// other side has.
+TEST_F(TwoWay, ADirectorySpeltOtherwiseIsOneDirectory) {
+    const std::string nfc = "r\xc3\xa9p", nfd = "re\xcc\x81p";
+    for (const std::string& side : {r1(), r2()})
+        write(tree.dir(side.substr(tree.root().size() + 1) + "/" + nfc) + "/x.txt", "x", base());
+    ASSERT_TRUE(run());
+    fs::rename(r2() + "/" + nfc, r2() + "/" + nfd);
+    write(r1() + "/" + nfc + "/x.txt", "x 2", later());
+    plan.lines.clear();
+    ASSERT_TRUE(run());
+    EXPECT_EQ(codes(), std::vector<std::string>{"[GA.08]"});
+    EXPECT_EQ(readFile(r2() + "/" + nfd + "/x.txt"), "x 2");
+    EXPECT_FALSE(fs::exists(r2() + "/" + nfc));
+    EXPECT_FALSE(fs::exists(r1() + "/" + nfd));
 }
 
 TEST_F(TwoWay, ConflictsShowEvenWhenIdleLinesAreHidden) {
