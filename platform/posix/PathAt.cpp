@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -188,7 +189,10 @@ public:
     }
     void end() {
         const std::lock_guard lock(mutex_);
-        if (depth_ > 0 && --depth_ == 0) roots_.clear();
+        if (depth_ > 0 && --depth_ == 0) {
+            roots_.clear();
+            parents_ = {};
+        }
     }
     // The root's descriptor, shared while a run is open; null with `error` set when it cannot be opened or
     // is no longer the directory its scan walked.
@@ -205,7 +209,39 @@ public:
         return roots_.try_emplace(text, std::move(root)).first->second;
     }
 
+    // A parent directory opened beneath the root `rootText` earlier in the open run, by its relative
+    // text; null outside a run or when none is kept. The caller checks it still stands there.
+    std::shared_ptr<const Fd> parent(const std::string& rootText, std::string_view relative, FileId& id) {
+        const std::lock_guard lock(mutex_);
+        if (depth_ == 0) return nullptr;
+        for (const KeptParent& kept : parents_)
+            if (kept.dir && kept.relative == relative && kept.root == rootText) {
+                id = kept.id;
+                return kept.dir;
+            }
+        return nullptr;
+    }
+    // Keeps `dir`, opened beneath the root `rootText`, for the next entries of the run: a plan in walk
+    // order names the same few directories many times in a row, on each side.
+    void keepParent(const std::string& rootText, std::string_view relative, std::shared_ptr<const Fd> dir,
+                    FileId id) {
+        const std::lock_guard lock(mutex_);
+        if (depth_ == 0) return;
+        KeptParent& slot = parents_[nextParent_++ % parents_.size()];
+        slot.root = rootText;
+        slot.relative.assign(relative);
+        slot.dir = std::move(dir);
+        slot.id = id;
+    }
+
 private:
+    struct KeptParent {
+        std::string root;
+        std::string relative;
+        std::shared_ptr<const Fd> dir;
+        FileId id;
+    };
+
     static std::shared_ptr<const Fd> opened(const std::string& text, OsError& error) {
         Fd fd(openDirectoryPath(text));
         if (!fd) {
@@ -222,6 +258,10 @@ private:
     std::mutex mutex_;
     int depth_ = 0;
     std::unordered_map<std::string, std::shared_ptr<const Fd>> roots_;
+    // A few slots, enough for the source and target directories that the main thread and the workers
+    // are at; the oldest goes first.
+    std::array<KeptParent, 8> parents_;
+    std::size_t nextParent_ = 0;
 };
 
 RunRoots& runRoots() {
@@ -364,12 +404,46 @@ void PathAt::openParentBeneath(const std::string& path, std::size_t root, std::s
     const std::string rootText = root == 0 ? "." : path.substr(0, root);
     const std::shared_ptr<const Fd> rootFd = runRoots().open(rootText, error_);
     if (!rootFd) return;
-    dir_ = openBeneath(rootFd->get(), std::string_view(path).substr(root, slash - root), error_);
+    const std::string_view relative = std::string_view(path).substr(root, slash - root);
+    if (reuseKeptParent(rootText, rootFd->get(), relative)) return;
+    dir_ = openBeneath(rootFd->get(), relative, error_);
     if (dir_ < 0) {
         if (error_ == kOk) error_ = EIO;
         return;
     }
-    ownsDir_ = true;
+    keepParent(rootText, relative);
+}
+
+// A directory kept from an earlier entry serves only while the name still leads to that very directory
+// and not to a link: otherwise it is opened afresh, which refuses a link met on the way.
+bool PathAt::reuseKeptParent(const std::string& rootText, int rootFd, std::string_view relative) {
+    FileId kept{};
+    std::shared_ptr<const Fd> dir = runRoots().parent(rootText, relative, kept);
+    if (!dir) return false;
+    // The text starts at the root's separator: from the root's descriptor it must read as relative.
+    const std::string below(relative.substr(std::min(relative.find_first_not_of('/'), relative.size())));
+    struct stat st;
+    if (below.empty() || fstatat(rootFd, below.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(st.st_mode) ||
+        FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} != kept)
+        return false;
+    sharedDir_ = std::move(dir);
+    dir_ = sharedDir_->get();
+    return true;
+}
+
+// Only within a run, and never for a text that climbs: the kept descriptor must be reached from the root
+// by going down only, as openBeneath reached it.
+void PathAt::keepParent(const std::string& rootText, std::string_view relative) {
+    const bool climbs =
+        std::ranges::any_of(componentsOf(relative), [](std::string_view part) { return part == ".."; });
+    const std::optional<FileId> id = climbs ? std::nullopt : identityOf(dir_);
+    if (!id) {
+        ownsDir_ = true;
+        return;
+    }
+    sharedDir_ = std::make_shared<const Fd>(Fd(dir_));
+    runRoots().keepParent(rootText, relative, sharedDir_, *id);
 }
 
 void PathAt::openParentAtRoot(const std::string& path, std::size_t root, std::size_t slash) {
