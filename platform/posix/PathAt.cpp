@@ -209,39 +209,33 @@ public:
         return roots_.try_emplace(text, std::move(root)).first->second;
     }
 
-    // A parent directory opened beneath the root `rootText` earlier in the open run, by its relative
-    // text; null outside a run or when none is kept. The caller checks it still stands there.
-    std::shared_ptr<const Fd> parent(const std::string& rootText, std::string_view relative, FileId& id) {
+    // A parent directory opened beneath a root, kept for the next entries of the run.
+    struct KeptParent {
+        std::string root;      // the root's text
+        std::string relative;  // the text below the root, as the entry's path spells it
+        std::shared_ptr<const Fd> dir;
+        FileId id;
+        std::string up;  // "..", "../..": from the directory back to the root
+        FileId rootId;
+    };
+
+    // The directory kept for `relative` below the root `rootText`; none outside a run or when none is
+    // kept. The caller checks it still stands there.
+    std::optional<KeptParent> parent(const std::string& rootText, std::string_view relative) {
         const std::lock_guard lock(mutex_);
-        if (depth_ == 0) return nullptr;
+        if (depth_ == 0) return std::nullopt;
         for (const KeptParent& kept : parents_)
-            if (kept.dir && kept.relative == relative && kept.root == rootText) {
-                id = kept.id;
-                return kept.dir;
-            }
-        return nullptr;
+            if (kept.dir && kept.relative == relative && kept.root == rootText) return kept;
+        return std::nullopt;
     }
-    // Keeps `dir`, opened beneath the root `rootText`, for the next entries of the run: a plan in walk
-    // order names the same few directories many times in a row, on each side.
-    void keepParent(const std::string& rootText, std::string_view relative, std::shared_ptr<const Fd> dir,
-                    FileId id) {
+    // A plan in walk order names the same few directories many times in a row, on each side.
+    void keepParent(KeptParent kept) {
         const std::lock_guard lock(mutex_);
         if (depth_ == 0) return;
-        KeptParent& slot = parents_[nextParent_++ % parents_.size()];
-        slot.root = rootText;
-        slot.relative.assign(relative);
-        slot.dir = std::move(dir);
-        slot.id = id;
+        parents_[nextParent_++ % parents_.size()] = std::move(kept);
     }
 
 private:
-    struct KeptParent {
-        std::string root;
-        std::string relative;
-        std::shared_ptr<const Fd> dir;
-        FileId id;
-    };
-
     static std::shared_ptr<const Fd> opened(const std::string& text, OsError& error) {
         Fd fd(openDirectoryPath(text));
         if (!fd) {
@@ -411,39 +405,58 @@ void PathAt::openParentBeneath(const std::string& path, std::size_t root, std::s
         if (error_ == kOk) error_ = EIO;
         return;
     }
-    keepParent(rootText, relative);
+    keepParent(rootText, rootFd->get(), relative);
 }
 
-// A directory kept from an earlier entry serves only while the name still leads to that very directory
-// and not to a link: otherwise it is opened afresh, which refuses a link met on the way.
+namespace {
+
+bool sameId(const struct stat& st, const FileId& id) {
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} == id;
+}
+
+}  // namespace
+
+// A directory kept from an earlier entry serves only while it is still that many levels below the root
+// (".." is never a link: it names where the directory really is, so one moved out of the tree fails) and
+// its name, its last component not followed, still leads to it. Otherwise it is opened afresh, which
+// refuses any link on the way.
 bool PathAt::reuseKeptParent(const std::string& rootText, int rootFd, std::string_view relative) {
-    FileId kept{};
-    std::shared_ptr<const Fd> dir = runRoots().parent(rootText, relative, kept);
-    if (!dir) return false;
+    const std::optional<RunRoots::KeptParent> kept = runRoots().parent(rootText, relative);
+    if (!kept) return false;
     // The text starts at the root's separator: from the root's descriptor it must read as relative.
     const std::string below(relative.substr(std::min(relative.find_first_not_of('/'), relative.size())));
     struct stat st;
     if (below.empty() || fstatat(rootFd, below.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(st.st_mode) ||
-        FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} != kept)
+        !S_ISDIR(st.st_mode) || !sameId(st, kept->id))
         return false;
-    sharedDir_ = std::move(dir);
+    // Right below the root the name alone says it: there is no directory between to swap.
+    if (kept->up != ".." && (fstatat(kept->dir->get(), kept->up.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                             !sameId(st, kept->rootId)))
+        return false;
+    sharedDir_ = kept->dir;
     dir_ = sharedDir_->get();
     return true;
 }
 
-// Only within a run, and never for a text that climbs: the kept descriptor must be reached from the root
-// by going down only, as openBeneath reached it.
-void PathAt::keepParent(const std::string& rootText, std::string_view relative) {
-    const bool climbs =
-        std::ranges::any_of(componentsOf(relative), [](std::string_view part) { return part == ".."; });
-    const std::optional<FileId> id = climbs ? std::nullopt : identityOf(dir_);
-    if (!id) {
+// Only within a run, and only for a text that goes down one directory a component, as openBeneath went:
+// the way back up to the root is then as many "..".
+void PathAt::keepParent(const std::string& rootText, int rootFd, std::string_view relative) {
+    const std::vector<std::string_view> parts = componentsOf(relative);
+    const bool plain = !parts.empty() && std::ranges::none_of(parts, [](std::string_view part) {
+        return part == ".." || part == ".";
+    });
+    const std::optional<FileId> id = plain ? identityOf(dir_) : std::nullopt;
+    const std::optional<FileId> rootId = id ? identityOf(rootFd) : std::nullopt;
+    if (!rootId) {
         ownsDir_ = true;
         return;
     }
-    sharedDir_ = std::make_shared<const Fd>(Fd(dir_));
-    runRoots().keepParent(rootText, relative, sharedDir_, *id);
+    RunRoots::KeptParent kept{
+        rootText, std::string(relative), std::make_shared<const Fd>(Fd(dir_)), *id, "..", *rootId};
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        kept.up += "/..";
+    sharedDir_ = kept.dir;
+    runRoots().keepParent(std::move(kept));
 }
 
 void PathAt::openParentAtRoot(const std::string& path, std::size_t root, std::size_t slash) {

@@ -42,7 +42,7 @@ private:
     void openParentBeneath(const std::string& path, std::size_t root, std::size_t slash);
     void openParentAtRoot(const std::string& path, std::size_t root, std::size_t slash);
     bool reuseKeptParent(const std::string& rootText, int rootFd, std::string_view relative);
-    void keepParent(const std::string& rootText, std::string_view relative);
+    void keepParent(const std::string& rootText, int rootFd, std::string_view relative);
 
     int dir_;
     bool ownsDir_ = false;
