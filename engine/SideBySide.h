@@ -5,6 +5,7 @@
 // failure is reported, and its question asked, only when nothing runs any more.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -94,7 +95,9 @@ public:
             if (!reportReady()) return false;
             if (!anyFailureFinished() && window_.size() < capacity_ && !clashesWithRunning(clashes))
                 return true;
-            waitForOne();
+            // A full window waits for half of it: the workers then get a run of items at once rather than
+            // waking this thread, and being woken, for every single one.
+            waitFor(window_.size() >= capacity_ ? std::max<std::size_t>(capacity_ / 2, 1) : 1);
         }
     }
 
@@ -191,14 +194,22 @@ private:
     }
 
     // Waits a little for a worker to finish an item, keeping the window alive meanwhile.
-    void waitForOne() {
+    void waitForOne() { waitFor(1); }
+
+    // The same for `count` items, or for every one under way when fewer run.
+    void waitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
-        if (finished_.empty() && running_ > 0)
-            done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !finished_.empty(); });
+        wanted_ = count;
+        if (!enoughFinished())
+            done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return enoughFinished(); });
+        wanted_ = 1;
         lock.unlock();
         pump_.pump();
         collectFinished();
     }
+
+    // Under mutex_.
+    bool enoughFinished() const { return finished_.size() >= wanted_ || running_ == 0; }
 
     void work() {
         for (;;) {
@@ -211,12 +222,14 @@ private:
                 queue_.pop_front();
             }
             hooks_.perform(slot->item);
+            bool wake = false;
             {
                 const std::lock_guard lock(mutex_);
                 finished_.push_back(slot);
                 --running_;
+                wake = enoughFinished();
             }
-            done_.notify_one();
+            if (wake) done_.notify_one();
         }
     }
 
@@ -225,10 +238,11 @@ private:
     const Hooks hooks_;
     std::deque<Slot> window_;  // handed out, in order, until reported
     unsigned inFlight_ = 0;    // handed out and not yet collected, as this thread sees it
-    std::mutex mutex_;         // guards the four below
+    std::mutex mutex_;         // guards the five below
     std::deque<Slot*> queue_;
     std::vector<Slot*> finished_;
-    unsigned running_ = 0;  // handed out and not finished, as the workers see it
+    unsigned running_ = 0;    // handed out and not finished, as the workers see it
+    std::size_t wanted_ = 1;  // the finished items this thread waits for before it is woken
     bool closing_ = false;
     std::condition_variable work_;
     std::condition_variable done_;

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -188,7 +189,10 @@ public:
     }
     void end() {
         const std::lock_guard lock(mutex_);
-        if (depth_ > 0 && --depth_ == 0) roots_.clear();
+        if (depth_ > 0 && --depth_ == 0) {
+            roots_.clear();
+            parents_ = {};
+        }
     }
     // The root's descriptor, shared while a run is open; null with `error` set when it cannot be opened or
     // is no longer the directory its scan walked.
@@ -203,6 +207,32 @@ public:
         const std::lock_guard lock(mutex_);
         if (depth_ == 0) return root;
         return roots_.try_emplace(text, std::move(root)).first->second;
+    }
+
+    // A parent directory opened beneath a root, kept for the next entries of the run.
+    struct KeptParent {
+        std::string root;      // the root's text
+        std::string relative;  // the text below the root, as the entry's path spells it
+        std::shared_ptr<const Fd> dir;
+        FileId id;
+        std::string up;  // "..", "../..": from the directory back to the root
+        FileId rootId;
+    };
+
+    // The directory kept for `relative` below the root `rootText`; none outside a run or when none is
+    // kept. The caller checks it still stands there.
+    std::optional<KeptParent> parent(const std::string& rootText, std::string_view relative) {
+        const std::lock_guard lock(mutex_);
+        if (depth_ == 0) return std::nullopt;
+        for (const KeptParent& kept : parents_)
+            if (kept.dir && kept.relative == relative && kept.root == rootText) return kept;
+        return std::nullopt;
+    }
+    // A plan in walk order names the same few directories many times in a row, on each side.
+    void keepParent(KeptParent kept) {
+        const std::lock_guard lock(mutex_);
+        if (depth_ == 0) return;
+        parents_[nextParent_++ % parents_.size()] = std::move(kept);
     }
 
 private:
@@ -222,6 +252,10 @@ private:
     std::mutex mutex_;
     int depth_ = 0;
     std::unordered_map<std::string, std::shared_ptr<const Fd>> roots_;
+    // A few slots, enough for the source and target directories that the main thread and the workers
+    // are at; the oldest goes first.
+    std::array<KeptParent, 8> parents_;
+    std::size_t nextParent_ = 0;
 };
 
 RunRoots& runRoots() {
@@ -364,12 +398,65 @@ void PathAt::openParentBeneath(const std::string& path, std::size_t root, std::s
     const std::string rootText = root == 0 ? "." : path.substr(0, root);
     const std::shared_ptr<const Fd> rootFd = runRoots().open(rootText, error_);
     if (!rootFd) return;
-    dir_ = openBeneath(rootFd->get(), std::string_view(path).substr(root, slash - root), error_);
+    const std::string_view relative = std::string_view(path).substr(root, slash - root);
+    if (reuseKeptParent(rootText, rootFd->get(), relative)) return;
+    dir_ = openBeneath(rootFd->get(), relative, error_);
     if (dir_ < 0) {
         if (error_ == kOk) error_ = EIO;
         return;
     }
-    ownsDir_ = true;
+    keepParent(rootText, rootFd->get(), relative);
+}
+
+namespace {
+
+bool sameId(const struct stat& st, const FileId& id) {
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} == id;
+}
+
+}  // namespace
+
+// A directory kept from an earlier entry serves only while it is still that many levels below the root
+// (".." is never a link: it names where the directory really is, so one moved out of the tree fails) and
+// its name, its last component not followed, still leads to it. Otherwise it is opened afresh, which
+// refuses any link on the way.
+bool PathAt::reuseKeptParent(const std::string& rootText, int rootFd, std::string_view relative) {
+    const std::optional<RunRoots::KeptParent> kept = runRoots().parent(rootText, relative);
+    if (!kept) return false;
+    // The text starts at the root's separator: from the root's descriptor it must read as relative.
+    const std::string below(relative.substr(std::min(relative.find_first_not_of('/'), relative.size())));
+    struct stat st;
+    if (below.empty() || fstatat(rootFd, below.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(st.st_mode) || !sameId(st, kept->id))
+        return false;
+    // Right below the root the name alone says it: there is no directory between to swap.
+    if (kept->up != ".." && (fstatat(kept->dir->get(), kept->up.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                             !sameId(st, kept->rootId)))
+        return false;
+    sharedDir_ = kept->dir;
+    dir_ = sharedDir_->get();
+    return true;
+}
+
+// Only within a run, and only for a text that goes down one directory a component, as openBeneath went:
+// the way back up to the root is then as many "..".
+void PathAt::keepParent(const std::string& rootText, int rootFd, std::string_view relative) {
+    const std::vector<std::string_view> parts = componentsOf(relative);
+    const bool plain = !parts.empty() && std::ranges::none_of(parts, [](std::string_view part) {
+        return part == ".." || part == ".";
+    });
+    const std::optional<FileId> id = plain ? identityOf(dir_) : std::nullopt;
+    const std::optional<FileId> rootId = id ? identityOf(rootFd) : std::nullopt;
+    if (!rootId) {
+        ownsDir_ = true;
+        return;
+    }
+    RunRoots::KeptParent kept{
+        rootText, std::string(relative), std::make_shared<const Fd>(Fd(dir_)), *id, "..", *rootId};
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        kept.up += "/..";
+    sharedDir_ = kept.dir;
+    runRoots().keepParent(std::move(kept));
 }
 
 void PathAt::openParentAtRoot(const std::string& path, std::size_t root, std::size_t slash) {

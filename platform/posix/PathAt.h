@@ -41,10 +41,13 @@ private:
     void openParentByPath(const std::string& path, std::size_t slash);
     void openParentBeneath(const std::string& path, std::size_t root, std::size_t slash);
     void openParentAtRoot(const std::string& path, std::size_t root, std::size_t slash);
+    bool reuseKeptParent(const std::string& rootText, int rootFd, std::string_view relative);
+    void keepParent(const std::string& rootText, int rootFd, std::string_view relative);
 
     int dir_;
     bool ownsDir_ = false;
-    std::shared_ptr<const Fd> rootFd_;  // keeps dir_ open when it is the run's descriptor of the root
+    std::shared_ptr<const Fd> rootFd_;     // keeps dir_ open when it is the run's descriptor of the root
+    std::shared_ptr<const Fd> sharedDir_;  // keeps dir_ open when the run keeps it for the next entries
     std::string leaf_;
     std::string prefix_;  // the parent's path with its separator when dir_ is AT_FDCWD
     OsError error_ = kOk;
