@@ -757,19 +757,21 @@ private:
 
     // One file the walk may compare, with what the workers found.
     struct Ahead {
+        // Widest members first and the flags packed at the end: one of these stands for every file compared,
+        // so a million files pay for each byte of padding a megabyte.
         fic* f = nullptr;
-        std::uint32_t ordinal = 0;  // in R1, or among the candidates
-        std::uint32_t group = 0;    // ordinal of the first candidate of its group
-        bool candidate = false;     // among the candidates (R2 against R1)
-        platform::OsError error = platform::kOk;
-        bool whole = false;  // the block is the whole file
         std::uint64_t block = 0;
-        std::optional<md5::Digest> digest;
         platform::FileId id;
-        bool identified = false;
         std::optional<platform::FileVersion> version;  // before any reading, when there is a cache
-        bool cached = false;                           // the digest came from the cache
-        bool blockCached = false;                      // the block's hash came from the cache
+        std::uint32_t ordinal = 0;                     // in R1, or among the candidates
+        std::uint32_t group = 0;                       // ordinal of the first candidate of its group
+        platform::OsError error = platform::kOk;
+        std::optional<md5::Digest> digest;
+        bool candidate = false;    // among the candidates (R2 against R1)
+        bool whole = false;        // the block is the whole file
+        bool identified = false;   // `id` is that of the file opened
+        bool cached = false;       // the digest came from the cache
+        bool blockCached = false;  // the block's hash came from the cache
 
         Ahead(fic* file, std::uint32_t at, std::uint32_t inGroup, bool isCandidate)
             : f(file), ordinal(at), group(inGroup), candidate(isCandidate) {}
