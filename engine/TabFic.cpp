@@ -945,39 +945,43 @@ private:
     // digest kept from before (a listing's, an earlier search's) cannot be settled by blocks: its files
     // all get their digests.
     std::vector<std::vector<std::uint32_t>> needingDigests(const std::vector<Ahead>& files) {
-        struct Sides {
-            std::uint32_t r1 = 0;
-            std::uint32_t candidates = 0;
-        };
         const auto keyOf = [](const Ahead& a) {
             return combine(combine(a.group, a.whole), static_cast<std::size_t>(a.block));
         };
-        std::unordered_map<std::size_t, Sides> blocks;
-        std::unordered_set<std::uint32_t> keptDigests;
-        for (const Ahead& a : files) {
-            if (a.f->hashed) keptDigests.insert(a.group);
+        // The files still to settle sorted by block, so that those of one block lie side by side: counted in
+        // one sorted array rather than in a map of a node per file.
+        std::vector<std::pair<std::size_t, std::uint32_t>> byBlock;  // key, position in `files`
+        std::vector<bool> keptDigests(candidateCount_);              // by group
+        for (std::uint32_t i = 0; i < files.size(); ++i) {
+            const Ahead& a = files[i];
+            if (a.f->hashed) keptDigests[a.group] = true;
             if (a.f->hashed || a.error != platform::kOk) continue;
-            Sides& sides = blocks[keyOf(a)];
-            ++(a.candidate ? sides.candidates : sides.r1);
+            byBlock.emplace_back(keyOf(a), i);
         }
+        std::ranges::sort(byBlock);
         distinctR1_.assign(sameDir_ ? 0 : r1Count_, false);
         distinctCandidates_.assign(candidateCount_, false);
         std::vector<std::vector<std::uint32_t>> classes;
-        std::unordered_map<std::size_t, std::size_t> classOf;
-        for (std::uint32_t i = 0; i < files.size(); ++i) {
-            const Ahead& a = files[i];
-            if (a.f->hashed || a.error != platform::kOk || a.whole) continue;
-            const Sides sides = blocks[keyOf(a)];
-            const std::uint32_t others =
-                sameDir_ ? sides.candidates - 1 : (a.candidate ? sides.r1 : sides.candidates);
-            if (others > 0 || keptDigests.contains(a.group)) {
-                const auto [it, added] = classOf.try_emplace(keyOf(a), classes.size());
-                if (added) classes.emplace_back();
-                classes[it->second].push_back(i);
-            } else {
-                (a.candidate ? distinctCandidates_ : distinctR1_)[a.ordinal] = true;
+        for (std::size_t run = 0, end = 0; run < byBlock.size(); run = end) {
+            std::uint32_t r1 = 0;
+            std::uint32_t candidates = 0;
+            for (end = run; end < byBlock.size() && byBlock[end].first == byBlock[run].first; ++end)
+                ++(files[byBlock[end].second].candidate ? candidates : r1);
+            std::vector<std::uint32_t> members;
+            for (std::size_t k = run; k < end; ++k) {
+                const std::uint32_t i = byBlock[k].second;
+                const Ahead& a = files[i];
+                if (a.whole) continue;
+                const std::uint32_t others = sameDir_ ? candidates - 1 : (a.candidate ? r1 : candidates);
+                if (others > 0 || keptDigests[a.group])
+                    members.push_back(i);
+                else
+                    (a.candidate ? distinctCandidates_ : distinctR1_)[a.ordinal] = true;
             }
+            if (!members.empty()) classes.push_back(std::move(members));
         }
+        // In the order the files come, as the reading ahead has always taken them.
+        std::ranges::sort(classes, {}, [](const std::vector<std::uint32_t>& c) { return c.front(); });
         return classes;
     }
 
