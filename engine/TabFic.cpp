@@ -779,26 +779,46 @@ private:
 
     // Every R1 file with a non-empty group and every candidate of such a group; in the same-directory mode
     // the members of groups of two or more. Other files are compared with nothing.
+    // They are counted before they are laid out: a vector grown by doubling would hold up to twice their
+    // number, and both copies while it moves.
     std::vector<Ahead> filesToCompare(fic* r1Files) {
         std::vector<Ahead> files;
         if (sameDir_) {
-            for (std::uint32_t i = 0; i < candidateCount_; ++i) {
-                if (index_.next(i) == kEnd || index_.first(index_.entry(i)) != i) continue;
-                for (std::uint32_t j = i; j != kEnd; j = index_.next(j))
-                    files.emplace_back(&index_.entry(j), j, i, true);
-            }
+            const auto eachMember = [&](const auto& visit) {
+                for (std::uint32_t i = 0; i < candidateCount_; ++i) {
+                    if (index_.next(i) == kEnd || index_.first(index_.entry(i)) != i) continue;
+                    for (std::uint32_t j = i; j != kEnd; j = index_.next(j))
+                        visit(j, i);
+                }
+            };
+            std::size_t count = 0;
+            eachMember([&](std::uint32_t, std::uint32_t) { ++count; });
+            files.reserve(count);
+            eachMember(
+                [&](std::uint32_t j, std::uint32_t i) { files.emplace_back(&index_.entry(j), j, i, true); });
             return files;
         }
         std::vector<bool> probed(candidateCount_);
         std::vector<std::uint32_t> groups;
-        std::uint32_t ordinal = 0;
-        for (fic* f = r1Files; f; f = f->next, ++ordinal) {
+        std::vector<std::pair<fic*, std::uint32_t>> grouped;  // R1 files with their group
+        std::size_t count = 0;
+        for (fic* f = r1Files; f; f = f->next) {
             const std::uint32_t group = index_.first(*f);
+            grouped.emplace_back(f, group);
             if (group == kEnd) continue;
-            files.emplace_back(f, ordinal, group, false);
-            if (!probed[group]) groups.push_back(group);
+            ++count;
+            if (!probed[group]) {
+                groups.push_back(group);
+                for (std::uint32_t j = group; j != kEnd; j = index_.next(j))
+                    ++count;
+            }
             probed[group] = true;
         }
+        files.reserve(count);
+        for (std::uint32_t ordinal = 0; ordinal < grouped.size(); ++ordinal)
+            if (grouped[ordinal].second != kEnd)
+                files.emplace_back(grouped[ordinal].first, ordinal, grouped[ordinal].second, false);
+        grouped = {};
         for (const std::uint32_t group : groups)
             for (std::uint32_t j = group; j != kEnd; j = index_.next(j))
                 files.emplace_back(&index_.entry(j), j, group, true);
