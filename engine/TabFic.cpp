@@ -40,10 +40,10 @@ constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
 template <typename Key>
 class GroupIndex {
 public:
-    GroupIndex(fic* list, Key key) : key_(key) {
+    GroupIndex(const FicList& list, Key key) : key_(key) {
         entries_.reserve(static_cast<std::size_t>(countOf(list)));
-        for (; list; list = list->next)
-            entries_.push_back(list);
+        for (fic* entry = list; entry; entry = entry->next)
+            entries_.push_back(entry);
         next_.assign(entries_.size(), kEnd);
         const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(8, 2 * entries_.size()));
         slots_.resize(capacity);
@@ -530,8 +530,8 @@ private:
 };
 
 // Sets the bar's maximum and tells whether the pass has anything to write.
-bool startPass(const Planner& planner, Progress& progress, const char* bar, const fic* outer) {
-    if (outer) progress.setMaximum(bar, outer->count);
+bool startPass(const Planner& planner, Progress& progress, const char* bar, const FicList& outer) {
+    if (outer.head()) progress.setMaximum(bar, countOf(outer));
     return !planner.idle();
 }
 
@@ -1027,7 +1027,7 @@ private:
     const SettingsReader settings_;
     const FileSearchOptions& options_;
     const bool sameDir_;
-    fic* const candidates_;
+    const FicList& candidates_;
     const std::size_t r1Count_;
     const std::size_t candidateCount_;
     const bool mayShareFiles_;

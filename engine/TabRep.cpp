@@ -112,10 +112,10 @@ constexpr Pass kPassC{"pbC", false, {kGroupsC, kFilterBox}, kTargetsC};
 // from its head would stop at, in constant time.
 class DirIndex {
 public:
-    explicit DirIndex(const rep* list) {
+    explicit DirIndex(const RepList& list) {
         first_.reserve(static_cast<std::size_t>(countOf(list)));
-        for (; list != nullptr; list = list->next)
-            first_.try_emplace(Key{list->path, list->name}, list);
+        for (const rep* entry = list; entry != nullptr; entry = entry->next)
+            first_.try_emplace(Key{entry->path, entry->name}, entry);
     }
     const rep* find(const rep& entry) const {
         const auto it = first_.find(Key{entry.path, entry.name});
@@ -182,7 +182,7 @@ Decision decisionOf(const Pass& pass, const rep& walked, const rep& inR2, Settin
 // `walked` and `other` are the sides the pass walks and looks the counterparts up in. A directory without a
 // counterpart that the other side's filter left out is not missing there: that side never looked at it.
 void runPass(const Pass& pass, const Inventory& walked, const Inventory& other, Ports& ports) {
-    if (walked.dirs != nullptr) ports.progress.setMaximum(pass.bar, walked.dirs->count);
+    if (walked.dirs != nullptr) ports.progress.setMaximum(pass.bar, countOf(walked.dirs));
     Planner planner(pass.rules, ports.settings, ports.view, ports.lists);
     if (planner.idle()) return;
     const DirIndex index(other.dirs);
