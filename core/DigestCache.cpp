@@ -80,12 +80,18 @@ platform::OsError readRecords(const std::string& path, std::vector<DigestCache::
 
 }  // namespace
 
-std::string encodeDigestCache(const std::vector<DigestCache::Record>& records) {
+namespace {
+
+// The file's bytes for `count` records, the i-th given by `recordAt(i)`: written straight from what holds
+// them, with no copy of the records on the side.
+template <typename RecordAt>
+std::string encodeRecords(std::size_t count, const RecordAt& recordAt) {
     std::string out;
-    out.reserve(kHeaderSize + records.size() * kRecordSize + kTrailerSize);
+    out.reserve(kHeaderSize + count * kRecordSize + kTrailerSize);
     out.append(kMagic);
-    put(out, static_cast<std::uint64_t>(records.size()));
-    for (const DigestCache::Record& r : records) {
+    put(out, static_cast<std::uint64_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const DigestCache::Record& r = recordAt(i);
         put(out, r.device);
         put(out, r.inode);
         put(out, r.size);
@@ -96,6 +102,13 @@ std::string encodeDigestCache(const std::vector<DigestCache::Record>& records) {
     }
     put(out, md5::digestOf(out));
     return out;
+}
+
+}  // namespace
+
+std::string encodeDigestCache(const std::vector<DigestCache::Record>& records) {
+    return encodeRecords(records.size(),
+                         [&](std::size_t i) -> const DigestCache::Record& { return records[i]; });
 }
 
 std::optional<std::vector<DigestCache::Record>> decodeDigestCache(const std::string& bytes) {
@@ -205,31 +218,33 @@ std::size_t DigestCache::size() const {
 }
 
 platform::OsError DigestCache::save() {
-    std::vector<Record> added;
     {
         const std::lock_guard lock(mutex_);
-        added.reserve(added_.size() + addedBlocks_.size());
-        for (const auto& [version, digest] : added_)
-            added.push_back(recordOf(version, digest));
-        for (const auto& [version, block] : addedBlocks_)
-            added.push_back(recordOf(version, blockDigest(block), true));
+        if (path_.empty() || (added_.empty() && addedBlocks_.empty())) return platform::kOk;
     }
-    if (path_.empty() || added.empty()) return platform::kOk;
     if (const platform::OsError error = platform::ensurePrivateDirectory(parentOf(path_));
         error != platform::kOk)
         return error;
     // Ranked: 0 what this process used or added, 1 what the file holds now (another process may have saved
-    // since the load), 2 what was loaded and not used. Of one version the best rank stays.
+    // since the load), 2 what was loaded and not used. Of one version the best rank stays. The records go
+    // into the ranked list directly and are written from it: at a million files every copy on the side
+    // would cost tens of megabytes.
     std::vector<Record> current;
     const platform::OsError found = readRecords(path_, current);
     std::vector<std::pair<int, Record>> ranked;
-    ranked.reserve(added.size() + loaded_.size() + current.size());
-    for (const Record& r : added)
-        ranked.emplace_back(0, r);
+    {
+        const std::lock_guard lock(mutex_);
+        ranked.reserve(added_.size() + addedBlocks_.size() + loaded_.size() + current.size());
+        for (const auto& [version, digest] : added_)
+            ranked.emplace_back(0, recordOf(version, digest));
+        for (const auto& [version, block] : addedBlocks_)
+            ranked.emplace_back(0, recordOf(version, blockDigest(block), true));
+    }
     for (std::size_t i = 0; i < loaded_.size(); ++i)
         ranked.emplace_back(used_[i].load(std::memory_order_relaxed) ? 0 : 2, loaded_[i]);
     for (const Record& r : current)
         ranked.emplace_back(1, r);
+    current = {};
     // A file that is not ours goes, rather than lend its mode or owner to the one written in its place.
     if (found != platform::kOk && found != ENOENT && unlink(path_.c_str()) != 0 && errno != ENOENT)
         return errno;
@@ -247,11 +262,10 @@ platform::OsError DigestCache::save() {
         std::sort(ranked.begin(), ranked.end(),
                   [](const auto& a, const auto& b) { return before(a.second, b.second); });
     }
-    std::vector<Record> records;
-    records.reserve(ranked.size());
-    for (const auto& [rank, r] : ranked)
-        records.push_back(r);
-    return platform::writeFileAtomically(path_, encodeDigestCache(records), platform::NewFile::Private);
+    std::string bytes =
+        encodeRecords(ranked.size(), [&](std::size_t i) -> const Record& { return ranked[i].second; });
+    ranked = {};
+    return platform::writeFileAtomically(path_, bytes, platform::NewFile::Private);
 }
 
 std::optional<md5::Digest> cachedDigest(

@@ -37,15 +37,15 @@ private:
 enum class Origin : std::uint8_t { Listing, Scan };
 
 // One file of an inventory.
+// A million of these make an inventory: the fields are laid out so that none pads another, and the list
+// (FicList) keeps its tail and count itself.
 struct fic {
     std::string path;  // directory relative to the working directory: "" or "/sub1/sub2"
     std::string name;
     std::int64_t size = 0;
-    platform::Stamp stamp = 0;  // every date comparison uses this
     fic* next = nullptr;
-    fic* last = nullptr;     // head only: the tail entry
-    std::int32_t count = 0;  // head only: number of entries
-    ShortText hash;          // digest prefix when hashed, "0" after a scan
+    platform::Stamp stamp = 0;  // every date comparison uses this
+    ShortText hash;             // digest prefix when hashed, "0" after a scan
     bool hashed = false;
     Origin origin = Origin::Listing;
 
@@ -59,19 +59,17 @@ struct rep {
     std::string path;  // relative path of the directory that contains it
     std::string name;
     rep* next = nullptr;
-    rep* last = nullptr;     // head only
-    std::int32_t count = 0;  // head only
 };
-
-inline std::int32_t countOf(const fic* list) {
-    return list ? list->count : 0;
-}
-inline std::int32_t countOf(const rep* list) {
-    return list ? list->count : 0;
-}
 
 using FicList = EntryList<fic>;
 using RepList = EntryList<rep>;
+
+inline std::int32_t countOf(const FicList& list) {
+    return list.size();
+}
+inline std::int32_t countOf(const RepList& list) {
+    return list.size();
+}
 
 // One side's inventory: it owns its entries, and clearing or destroying it frees them.
 struct Inventory {

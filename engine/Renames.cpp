@@ -144,9 +144,10 @@ class Rewrite {
         std::unordered_map<std::int64_t, std::vector<std::size_t>>;  // deletions by modification time
 
 public:
-    Rewrite(std::vector<PlannedStep> files, const std::vector<PlannedStep>& made,
+    // Reads `files` in place: at a million planned steps a copy of its own would double the plan.
+    Rewrite(const std::vector<PlannedStep>& files, const std::vector<PlannedStep>& made,
             const std::vector<PlannedStep>& removed, Pump& pump)
-        : files_(std::move(files)),
+        : files_(files),
           made_(made),
           removed_(removed),
           pump_(pump),
@@ -471,7 +472,7 @@ private:
                   step.dstRoot);
     }
 
-    std::vector<PlannedStep> files_;
+    const std::vector<PlannedStep>& files_;
     const std::vector<PlannedStep>& made_;
     const std::vector<PlannedStep>& removed_;
     Pump& pump_;
@@ -539,8 +540,13 @@ RenameCount RenamePlanner::rewrite(ActionLists& lists, PlanView& view, Pump& pum
     if (!rewrite.run()) return count;
     rewrite.writeInto(lists, view, count);
     left_ = fingerprintOf(lists);
-    filesLeft_ = fingerprintOf(lists.actList2);
     renamed_ = count.files + count.directories > 0;
+    // Only a list 2 that holds renames is ever rewritten again: without any, neither the plan before the
+    // rewrite nor the texts of the one after are kept.
+    if (renamed_)
+        filesLeft_ = fingerprintOf(lists.actList2);
+    else
+        files_ = {};
     count.directoryListsChanged = left_ != before;
     return count;
 }

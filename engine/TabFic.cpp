@@ -40,10 +40,10 @@ constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
 template <typename Key>
 class GroupIndex {
 public:
-    GroupIndex(fic* list, Key key) : key_(key) {
+    GroupIndex(const FicList& list, Key key) : key_(key) {
         entries_.reserve(static_cast<std::size_t>(countOf(list)));
-        for (; list; list = list->next)
-            entries_.push_back(list);
+        for (fic* entry = list; entry; entry = entry->next)
+            entries_.push_back(entry);
         next_.assign(entries_.size(), kEnd);
         const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(8, 2 * entries_.size()));
         slots_.resize(capacity);
@@ -545,8 +545,8 @@ private:
 };
 
 // Sets the bar's maximum and tells whether the pass has anything to write.
-bool startPass(const Planner& planner, Progress& progress, const char* bar, const fic* outer) {
-    if (outer) progress.setMaximum(bar, outer->count);
+bool startPass(const Planner& planner, Progress& progress, const char* bar, const FicList& outer) {
+    if (outer.head()) progress.setMaximum(bar, countOf(outer));
     return !planner.idle();
 }
 
@@ -772,19 +772,21 @@ private:
 
     // One file the walk may compare, with what the workers found.
     struct Ahead {
+        // Widest members first and the flags packed at the end: one of these stands for every file compared,
+        // so a million files pay for each byte of padding a megabyte.
         fic* f = nullptr;
-        std::uint32_t ordinal = 0;  // in R1, or among the candidates
-        std::uint32_t group = 0;    // ordinal of the first candidate of its group
-        bool candidate = false;     // among the candidates (R2 against R1)
-        platform::OsError error = platform::kOk;
-        bool whole = false;  // the block is the whole file
         std::uint64_t block = 0;
-        std::optional<md5::Digest> digest;
         platform::FileId id;
-        bool identified = false;
         std::optional<platform::FileVersion> version;  // before any reading, when there is a cache
-        bool cached = false;                           // the digest came from the cache
-        bool blockCached = false;                      // the block's hash came from the cache
+        std::uint32_t ordinal = 0;                     // in R1, or among the candidates
+        std::uint32_t group = 0;                       // ordinal of the first candidate of its group
+        platform::OsError error = platform::kOk;
+        std::optional<md5::Digest> digest;
+        bool candidate = false;    // among the candidates (R2 against R1)
+        bool whole = false;        // the block is the whole file
+        bool identified = false;   // `id` is that of the file opened
+        bool cached = false;       // the digest came from the cache
+        bool blockCached = false;  // the block's hash came from the cache
 
         Ahead(fic* file, std::uint32_t at, std::uint32_t inGroup, bool isCandidate)
             : f(file), ordinal(at), group(inGroup), candidate(isCandidate) {}
@@ -792,26 +794,46 @@ private:
 
     // Every R1 file with a non-empty group and every candidate of such a group; in the same-directory mode
     // the members of groups of two or more. Other files are compared with nothing.
+    // They are counted before they are laid out: a vector grown by doubling would hold up to twice their
+    // number, and both copies while it moves.
     std::vector<Ahead> filesToCompare(fic* r1Files) {
         std::vector<Ahead> files;
         if (sameDir_) {
-            for (std::uint32_t i = 0; i < candidateCount_; ++i) {
-                if (index_.next(i) == kEnd || index_.first(index_.entry(i)) != i) continue;
-                for (std::uint32_t j = i; j != kEnd; j = index_.next(j))
-                    files.emplace_back(&index_.entry(j), j, i, true);
-            }
+            const auto eachMember = [&](const auto& visit) {
+                for (std::uint32_t i = 0; i < candidateCount_; ++i) {
+                    if (index_.next(i) == kEnd || index_.first(index_.entry(i)) != i) continue;
+                    for (std::uint32_t j = i; j != kEnd; j = index_.next(j))
+                        visit(j, i);
+                }
+            };
+            std::size_t count = 0;
+            eachMember([&](std::uint32_t, std::uint32_t) { ++count; });
+            files.reserve(count);
+            eachMember(
+                [&](std::uint32_t j, std::uint32_t i) { files.emplace_back(&index_.entry(j), j, i, true); });
             return files;
         }
         std::vector<bool> probed(candidateCount_);
         std::vector<std::uint32_t> groups;
-        std::uint32_t ordinal = 0;
-        for (fic* f = r1Files; f; f = f->next, ++ordinal) {
+        std::vector<std::pair<fic*, std::uint32_t>> grouped;  // R1 files with their group
+        std::size_t count = 0;
+        for (fic* f = r1Files; f; f = f->next) {
             const std::uint32_t group = index_.first(*f);
+            grouped.emplace_back(f, group);
             if (group == kEnd) continue;
-            files.emplace_back(f, ordinal, group, false);
-            if (!probed[group]) groups.push_back(group);
+            ++count;
+            if (!probed[group]) {
+                groups.push_back(group);
+                for (std::uint32_t j = group; j != kEnd; j = index_.next(j))
+                    ++count;
+            }
             probed[group] = true;
         }
+        files.reserve(count);
+        for (std::uint32_t ordinal = 0; ordinal < grouped.size(); ++ordinal)
+            if (grouped[ordinal].second != kEnd)
+                files.emplace_back(grouped[ordinal].first, ordinal, grouped[ordinal].second, false);
+        grouped = {};
         for (const std::uint32_t group : groups)
             for (std::uint32_t j = group; j != kEnd; j = index_.next(j))
                 files.emplace_back(&index_.entry(j), j, group, true);
@@ -958,39 +980,43 @@ private:
     // digest kept from before (a listing's, an earlier search's) cannot be settled by blocks: its files
     // all get their digests.
     std::vector<std::vector<std::uint32_t>> needingDigests(const std::vector<Ahead>& files) {
-        struct Sides {
-            std::uint32_t r1 = 0;
-            std::uint32_t candidates = 0;
-        };
         const auto keyOf = [](const Ahead& a) {
             return combine(combine(a.group, a.whole), static_cast<std::size_t>(a.block));
         };
-        std::unordered_map<std::size_t, Sides> blocks;
-        std::unordered_set<std::uint32_t> keptDigests;
-        for (const Ahead& a : files) {
-            if (a.f->hashed) keptDigests.insert(a.group);
+        // The files still to settle sorted by block, so that those of one block lie side by side: counted in
+        // one sorted array rather than in a map of a node per file.
+        std::vector<std::pair<std::size_t, std::uint32_t>> byBlock;  // key, position in `files`
+        std::vector<bool> keptDigests(candidateCount_);              // by group
+        for (std::uint32_t i = 0; i < files.size(); ++i) {
+            const Ahead& a = files[i];
+            if (a.f->hashed) keptDigests[a.group] = true;
             if (a.f->hashed || a.error != platform::kOk) continue;
-            Sides& sides = blocks[keyOf(a)];
-            ++(a.candidate ? sides.candidates : sides.r1);
+            byBlock.emplace_back(keyOf(a), i);
         }
+        std::ranges::sort(byBlock);
         distinctR1_.assign(sameDir_ ? 0 : r1Count_, false);
         distinctCandidates_.assign(candidateCount_, false);
         std::vector<std::vector<std::uint32_t>> classes;
-        std::unordered_map<std::size_t, std::size_t> classOf;
-        for (std::uint32_t i = 0; i < files.size(); ++i) {
-            const Ahead& a = files[i];
-            if (a.f->hashed || a.error != platform::kOk || a.whole) continue;
-            const Sides sides = blocks[keyOf(a)];
-            const std::uint32_t others =
-                sameDir_ ? sides.candidates - 1 : (a.candidate ? sides.r1 : sides.candidates);
-            if (others > 0 || keptDigests.contains(a.group)) {
-                const auto [it, added] = classOf.try_emplace(keyOf(a), classes.size());
-                if (added) classes.emplace_back();
-                classes[it->second].push_back(i);
-            } else {
-                (a.candidate ? distinctCandidates_ : distinctR1_)[a.ordinal] = true;
+        for (std::size_t run = 0, end = 0; run < byBlock.size(); run = end) {
+            std::uint32_t r1 = 0;
+            std::uint32_t candidates = 0;
+            for (end = run; end < byBlock.size() && byBlock[end].first == byBlock[run].first; ++end)
+                ++(files[byBlock[end].second].candidate ? candidates : r1);
+            std::vector<std::uint32_t> members;
+            for (std::size_t k = run; k < end; ++k) {
+                const std::uint32_t i = byBlock[k].second;
+                const Ahead& a = files[i];
+                if (a.whole) continue;
+                const std::uint32_t others = sameDir_ ? candidates - 1 : (a.candidate ? r1 : candidates);
+                if (others > 0 || keptDigests[a.group])
+                    members.push_back(i);
+                else
+                    (a.candidate ? distinctCandidates_ : distinctR1_)[a.ordinal] = true;
             }
+            if (!members.empty()) classes.push_back(std::move(members));
         }
+        // In the order the files come, as the reading ahead has always taken them.
+        std::ranges::sort(classes, {}, [](const std::vector<std::uint32_t>& c) { return c.front(); });
         return classes;
     }
 
@@ -1016,7 +1042,7 @@ private:
     const SettingsReader settings_;
     const FileSearchOptions& options_;
     const bool sameDir_;
-    fic* const candidates_;
+    const FicList& candidates_;
     const std::size_t r1Count_;
     const std::size_t candidateCount_;
     const bool mayShareFiles_;

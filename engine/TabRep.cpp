@@ -113,13 +113,13 @@ constexpr Pass kPassC{"pbC", false, {kGroupsC, kFilterBox}, kTargetsC};
 class DirIndex {
 public:
     // With `joined`, an R2 path spelt otherwise than its R1 counterpart is taken for that one.
-    explicit DirIndex(const rep* list, const JoinedNames* joined = nullptr) : joined_(joined) {
+    explicit DirIndex(const RepList& list, const JoinedNames* joined = nullptr) : joined_(joined) {
         first_.reserve(static_cast<std::size_t>(countOf(list)));
-        for (; list != nullptr; list = list->next)
+        for (const rep* entry = list; entry != nullptr; entry = entry->next)
             if (joined_)
-                byPath_.try_emplace(pathOf(*list), list);
+                byPath_.try_emplace(pathOf(*entry), entry);
             else
-                first_.try_emplace(Key{list->path, list->name}, list);
+                first_.try_emplace(Key{entry->path, entry->name}, entry);
     }
     const rep* find(const rep& entry) const {
         if (joined_) {
@@ -199,7 +199,7 @@ Decision decisionOf(const Pass& pass, const rep& walked, const rep& inR2, Settin
 // `walked` and `other` are the sides the pass walks and looks the counterparts up in. A directory without a
 // counterpart that the other side's filter left out is not missing there: that side never looked at it.
 void runPass(const Pass& pass, const Inventory& walked, const Inventory& other, Ports& ports) {
-    if (walked.dirs != nullptr) ports.progress.setMaximum(pass.bar, walked.dirs->count);
+    if (walked.dirs != nullptr) ports.progress.setMaximum(pass.bar, countOf(walked.dirs));
     Planner planner(pass.rules, ports.settings, ports.view, ports.lists);
     if (planner.idle()) return;
     const DirIndex index(other.dirs, ports.joined);

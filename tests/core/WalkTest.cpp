@@ -94,13 +94,13 @@ TEST(Lists, AppendKeepsHeadTailAndCount) {
     Inventory side;
     const FicList& files = side.files;
     addFic(side, "", "a", 1, 0, "0", false);
-    EXPECT_EQ(files->count, 1);
-    EXPECT_EQ(files->last, files);
+    EXPECT_EQ(countOf(files), 1);
+    EXPECT_EQ(files.tail(), files);
     fic* head = files;
     addFic(side, "/s", "b", 2, 0, "0123456789abcdefEXTRA", true);
     EXPECT_EQ(files, head);
-    EXPECT_EQ(files->count, 2);
-    EXPECT_EQ(files->last, files->next);
+    EXPECT_EQ(countOf(files), 2);
+    EXPECT_EQ(files.tail(), files->next);
     EXPECT_EQ(files->next->hash.view(), "0123456789abcdef");  // a longer text is cut to its field
     side.files.clear();
     EXPECT_EQ(side.files, nullptr);
@@ -127,7 +127,7 @@ TEST(Lists, EntriesKeepTheirPlaceAndOrderAcrossBlocks) {
         addFic(side, "", std::to_string(i), i, 0, "0", false);
     EXPECT_EQ(side.files.head(), first);
     EXPECT_EQ(countOf(side.files), added);
-    EXPECT_EQ(side.files->last->name, std::to_string(added - 1));
+    EXPECT_EQ(side.files.tail()->name, std::to_string(added - 1));
     int position = 0;
     int misplaced = 0;
     for (const fic* f = side.files; f; f = f->next, ++position)
@@ -502,11 +502,11 @@ TEST(Walk, ADirectoryMovedOutDuringTheWalkNeverLeadsTheWalkOutOfTheTree) {
     Scan scan;
     MeddlingPump meddling;
     meddling.when = [&] {
-        const fic* files = scan.state.r1.files;
-        return files && files->last->name == "trigger.txt";
+        const fic* last = scan.state.r1.files.tail();
+        return last && last->name == "trigger.txt";
     };
     meddling.step = [&] {
-        const std::string moved = tree.path("a/b" + scan.state.r1.files->last->path.substr(4));
+        const std::string moved = tree.path("a/b" + scan.state.r1.files.tail()->path.substr(4));
         ASSERT_EQ(rename(moved.c_str(), outside.path("moved").c_str()), 0) << moved;
     };
     WalkContext ctx{scan.state, meddling, platform::systemFileOps(), nullptr, {}};
