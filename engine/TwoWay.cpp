@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -326,6 +327,11 @@ private:
                 leaveOut(key, key2);  // one change made on both sides, or a time touched only
             } else if (n1.changed && n2.changed) {
                 refine(key, key2, sync::Kind::File, Situation::ChangedBoth, f1->second, f2->second, t1, t2);
+            } else if (n1.changed ? t1 <= t2 : t2 <= t1) {
+                // Changed on one side only, but the other is as new or newer (a clock behind, an older
+                // version put back): the usual groups, which go by the times, would carry the unchanged file
+                // over the edit. Shown as a conflict instead, never resolved silently.
+                refine(key, key2, sync::Kind::File, Situation::ChangedBoth, f1->second, f2->second, t1, t2);
             }
             return;  // changed on one side: the usual groups decide, as without a state
         }
@@ -450,15 +456,35 @@ private:
 // ---- plan lines
 
 // "nom (conflit 2026-12-31 045959).ext": the older copy's new name, beside it.
+// A name that is free and that the volume takes: a number is added after the time when the name is taken
+// ("… 045959 2)"), and a stem too long for one name is cut at a character's boundary. The older copy is
+// never renamed onto another file.
 std::string conflictName(const std::string& path, std::time_t now) {
+    constexpr std::size_t kLongestName = 255;
     const std::size_t slash = path.rfind(kSep);
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot > slash + 1;
+    const bool hasExtension = dot != std::string::npos && dot > nameAt;
+    const std::string directory = path.substr(0, nameAt);
+    std::string stem = path.substr(nameAt, (hasExtension ? dot : path.size()) - nameAt);
+    const std::string extension = hasExtension ? path.substr(dot) : std::string();
     const std::tm local = platform::localCalendar(now);
     char when[32];
-    std::strftime(when, sizeof when, " (conflit %Y-%m-%d %H%M%S)", &local);
-    if (!hasExtension) return path + when;
-    return path.substr(0, dot) + when + path.substr(dot);
+    std::strftime(when, sizeof when, " (conflit %Y-%m-%d %H%M%S", &local);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string suffix = std::string(when) + (n == 1 ? "" : " " + std::to_string(n)) + ")";
+        std::string cut = stem;
+        while (!cut.empty() && cut.size() + suffix.size() + extension.size() > kLongestName) {
+            cut.pop_back();
+            while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0U) == 0x80U)
+                cut.pop_back();  // the rest of a character cut in two
+            if (!cut.empty() && static_cast<unsigned char>(cut.back()) >= 0xC0U) cut.pop_back();
+        }
+        std::string candidate = directory + cut + suffix + extension;
+        platform::OsError why = platform::kOk;
+        if (!platform::fileState(platform::Place(candidate), &why) && why == ENOENT) return candidate;
+    }
+    return directory + stem + when + ")" + extension;  // every one taken: the rename then fails, by name
 }
 
 Decision decisionOf(const Refined& r, const std::string& root1, const std::string& root2, std::time_t now) {
@@ -642,14 +668,37 @@ int planFiles(const Prepared& prepared, SettingsReader settings, PlanView& view,
     return deletionsIn(lists, list2, list3);
 }
 
+namespace {
+
+// A percentage as the profiles write numbers: decimal, or hexadecimal after "0x"; empty is the default 50.
+std::optional<int> percentOf(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (text.empty()) return 50;
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > 100)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
 std::string deletionLimitMessage(const Prepared& prepared, SettingsReader settings, int deletions) {
     if (!prepared.active || deletions == 0) return {};
-    int percent = 50;
     const std::string text = settings.text(Edit::DeletionLimit);
-    int typed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), typed);
-    if (error == std::errc() && end == text.data() + text.size() && typed >= 0 && typed <= 100)
-        percent = typed;
+    const std::optional<int> limit = percentOf(text);
+    if (!limit)
+        return "Limite de suppressions \"" + text +
+               "\" illisible (un pourcentage de 0 à 100 est attendu) : rien n'est exécuté.";
+    const int percent = *limit;
     const std::size_t known = prepared.state.entries.size();
     if (static_cast<std::size_t>(deletions) * 100 <= known * static_cast<std::size_t>(percent)) return {};
     return std::to_string(deletions) + " suppressions reportées sur " + std::to_string(known) +

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -428,6 +429,41 @@ TEST_F(TwoWay, KeepBothRenamesTheOlderCopyBesideTheNewer) {
     EXPECT_EQ(readFile(r2() + "/a.txt"), "alpha two");
 }
 
+// The name the older copy would take is someone's file already: the next free one is taken, nothing of
+// either copy goes.
+TEST_F(TwoWay, KeepBothNeverRenamesOntoAnotherFile) {
+    controls.setItemIndex("rgHB", 2);
+    write(r1() + "/a.txt", "alpha one", later());
+    write(r2() + "/a.txt", "alpha two", later() + 60);
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now; t < now + 30; ++t) {  // every name the run may stamp, a few seconds on
+        const std::tm local = *std::localtime(&t);
+        char name[64];
+        std::strftime(name, sizeof name, "/a (conflit %Y-%m-%d %H%M%S).txt", &local);
+        write(r1() + name, "USER", base());
+    }
+    ASSERT_TRUE(run());
+    EXPECT_EQ(readFile(r1() + "/a.txt"), "alpha two");
+    std::vector<std::string> kept;
+    for (const std::string& name : listNames(r1()))
+        if (readFile(r1() + "/" + name) == "alpha one") kept.push_back(name);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].ends_with(" 2).txt")) << kept[0];
+}
+
+// Changed in R2 only, but R1's untouched copy is the newer (a clock behind, an older version put back):
+// the usual "newer wins" would undo the edit; it is shown as a conflict and both stay.
+TEST_F(TwoWay, AnEditOlderThanTheUntouchedSideIsAConflict) {
+    setTimeNs(r1() + "/a.txt", std::int64_t(later()) * kSecondNs);
+    ASSERT_TRUE(run());
+    plan.lines.clear();
+    write(r2() + "/a.txt", "edited on r2", later() - 3600);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(codes(), std::vector<std::string>{"[HB.00]"});
+    EXPECT_EQ(readFile(r1() + "/a.txt"), "alpha");
+    EXPECT_EQ(readFile(r2() + "/a.txt"), "edited on r2");
+}
+
 TEST_F(TwoWay, TheNewerWinsWhenChosen) {
     controls.setItemIndex("rgHB", 1);
     write(r1() + "/a.txt", "alpha one", later() + 60);
@@ -478,6 +514,22 @@ TEST_F(TwoWay, AMissingEmptyOrOtherRootStopsTheSearch) {
     EXPECT_EQ(contents(r1()), kBase);
     fs::rename(moved, r2());
     EXPECT_EQ(remembered(), kAll);
+}
+
+// The limit is read as the profiles read numbers; one that cannot be read runs no deletion at all.
+TEST_F(TwoWay, TheLimitIsReadAsAnyNumberAndRefusedWhenUnreadable) {
+    fs::remove(r2() + "/a.txt");  // one deletion of six: 16 %
+    for (const auto& [limit, refused] :
+         {std::pair{"0x0A", true}, {"abc", true}, {"1000", true}, {"0x14", false}}) {
+        SCOPED_TRACE(limit);
+        controls.setText("edLimiteSuppr", limit);
+        questions.asked.clear();
+        ASSERT_TRUE(run());
+        EXPECT_EQ(exists(r1() + "/a.txt"), refused);
+        if (refused) {
+            ASSERT_EQ(questions.asked.size(), 1u);
+        }
+    }
 }
 
 TEST_F(TwoWay, MoreDeletionsThanTheLimitRunNothing) {
