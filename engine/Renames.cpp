@@ -85,27 +85,6 @@ bool sameMetadata(const FileState& source, const std::string& sourcePath, const 
     return platform::sameExtendedAttributes(sourcePath, oldPath).value_or(false);
 }
 
-// Byte for byte: a digest alone could be fooled.
-bool sameBytes(const std::string& first, const std::string& second) {
-    platform::ReadStream a;
-    platform::ReadStream b;
-    if (a.open(first) != platform::kOk || b.open(second) != platform::kOk) return false;
-    constexpr std::size_t kChunk = std::size_t{1} << 18;
-    std::vector<unsigned char> bufferA(kChunk);
-    std::vector<unsigned char> bufferB(kChunk);
-    for (;;) {
-        platform::OsError errorA = platform::kOk;
-        platform::OsError errorB = platform::kOk;
-        const std::size_t readA = a.read(bufferA.data(), kChunk, errorA);
-        const std::size_t readB = b.read(bufferB.data(), kChunk, errorB);
-        if (errorA != platform::kOk || errorB != platform::kOk || readA != readB) return false;
-        if (readA == 0) return true;
-        if (!std::equal(bufferA.begin(), bufferA.begin() + static_cast<std::ptrdiff_t>(readA),
-                        bufferB.begin()))
-            return false;
-    }
-}
-
 class Digests {
 public:
     const std::optional<md5::Digest>& of(const std::string& path) {
@@ -257,7 +236,7 @@ private:
             const auto& sourceDigest = digests_.of(copy.src);
             const auto& oldDigest = digests_.of(removal.src);
             if (!sourceDigest || !oldDigest || *sourceDigest != *oldDigest) continue;
-            if (sameBytes(copy.src, removal.src)) return index;
+            if (platform::sameBytes(copy.src, removal.src)) return index;
         }
         return std::nullopt;
     }

@@ -15,6 +15,7 @@
 #include "core/md5.h"
 #include "engine/DecisionTable.h"
 #include "engine/Journal.h"
+#include "platform/Sameness.h"
 #include "platform/Trash.h"
 #include "platform/TreeFacts.h"
 
@@ -118,21 +119,6 @@ std::string firstBlockDigest(const std::string& path) {
     if (platform::readFirstBytes(path, kBlock, bytes, id) != platform::kOk) return {};
     const md5::Digest digest = md5::digestOf(bytes);
     return {reinterpret_cast<const char*>(digest.data()), digest.size()};
-}
-
-// Whether two files hold the same bytes; false when either cannot be read to its end.
-bool sameBytes(const std::string& a, const std::string& b) {
-    platform::ReadStream first, second;
-    if (first.open(a) != platform::kOk || second.open(b) != platform::kOk) return false;
-    std::vector<unsigned char> x(std::size_t{64} << 10), y(x.size());
-    for (;;) {
-        platform::OsError e1 = platform::kOk, e2 = platform::kOk;
-        const std::size_t n = first.read(x.data(), x.size(), e1);
-        const std::size_t m = second.read(y.data(), y.size(), e2);
-        if (e1 != platform::kOk || e2 != platform::kOk || n != m) return false;
-        if (!std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin())) return false;
-        if (n < x.size()) return true;
-    }
 }
 
 sync::SideFacts sideFacts(const platform::EntryFacts& facts) {
@@ -358,7 +344,7 @@ private:
     }
 
     bool sameContent(const std::string& key, const std::string& key2, const fic& a, const fic& b) const {
-        return a.size == b.size && sameBytes(one_.root + key, two_.root + key2);
+        return a.size == b.size && platform::sameBytes(one_.root + key, two_.root + key2);
     }
 
     // The state's entry for a path of `side`, under that spelling or the other side's.
@@ -835,8 +821,8 @@ std::string record(SettingsReader settings, Prepared& prepared, const ActionList
             continue;
         }
         const bool same =
-            one.size == two.size &&
-            (one.mtimeNs == two.mtimeNs || sameBytes(state.pair.root1 + key, state.pair.root2 + key2));
+            one.size == two.size && (one.mtimeNs == two.mtimeNs ||
+                                     platform::sameBytes(state.pair.root1 + key, state.pair.root2 + key2));
         if (!same) {
             keepBefore(key);
             continue;

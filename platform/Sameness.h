@@ -1,4 +1,5 @@
-// What a file holds besides its content, as far as a rename in place of a copy must match it.
+// Whether two files are the same: their bytes, and what a file holds besides them, as far as a rename in
+// place of a copy must match it.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,9 @@
 #include <string>
 
 namespace platform {
+
+// Byte for byte (a digest alone could be fooled): false when either cannot be read to its end.
+bool sameBytes(const std::string& first, const std::string& second);
 
 // The extended attributes of two files (no link followed at the last component): true when both carry the
 // same names with the same values. Nothing when either cannot be read.

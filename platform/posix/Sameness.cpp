@@ -9,7 +9,29 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace platform {
+
+bool sameBytes(const std::string& first, const std::string& second) {
+    ReadStream a;
+    ReadStream b;
+    if (a.open(first) != kOk || b.open(second) != kOk) return false;
+    constexpr std::size_t kChunk = std::size_t{1} << 18;
+    std::vector<unsigned char> bufferA(kChunk);
+    std::vector<unsigned char> bufferB(kChunk);
+    for (;;) {
+        OsError errorA = kOk;
+        OsError errorB = kOk;
+        const std::size_t readA = a.read(bufferA.data(), kChunk, errorA);
+        const std::size_t readB = b.read(bufferB.data(), kChunk, errorB);
+        if (errorA != kOk || errorB != kOk || readA != readB) return false;
+        if (readA == 0) return true;
+        if (!std::equal(bufferA.begin(), bufferA.begin() + static_cast<std::ptrdiff_t>(readA),
+                        bufferB.begin()))
+            return false;
+    }
+}
 
 namespace {
 
