@@ -1,6 +1,5 @@
 #include "engine/TwoWay.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -12,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/Filter.h"
 #include "core/md5.h"
 #include "engine/DecisionTable.h"
 #include "engine/Journal.h"
+#include "platform/Ini.h"
 #include "platform/Sameness.h"
 #include "platform/Trash.h"
 #include "platform/TreeFacts.h"
@@ -656,22 +657,12 @@ int planFiles(const Prepared& prepared, SettingsReader settings, PlanView& view,
 
 namespace {
 
-// A percentage as the profiles write numbers: decimal, or hexadecimal after "0x"; empty is the default 50.
+// A percentage read as the profiles read numbers (decimal, or hexadecimal after "0x"); empty is the
+// default 50.
 std::optional<int> percentOf(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    if (text.empty()) return 50;
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > 100)
-        return std::nullopt;
+    if (trimBlanks(text).empty()) return 50;
+    const std::optional<int> value = platform::ini::parseInteger(text);
+    if (!value || *value < 0 || *value > 100) return std::nullopt;
     return value;
 }
 

@@ -130,6 +130,16 @@ std::size_t ReadStream::read(unsigned char* buffer, std::size_t size, OsError& e
     return got;
 }
 
+namespace {
+
+// Every link, "." and ".." of `path` resolved; nothing when some part of it cannot be.
+std::optional<std::string> resolvedPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
+}
+
+}  // namespace
+
 std::string withResolvedDirectory(const std::string& path) {
     std::string text = path;
     while (text.size() > 1 && text.back() == '/')
@@ -140,22 +150,16 @@ std::string withResolvedDirectory(const std::string& path) {
     // "." or ".." last names a directory by its parents: the whole of it is resolved.
     const bool wholly = name.empty() || name == "." || name == "..";
     const std::string directory = wholly ? text : slash == 0 ? std::string("/") : text.substr(0, slash);
-    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(directory.c_str(), nullptr),
-                                                               &std::free);
+    const std::optional<std::string> resolved = resolvedPath(directory);
     if (!resolved) return path;
-    std::string base = resolved.get();
+    const std::string& base = *resolved;
     if (wholly) return base;
     return base == "/" ? "/" + name : base + "/" + name;
 }
 
 bool liesBelow(const std::string& inner, const std::string& outer) {
-    const auto resolve = [](const std::string& path) {
-        const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                                   &std::free);
-        return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
-    };
-    const auto in = resolve(inner);
-    const auto out = resolve(outer);
+    const auto in = resolvedPath(inner);
+    const auto out = resolvedPath(outer);
     if (!in || !out || *in == *out) return false;
     return *out == "/" || (in->starts_with(*out) && (*in)[out->size()] == '/');
 }
