@@ -72,8 +72,8 @@ void Planner::add(const Entry& entry, const Decision& decision) {
     switch (entry.op) {
         case kNoOp:
             return;
-        case kDelete:
-            addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, 0, root);
+        case kDelete:  // its size as planned, 0 when not known: the renames step needs no look for most
+            addAction(lists_, lists_.actList2, ACT_DEL, std::move(path), {}, decision.size[entry.path], root);
             return;
         case kMakeDir:
             addAction(lists_, lists_.actList1, ACT_MKDIR, std::move(path), {}, 0, root);

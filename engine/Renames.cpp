@@ -1,5 +1,6 @@
 #include "engine/Renames.h"
 
+#include <array>
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -85,15 +86,45 @@ bool sameMetadata(const FileState& source, const std::string& sourcePath, const 
     return platform::sameExtendedAttributes(sourcePath, oldPath).value_or(false);
 }
 
-class Digests {
+// What tells two files' contents apart, cheap before dear: the digest of their opening bytes, read once
+// per file, then the digest of the whole, read only for files whose openings agree. Many copies and
+// deletions can share a size and a time (a tree unpacked or copied with its times): each file is then read
+// whole at most once, however many it is compared with.
+class Contents {
 public:
-    const std::optional<md5::Digest>& of(const std::string& path) {
+    bool mayBeSame(const std::string& first, const std::string& second) {
+        const auto& openingOfFirst = opening(first);
+        const auto& openingOfSecond = opening(second);
+        if (!openingOfFirst || !openingOfSecond || *openingOfFirst != *openingOfSecond) return false;
+        const auto& digestOfFirst = digest(first);
+        const auto& digestOfSecond = digest(second);
+        return digestOfFirst && digestOfSecond && *digestOfFirst == *digestOfSecond;
+    }
+
+private:
+    static constexpr std::size_t kOpening = 4096;
+
+    const std::optional<md5::Digest>& opening(const std::string& path) {
+        const auto [it, inserted] = openings_.try_emplace(path);
+        if (inserted) it->second = openingDigest(path);
+        return it->second;
+    }
+    const std::optional<md5::Digest>& digest(const std::string& path) {
         const auto [it, inserted] = digests_.try_emplace(path);
         if (inserted) it->second = md5::fileDigest(path);
         return it->second;
     }
+    static std::optional<md5::Digest> openingDigest(const std::string& path) {
+        platform::ReadStream stream;
+        if (stream.open(path) != platform::kOk) return std::nullopt;
+        std::array<unsigned char, kOpening> bytes{};
+        platform::OsError error = platform::kOk;
+        const std::size_t n = stream.read(bytes.data(), bytes.size(), error);
+        if (error != platform::kOk) return std::nullopt;
+        return md5::digestOf({reinterpret_cast<const char*>(bytes.data()), n});
+    }
 
-private:
+    std::unordered_map<std::string, std::optional<md5::Digest>> openings_;
     std::unordered_map<std::string, std::optional<md5::Digest>> digests_;
 };
 
@@ -181,10 +212,15 @@ private:
 
     bool findFileRenames() {
         // The deletions that may be a rename's old name, by the size and time they have now: a copy keeps
-        // both, so only those can be its twin.
+        // both, so only those can be its twin. One planned with a size that no copy has is not looked at:
+        // a rename missed is only a copy and a deletion, as planned.
+        std::unordered_set<std::int64_t> copiedSizes;
+        for (const PlannedStep& step : files_)
+            if (step.kind == ACT_COPY) copiedSizes.insert(step.size);
         for (std::size_t index = 0; index < files_.size(); ++index) {
             const PlannedStep& step = files_[index];
             if (step.kind != ACT_DEL || uses_[step.src] != 1 || !rootOf(step.src, step.srcRoot)) continue;
+            if (step.size != 0 && !copiedSizes.contains(step.size)) continue;
             const auto state = stateOf(step.src, step.srcRoot);
             if (!state || !state->isRegular) continue;
             states_.emplace(index, *state);
@@ -233,9 +269,7 @@ private:
             if (taken[index] || rootOf(removal.src, removal.srcRoot) != side) continue;
             if (old.size != source->size || old.id.device != *targetDevice || old.id == source->id) continue;
             if (!sameMetadata(*source, copy.src, old, removal.src)) continue;
-            const auto& sourceDigest = digests_.of(copy.src);
-            const auto& oldDigest = digests_.of(removal.src);
-            if (!sourceDigest || !oldDigest || *sourceDigest != *oldDigest) continue;
+            if (!contents_.mayBeSame(copy.src, removal.src)) continue;
             if (platform::sameBytes(copy.src, removal.src)) return index;
         }
         return std::nullopt;
@@ -458,7 +492,7 @@ private:
     std::unordered_map<std::string, int> uses_;
     std::unordered_map<std::size_t, FileState> states_;
     std::unordered_map<std::int64_t, ByTime> removals_;
-    Digests digests_;
+    Contents contents_;
     std::vector<FileRename> renames_;
     std::vector<std::optional<std::size_t>> renameOfCopy_;
     std::vector<bool> renamedAway_;

@@ -18,8 +18,9 @@ bool sameBytes(const std::string& first, const std::string& second) {
     ReadStream b;
     if (a.open(first) != kOk || b.open(second) != kOk) return false;
     constexpr std::size_t kChunk = std::size_t{1} << 18;
-    std::vector<unsigned char> bufferA(kChunk);
-    std::vector<unsigned char> bufferB(kChunk);
+    // Kept per thread: zeroing half a megabyte for each pair would cost more than comparing small files.
+    thread_local std::vector<unsigned char> bufferA(kChunk);
+    thread_local std::vector<unsigned char> bufferB(kChunk);
     for (;;) {
         OsError errorA = kOk;
         OsError errorB = kOk;
