@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/BlockHash.h"
 #include "engine/DecisionTable.h"
 #include "engine/ScanFilter.h"
 #include "platform/Trash.h"
@@ -907,11 +908,15 @@ private:
         if (a.error != platform::kOk) return;
         a.identified = true;
         a.whole = bytes.size() <= kBlock;
-        // The block's MD5 is its hash: the same from one run to the next, so that the cache can keep it, and
-        // for a whole file its digest at once.
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        if (!a.whole) {
+            a.block = blockHash(data, kBlock);
+            return;
+        }
+        // A file no longer than the block has its digest at once, and its prefix for a block hash.
         const md5::Digest digest = md5::digestOf(bytes);
         std::memcpy(&a.block, digest.data(), sizeof a.block);
-        if (a.whole) a.digest = digest;
+        a.digest = digest;
     }
 
     // On a worker: the digest of every file of one class (files whose opening blocks are equal), each
