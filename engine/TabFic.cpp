@@ -678,10 +678,7 @@ public:
         for (Ahead& a : files)
             keep(a);
         if (stop_.raised()) return false;
-        if (options_.cache) {
-            progress.setMaximum("pbD", static_cast<std::int64_t>(files.size()));
-            cacheDigests(files, show);
-        }
+        if (options_.cache) cacheDigests(files);
         aheadKey_ = index_.key();
         digestIndex_.emplace(candidates_, EqualDigests{index_.key()});
         progress.setMaximum("pbD", static_cast<std::int64_t>(r1Count_));
@@ -782,6 +779,7 @@ private:
         std::uint64_t block = 0;
         platform::FileId id;
         std::optional<platform::FileVersion> version;  // before any reading, when there is a cache
+        std::optional<platform::FileVersion> after;    // as the reading that gave `digest` or `block` ended
         std::uint32_t ordinal = 0;                     // in R1, or among the candidates
         std::uint32_t group = 0;                       // ordinal of the first candidate of its group
         platform::OsError error = platform::kOk;
@@ -879,29 +877,17 @@ private:
         }
     }
 
-    // The digests read now go to the cache, each only if its file is still as it was before the reading.
-    template <typename Show>
-    void cacheDigests(const std::vector<Ahead>& files, const Show& show) {
-        const auto readNow = [](const Ahead& a) {
-            if (!a.version || a.cached || a.error != platform::kOk || !a.identified) return false;
-            return a.digest.has_value() || !a.blockCached;
-        };
-        std::vector<std::uint32_t> read;
-        for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (readNow(files[i])) read.push_back(i);
-        parallelFor(
-            read.size(), options_.workers,
-            [&](std::size_t i) {
-                const Ahead& a = files[read[i]];
-                const auto now = platform::fileVersion(fullPathOf(a));
-                if (!now) return;
-                if (a.digest) {
-                    options_.cache->add(*a.version, *now, *a.digest);
-                } else {
-                    options_.cache->addBlock(*a.version, *now, a.block);
-                }
-            },
-            [&](std::size_t done) { show(done); }, stop_);
+    // The digests read now go to the cache, each only if its file was still as it was before the reading
+    // when the reading ended.
+    void cacheDigests(const std::vector<Ahead>& files) {
+        for (const Ahead& a : files) {
+            if (!a.version || !a.after || a.cached || a.error != platform::kOk || !a.identified) continue;
+            if (a.digest) {
+                options_.cache->add(*a.version, *a.after, *a.digest);
+            } else if (!a.blockCached) {
+                options_.cache->addBlock(*a.version, *a.after, a.block);
+            }
+        }
     }
 
     // On a worker: the opening blocks of the files handed out. A file no longer than the block has its
@@ -949,9 +935,12 @@ private:
     // The file's opening block into `bytes`; true when it is the whole file, which then waits for its
     // digest, else the block's hash is kept at once.
     bool readFirstBlock(Ahead& a, std::string& bytes) const {
-        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes, a.id);
+        platform::FileVersion read;
+        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes, read);
         if (a.error != platform::kOk) return false;
+        a.id = read.id;
         a.identified = true;
+        if (options_.cache) a.after = read;
         a.whole = bytes.size() <= kBlock;
         if (a.whole) return true;
         a.block = blockHash(reinterpret_cast<const unsigned char*>(bytes.data()), kBlock);
@@ -1006,6 +995,9 @@ private:
             if (!next) return false;
             rounds_[lane].pending = classes_[*next];
             rounds_[lane].busy = true;
+            // What the opening blocks' reading saw says nothing of the reading of the whole content.
+            for (const std::uint32_t i : rounds_[lane].pending)
+                files_[i].after.reset();
             startRound(lane);
             return true;
         }
@@ -1081,9 +1073,12 @@ private:
                     left.push_back(i);
                 }
             };
+            const bool cached = search_.options_.cache != nullptr;
+            if (cached) digested.after = r.mine->version();
             if (r.pending.size() > 1) {
                 Ahead& other = files_[r.pending[1]];
                 if (r.same) r.same = r.theirs->read(theirs_.data(), 1, other.error) == 0;
+                if (r.same && cached) other.after = r.theirs->version();
                 take(r.pending[1], r.same);
             }
             r.mine.reset();
@@ -1093,7 +1088,8 @@ private:
                 Ahead& other = files_[r.pending[i]];
                 platform::OsError error = platform::kOk;
                 const std::string otherPath = search_.fullPathOf(other);
-                const bool same = search_.sameBytes(path, &otherPath, nullptr, error, other.error);
+                const bool same =
+                    search_.sameBytes(path, otherPath, error, other.error, cached ? &other.after : nullptr);
                 if (stopped()) return;  // a comparison cut short proves nothing
                 take(r.pending[i], same);
             }
@@ -1110,31 +1106,30 @@ private:
         std::vector<unsigned char> theirs_;  // the chunk of the file read beside, compared at once
     };
 
-    // Reads `path` to its end (into `context` when given) beside `other` when given; true when the two hold
-    // the same bytes. A failure to read `path` sets `error`, one to read `other` sets `otherError`. A stop
-    // ends the reading between two chunks (the result then means nothing).
-    bool sameBytes(const std::string& path, const std::string* other, md5::Context* context,
-                   platform::OsError& error, platform::OsError& otherError) const {
+    // Reads `path` beside `other` until they differ or end; true when the two hold the same bytes, `after`
+    // then the version of `other` as its reading ended. A failure to read `path` sets `error`, one to read
+    // `other` sets `otherError`. A stop ends the reading between two chunks (the result then means nothing).
+    bool sameBytes(const std::string& path, const std::string& other, platform::OsError& error,
+                   platform::OsError& otherError, std::optional<platform::FileVersion>* after) const {
         constexpr std::size_t kChunk = std::size_t{64} << 10;
         thread_local std::vector<unsigned char> mine(kChunk), theirs(kChunk);
         platform::ReadStream stream, otherStream;
         if ((error = stream.open(path)) != platform::kOk) return false;
-        bool same = other && (otherError = otherStream.open(*other)) == platform::kOk;
+        if ((otherError = otherStream.open(other)) != platform::kOk) return false;
         for (;;) {
             if (stop_.raised()) return false;
             const std::size_t n = stream.read(mine.data(), kChunk, error);
             if (error != platform::kOk) return false;
-            if (context) context->update(mine.data(), n);
-            if (same) {
-                const std::size_t m = otherStream.read(theirs.data(), kChunk, otherError);
-                same = otherError == platform::kOk && m == n &&
-                       std::equal(mine.begin(), mine.begin() + n, theirs.begin());
-            }
-            if (n < kChunk || (!same && !context)) break;
+            const std::size_t m = otherStream.read(theirs.data(), kChunk, otherError);
+            if (otherError != platform::kOk || m != n ||
+                !std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(n), theirs.begin()))
+                return false;
+            if (n < kChunk) break;
         }
-        if (!same) return false;
         const std::size_t more = otherStream.read(theirs.data(), 1, otherError);  // `other` ends here too
-        return otherError == platform::kOk && more == 0;
+        if (otherError != platform::kOk || more != 0) return false;
+        if (after) *after = otherStream.version();
+        return true;
     }
 
     // The files whose block equals that of a file they may be compared with (of the other side against
