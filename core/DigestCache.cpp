@@ -13,7 +13,9 @@ namespace fopa {
 
 namespace {
 
-constexpr std::string_view kMagic = "FoPaDC02";
+// 03: the opening blocks of files longer than the block are hashed by XXH3, no longer by MD5; a file of
+// the format before holds block hashes of the other kind and is rebuilt as any other format would be.
+constexpr std::string_view kMagic = "FoPaDC03";
 constexpr std::size_t kRecordSize = 5 * sizeof(std::uint64_t) + sizeof(md5::Digest) + 1;
 constexpr std::size_t kHeaderSize = kMagic.size() + sizeof(std::uint64_t);
 constexpr std::size_t kTrailerSize = sizeof(md5::Digest);

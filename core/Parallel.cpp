@@ -62,4 +62,14 @@ void parallelFor(std::size_t count, unsigned workers, const std::function<void(s
     if (failure) std::rethrow_exception(failure);
 }
 
+void parallelHandout(std::size_t count, unsigned workers, const std::function<void(Handout&)>& work,
+                     const std::function<void(std::size_t)>& progress, const StopFlag& stop) {
+    Handout handout(count, stop);
+    const std::size_t threads = std::min<std::size_t>(count, std::max(workers, 1u));
+    const StopFlag never;  // every worker starts: the handout itself answers the stop
+    parallelFor(
+        threads, workers, [&](std::size_t) { work(handout); },
+        [&](std::size_t) { progress(handout.endedCount()); }, never);
+}
+
 }  // namespace fopa

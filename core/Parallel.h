@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 namespace fopa {
 
@@ -32,5 +33,32 @@ void parallelFor(std::size_t count, unsigned workers, const std::function<void(s
 // as they will, and the call returns when they have.
 void parallelFor(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work,
                  const std::function<void(std::size_t)>& progress, const StopFlag& stop);
+
+// Items handed out one at a time to workers that each keep several under way (the lanes of a digest, say).
+class Handout {
+public:
+    Handout(std::size_t count, const StopFlag& stop) : count_(count), stop_(stop) {}
+    // The next item to begin; nullopt once every item is out or the stop is raised.
+    std::optional<std::size_t> take() {
+        if (stop_.raised()) return std::nullopt;
+        const std::size_t i = next_++;
+        return i < count_ ? std::optional<std::size_t>(i) : std::nullopt;
+    }
+    // An item taken earlier has ended.
+    void ended() { ++ended_; }
+    std::size_t endedCount() const { return ended_; }
+
+private:
+    const std::size_t count_;
+    const StopFlag& stop_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> ended_{0};
+};
+
+// Runs work(handout) once on each of up to `workers` threads, which take the `count` items from the one
+// handout; the calling thread reports progress(items ended) as parallelFor does. Once `stop` is raised no
+// item is handed out: the workers end what they hold as they will.
+void parallelHandout(std::size_t count, unsigned workers, const std::function<void(Handout&)>& work,
+                     const std::function<void(std::size_t)>& progress, const StopFlag& stop);
 
 }  // namespace fopa

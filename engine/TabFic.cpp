@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/BlockHash.h"
 #include "engine/DecisionTable.h"
 #include "engine/ScanFilter.h"
 #include "platform/Trash.h"
@@ -661,23 +663,22 @@ public:
         for (std::uint32_t i = 0; i < files.size(); ++i)
             if (!files[i].f->hashed && !files[i].blockCached) unhashed.push_back(i);
         progress.setMaximum("pbD", static_cast<std::int64_t>(unhashed.size()));
-        parallelFor(
-            unhashed.size(), options_.workers, [&](std::size_t i) { readFirstBlock(files[unhashed[i]]); },
+        parallelHandout(
+            unhashed.size(), options_.workers,
+            [&](Handout& handout) { readFirstBlocks(files, unhashed, handout); },
             [&](std::size_t done) { show(done); }, stop_);
         if (!stop_.raised()) {
             const std::vector<std::vector<std::uint32_t>> classes = needingDigests(files);
             progress.setMaximum("pbD", static_cast<std::int64_t>(classes.size()));
-            parallelFor(
-                classes.size(), options_.workers, [&](std::size_t i) { digestClass(files, classes[i]); },
+            parallelHandout(
+                classes.size(), options_.workers,
+                [&](Handout& handout) { ClassDigests(*this, files, classes, handout).run(); },
                 [&](std::size_t done) { show(done); }, stop_);
         }
         for (Ahead& a : files)
             keep(a);
         if (stop_.raised()) return false;
-        if (options_.cache) {
-            progress.setMaximum("pbD", static_cast<std::int64_t>(files.size()));
-            cacheDigests(files, show);
-        }
+        if (options_.cache) cacheDigests(files);
         aheadKey_ = index_.key();
         digestIndex_.emplace(candidates_, EqualDigests{index_.key()});
         progress.setMaximum("pbD", static_cast<std::int64_t>(r1Count_));
@@ -778,6 +779,7 @@ private:
         std::uint64_t block = 0;
         platform::FileId id;
         std::optional<platform::FileVersion> version;  // before any reading, when there is a cache
+        std::optional<platform::FileVersion> after;    // as the reading that gave `digest` or `block` ended
         std::uint32_t ordinal = 0;                     // in R1, or among the candidates
         std::uint32_t group = 0;                       // ordinal of the first candidate of its group
         platform::OsError error = platform::kOk;
@@ -875,104 +877,259 @@ private:
         }
     }
 
-    // The digests read now go to the cache, each only if its file is still as it was before the reading.
-    template <typename Show>
-    void cacheDigests(const std::vector<Ahead>& files, const Show& show) {
-        const auto readNow = [](const Ahead& a) {
-            if (!a.version || a.cached || a.error != platform::kOk || !a.identified) return false;
-            return a.digest.has_value() || !a.blockCached;
-        };
-        std::vector<std::uint32_t> read;
-        for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (readNow(files[i])) read.push_back(i);
-        parallelFor(
-            read.size(), options_.workers,
-            [&](std::size_t i) {
-                const Ahead& a = files[read[i]];
-                const auto now = platform::fileVersion(fullPathOf(a));
-                if (!now) return;
-                if (a.digest) {
-                    options_.cache->add(*a.version, *now, *a.digest);
-                } else {
-                    options_.cache->addBlock(*a.version, *now, a.block);
-                }
-            },
-            [&](std::size_t done) { show(done); }, stop_);
-    }
-
-    // On a worker: reads only the entry's own strings and writes only `a`.
-    void readFirstBlock(Ahead& a) const {
-        thread_local std::string bytes;
-        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes, a.id);
-        if (a.error != platform::kOk) return;
-        a.identified = true;
-        a.whole = bytes.size() <= kBlock;
-        // The block's MD5 is its hash: the same from one run to the next, so that the cache can keep it, and
-        // for a whole file its digest at once.
-        const md5::Digest digest = md5::digestOf(bytes);
-        std::memcpy(&a.block, digest.data(), sizeof a.block);
-        if (a.whole) a.digest = digest;
-    }
-
-    // On a worker: the digest of every file of one class (files whose opening blocks are equal), each
-    // content digested once. A file is read beside the one being digested: when its bytes are the same to the
-    // end it takes that digest; otherwise it waits for a later round, among the files left. A stop ends it
-    // between two files, or between two chunks of one.
-    void digestClass(std::vector<Ahead>& files, const std::vector<std::uint32_t>& members) const {
-        std::vector<std::uint32_t> pending = members;
-        while (!pending.empty() && !stop_.raised()) {
-            Ahead& digested = files[pending.front()];
-            const std::string path = fullPathOf(digested);
-            std::vector<std::uint32_t> left;
-            md5::Context context;
-            for (std::size_t i = 1; i < pending.size() || i == 1; ++i) {
-                Ahead* other = i < pending.size() ? &files[pending[i]] : nullptr;
-                platform::OsError error = platform::kOk;
-                const std::string otherPath = other ? fullPathOf(*other) : std::string();
-                // The first pass also digests; the later ones only compare.
-                const bool same = sameBytes(path, other ? &otherPath : nullptr, i == 1 ? &context : nullptr,
-                                            i == 1 ? digested.error : error, other ? other->error : error);
-                // A read cut short proves nothing: no digest, no comparison is taken from it.
-                if (stop_.raised()) return;
-                if (digested.error != platform::kOk) break;
-                if (i == 1) digested.digest = context.finish();
-                if (!other || other->error != platform::kOk) continue;
-                if (same) {
-                    other->digest = digested.digest;
-                } else {
-                    left.push_back(pending[i]);
-                }
+    // The digests read now go to the cache, each only if its file was still as it was before the reading
+    // when the reading ended.
+    void cacheDigests(const std::vector<Ahead>& files) {
+        for (const Ahead& a : files) {
+            if (!a.version || !a.after || a.cached || a.error != platform::kOk || !a.identified) continue;
+            if (a.digest) {
+                options_.cache->add(*a.version, *a.after, *a.digest);
+            } else if (!a.blockCached) {
+                options_.cache->addBlock(*a.version, *a.after, a.block);
             }
-            if (digested.error != platform::kOk) left.assign(pending.begin() + 1, pending.end());
-            pending = std::move(left);
         }
     }
 
-    // Reads `path` to its end (into `context` when given) beside `other` when given; true when the two hold
-    // the same bytes. A failure to read `path` sets `error`, one to read `other` sets `otherError`. A stop
-    // ends the reading between two chunks (the result then means nothing).
-    bool sameBytes(const std::string& path, const std::string* other, md5::Context* context,
-                   platform::OsError& error, platform::OsError& otherError) const {
+    // On a worker: the opening blocks of the files handed out. A file no longer than the block has its
+    // digest at once, and its prefix for a block hash: such files are digested md5::Lanes::kCount at a time,
+    // a lane whose file is done taking the next. Reads only the entries' own strings and writes only their
+    // `Ahead`.
+    void readFirstBlocks(std::vector<Ahead>& files, const std::vector<std::uint32_t>& unhashed,
+                         Handout& handout) const {
+        md5::Lanes lanes;
+        std::array<std::string, md5::Lanes::kCount> bytes;
+        std::array<Ahead*, md5::Lanes::kCount> digesting{};
+        for (;;) {
+            bool busy = false;
+            for (std::size_t j = 0; j < digesting.size(); ++j) {
+                if (!lanes.hungry(j)) {
+                    busy = true;
+                    continue;
+                }
+                if (Ahead* done = std::exchange(digesting[j], nullptr)) {
+                    const md5::Digest digest = lanes.finish(j);
+                    std::memcpy(&done->block, digest.data(), sizeof done->block);
+                    done->digest = digest;
+                    handout.ended();
+                }
+                // Whole files already read are digested even after a stop: none is cut short.
+                while (!digesting[j]) {
+                    const auto next = handout.take();
+                    if (!next) break;
+                    Ahead& a = files[unhashed[*next]];
+                    if (!readFirstBlock(a, bytes[j])) {
+                        handout.ended();
+                        continue;
+                    }
+                    digesting[j] = &a;
+                    lanes.start(j);
+                    lanes.feed(j, reinterpret_cast<const unsigned char*>(bytes[j].data()), bytes[j].size());
+                }
+                busy = busy || digesting[j];
+            }
+            if (!busy) return;
+            lanes.run();
+        }
+    }
+
+    // The file's opening block into `bytes`; true when it is the whole file, which then waits for its
+    // digest, else the block's hash is kept at once.
+    bool readFirstBlock(Ahead& a, std::string& bytes) const {
+        platform::FileVersion read;
+        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes, read);
+        if (a.error != platform::kOk) return false;
+        a.id = read.id;
+        a.identified = true;
+        if (options_.cache) a.after = read;
+        a.whole = bytes.size() <= kBlock;
+        if (a.whole) return true;
+        a.block = blockHash(reinterpret_cast<const unsigned char*>(bytes.data()), kBlock);
+        return false;
+    }
+
+    // On a worker: the digests of the classes (files whose opening blocks are equal) it is handed, up to
+    // md5::Lanes::kCount classes side by side, one in each lane; each content is digested once. In a class's
+    // round the first file left is digested while the second is read beside it; the others are then read
+    // beside the first, with no digest. A file whose bytes are the same to the end takes that digest; one
+    // that differs waits for a later round, among the files left. A lane whose class is done takes the next.
+    // A stop ends the work between two chunks: a digest cut short is dropped.
+    class ClassDigests {
+    public:
+        ClassDigests(const DuplicateSearch& search, std::vector<Ahead>& files,
+                     const std::vector<std::vector<std::uint32_t>>& classes, Handout& handout)
+            : search_(search), files_(files), classes_(classes), handout_(handout), theirs_(kLaneChunk) {}
+
+        void run() {
+            for (;;) {
+                bool busy = false;
+                for (std::size_t lane = 0; lane < rounds_.size(); ++lane) {
+                    while (lanes_.hungry(lane) && !stopped()) {
+                        if (!rounds_[lane].busy && !takeClass(lane)) break;
+                        advance(lane);
+                    }
+                    busy = busy || rounds_[lane].busy;
+                }
+                if (stopped() || !busy) return;
+                lanes_.run();
+            }
+        }
+
+    private:
+        // Bytes a lane reads at a time: the chunks of all the lanes stay in the processor's caches.
+        static constexpr std::size_t kLaneChunk = std::size_t{32} << 10;
+
+        struct Round {
+            std::vector<std::uint32_t> pending;          // the class's files left, the one digested first
+            std::optional<platform::ReadStream> mine;    // the file digested
+            std::optional<platform::ReadStream> theirs;  // the file read beside it
+            std::vector<unsigned char> chunk = std::vector<unsigned char>(kLaneChunk);
+            bool busy = false;
+            bool same = false;    // the file beside has held the same bytes so far
+            bool ending = false;  // the lane holds the digested file's last bytes
+        };
+
+        bool stopped() const { return search_.stop_.raised(); }
+
+        bool takeClass(std::size_t lane) {
+            const auto next = handout_.take();
+            if (!next) return false;
+            rounds_[lane].pending = classes_[*next];
+            rounds_[lane].busy = true;
+            // What the opening blocks' reading saw says nothing of the reading of the whole content.
+            for (const std::uint32_t i : rounds_[lane].pending)
+                files_[i].after.reset();
+            startRound(lane);
+            return true;
+        }
+
+        // Opens the files of the lane's next round, or ends its class when none is left.
+        void startRound(std::size_t lane) {
+            Round& r = rounds_[lane];
+            while (!r.pending.empty()) {
+                Ahead& digested = files_[r.pending.front()];
+                r.mine.emplace();
+                digested.error = r.mine->open(search_.fullPathOf(digested));
+                if (digested.error != platform::kOk) {
+                    // Unreadable: the others wait for a round of their own.
+                    r.pending.erase(r.pending.begin());
+                    continue;
+                }
+                r.same = false;
+                if (r.pending.size() > 1) {
+                    Ahead& other = files_[r.pending[1]];
+                    r.theirs.emplace();
+                    other.error = r.theirs->open(search_.fullPathOf(other));
+                    r.same = other.error == platform::kOk;
+                }
+                r.ending = false;
+                lanes_.start(lane);
+                return;
+            }
+            r.mine.reset();
+            r.theirs.reset();
+            r.busy = false;
+            handout_.ended();
+        }
+
+        // The lane has taken its bytes: the next chunk of the digested file (and of the one beside it), or
+        // the end of the round.
+        void advance(std::size_t lane) {
+            Round& r = rounds_[lane];
+            if (r.ending) {
+                endRound(lane);
+                return;
+            }
+            Ahead& digested = files_[r.pending.front()];
+            const std::size_t n = r.mine->read(r.chunk.data(), kLaneChunk, digested.error);
+            if (digested.error != platform::kOk) {
+                r.pending.erase(r.pending.begin());
+                startRound(lane);
+                return;
+            }
+            if (r.same) {
+                Ahead& other = files_[r.pending[1]];
+                const std::size_t m = r.theirs->read(theirs_.data(), kLaneChunk, other.error);
+                r.same = other.error == platform::kOk && m == n &&
+                         std::equal(r.chunk.begin(), r.chunk.begin() + static_cast<std::ptrdiff_t>(n),
+                                    theirs_.begin());
+            }
+            lanes_.feed(lane, r.chunk.data(), n);
+            r.ending = n < kLaneChunk;
+        }
+
+        // The digest is whole: the file read beside it takes it when it ended there too, and each other file
+        // of the round is read beside the digested one again.
+        void endRound(std::size_t lane) {
+            Round& r = rounds_[lane];
+            Ahead& digested = files_[r.pending.front()];
+            digested.digest = lanes_.finish(lane);
+            std::vector<std::uint32_t> left;
+            const auto take = [&](std::uint32_t i, bool same) {
+                Ahead& other = files_[i];
+                if (other.error != platform::kOk) return;
+                if (same) {
+                    other.digest = digested.digest;
+                } else {
+                    left.push_back(i);
+                }
+            };
+            const bool cached = search_.options_.cache != nullptr;
+            if (cached) digested.after = r.mine->version();
+            if (r.pending.size() > 1) {
+                Ahead& other = files_[r.pending[1]];
+                if (r.same) r.same = r.theirs->read(theirs_.data(), 1, other.error) == 0;
+                if (r.same && cached) other.after = r.theirs->version();
+                take(r.pending[1], r.same);
+            }
+            r.mine.reset();
+            r.theirs.reset();
+            const std::string path = search_.fullPathOf(digested);
+            for (std::size_t i = 2; i < r.pending.size(); ++i) {
+                Ahead& other = files_[r.pending[i]];
+                platform::OsError error = platform::kOk;
+                const std::string otherPath = search_.fullPathOf(other);
+                const bool same =
+                    search_.sameBytes(path, otherPath, error, other.error, cached ? &other.after : nullptr);
+                if (stopped()) return;  // a comparison cut short proves nothing
+                take(r.pending[i], same);
+            }
+            r.pending = std::move(left);
+            startRound(lane);
+        }
+
+        const DuplicateSearch& search_;
+        std::vector<Ahead>& files_;
+        const std::vector<std::vector<std::uint32_t>>& classes_;
+        Handout& handout_;
+        md5::Lanes lanes_;
+        std::array<Round, md5::Lanes::kCount> rounds_;
+        std::vector<unsigned char> theirs_;  // the chunk of the file read beside, compared at once
+    };
+
+    // Reads `path` beside `other` until they differ or end; true when the two hold the same bytes, `after`
+    // then the version of `other` as its reading ended. A failure to read `path` sets `error`, one to read
+    // `other` sets `otherError`. A stop ends the reading between two chunks (the result then means nothing).
+    bool sameBytes(const std::string& path, const std::string& other, platform::OsError& error,
+                   platform::OsError& otherError, std::optional<platform::FileVersion>* after) const {
         constexpr std::size_t kChunk = std::size_t{64} << 10;
         thread_local std::vector<unsigned char> mine(kChunk), theirs(kChunk);
         platform::ReadStream stream, otherStream;
         if ((error = stream.open(path)) != platform::kOk) return false;
-        bool same = other && (otherError = otherStream.open(*other)) == platform::kOk;
+        if ((otherError = otherStream.open(other)) != platform::kOk) return false;
         for (;;) {
             if (stop_.raised()) return false;
             const std::size_t n = stream.read(mine.data(), kChunk, error);
             if (error != platform::kOk) return false;
-            if (context) context->update(mine.data(), n);
-            if (same) {
-                const std::size_t m = otherStream.read(theirs.data(), kChunk, otherError);
-                same = otherError == platform::kOk && m == n &&
-                       std::equal(mine.begin(), mine.begin() + n, theirs.begin());
-            }
-            if (n < kChunk || (!same && !context)) break;
+            const std::size_t m = otherStream.read(theirs.data(), kChunk, otherError);
+            if (otherError != platform::kOk || m != n ||
+                !std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(n), theirs.begin()))
+                return false;
+            if (n < kChunk) break;
         }
-        if (!same) return false;
         const std::size_t more = otherStream.read(theirs.data(), 1, otherError);  // `other` ends here too
-        return otherError == platform::kOk && more == 0;
+        if (otherError != platform::kOk || more != 0) return false;
+        if (after) *after = otherStream.version();
+        return true;
     }
 
     // The files whose block equals that of a file they may be compared with (of the other side against

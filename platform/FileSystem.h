@@ -257,6 +257,8 @@ OsError readWholeFile(const std::string& path,
 // Reads the first `limit` bytes of a regular file into `bytes` (fewer when the file is shorter), and its
 // identity into `id`. kOk, or the error that stopped the read.
 OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id);
+// The same, with the version of the file opened as the reading ended (its identity among it).
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileVersion& version);
 
 // A regular file opened for reading from its start, read piece by piece (several side by side); closed with
 // the object.
@@ -270,6 +272,8 @@ public:
     // Fills `buffer` with up to `size` bytes and returns how many: fewer only at the end of the file. On a
     // failure returns 0 and sets `error`.
     std::size_t read(unsigned char* buffer, std::size_t size, OsError& error);
+    // The version of the open file now; nullopt when it cannot be told.
+    std::optional<FileVersion> version() const;
 
 private:
     int fd_ = -1;

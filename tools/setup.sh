@@ -13,7 +13,7 @@ packages=(
     qt6-translations-l10n locales libc-l10n desktop-file-utils appstream dpkg-dev
     btrfs-progs strace acl
     file git man-db
-    libsqlite3-dev unison
+    libsqlite3-dev unison libxxhash-dev
     clang-format clang-tidy
     g++-mingw-w64-x86-64-posix
 )

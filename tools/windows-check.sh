@@ -9,10 +9,12 @@ command -v "$compiler" >/dev/null || { echo "windows-check: $compiler missing (t
 # The layers' views of the tree, as the build made them (cmake/Layers.cmake): one rule for both.
 views=${BUILD:-build}/layers
 [ -d "$views/cli" ] || { echo "windows-check: no $views: configure first (tools/test.sh)" >&2; exit 1; }
-# SQLite is portable C that builds for Windows as it is; its header is taken from the system, alone.
+# SQLite and xxHash are portable C that builds for Windows as it is; their headers are taken from the
+# system, alone.
 portable=$(mktemp -d)
 trap 'rm -rf "$portable"' EXIT
 ln -s /usr/include/sqlite3.h "$portable/sqlite3.h"
+ln -s /usr/include/xxhash.h "$portable/xxhash.h"
 failed=0
 for layer in core engine cli; do
     find "$layer" -maxdepth 1 -name '*.cpp' -print0 |

@@ -51,14 +51,22 @@ std::optional<FileId> fileId(const std::string& path) {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::optional<FileVersion> fileVersion(const std::string& path) {
-    struct stat st;
-    if (!statAt(PathAt(path), st, AT_SYMLINK_NOFOLLOW) || !S_ISREG(st.st_mode)) return std::nullopt;
+namespace {
+
+FileVersion versionOf(const struct stat& st) {
     const auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
     return FileVersion{{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
                        static_cast<std::int64_t>(st.st_size),
                        ns(st.st_mtim),
                        ns(st.st_ctim)};
+}
+
+}  // namespace
+
+std::optional<FileVersion> fileVersion(const std::string& path) {
+    struct stat st;
+    if (!statAt(PathAt(path), st, AT_SYMLINK_NOFOLLOW) || !S_ISREG(st.st_mode)) return std::nullopt;
+    return versionOf(st);
 }
 
 OsError readWholeFile(const std::string& path,
@@ -78,13 +86,15 @@ OsError readWholeFile(const std::string& path,
     }
 }
 
-OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id) {
+namespace {
+
+// The opening bytes of the file, `st` its state at the open; `after` asks for it again once they are read.
+OsError readOpening(const std::string& path, std::size_t limit, std::string& bytes, struct stat& st,
+                    bool after) {
     const PathAt at(path);
     posix::Fd file;
-    struct stat st;
     bytes.clear();
     if (const OsError error = posix::openRegularForReading(at, file, st); error != kOk) return error;
-    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     bytes.resize(limit);
     std::size_t got = 0;
     while (got < limit) {
@@ -96,9 +106,31 @@ OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& 
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
+        // A file read to the size its open found needs no further call to meet its end.
+        if (static_cast<off_t>(got) == st.st_size) break;
     }
     bytes.resize(got);
+    if (after && fstat(file.get(), &st) != 0) {
+        bytes.clear();
+        return errno;
+    }
     return kOk;
+}
+
+}  // namespace
+
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id) {
+    struct stat st;
+    const OsError error = readOpening(path, limit, bytes, st, false);
+    if (error == kOk) id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return error;
+}
+
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileVersion& version) {
+    struct stat st;
+    const OsError error = readOpening(path, limit, bytes, st, true);
+    if (error == kOk) version = versionOf(st);
+    return error;
 }
 
 ReadStream::~ReadStream() {
@@ -114,6 +146,12 @@ OsError ReadStream::open(const std::string& path) {
     if (fd_ >= 0) close(fd_);
     fd_ = file.release();
     return kOk;
+}
+
+std::optional<FileVersion> ReadStream::version() const {
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0) return std::nullopt;
+    return versionOf(st);
 }
 
 std::size_t ReadStream::read(unsigned char* buffer, std::size_t size, OsError& error) {

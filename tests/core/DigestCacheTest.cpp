@@ -80,6 +80,10 @@ TEST(DigestCache, AnythingButAWholeFileOfOursIsIgnoredAndRebuilt) {
     flipped[20] ^= 1;
     std::string otherMagic = good;
     otherMagic[0] = 'X';
+    // A whole file of the format before, whose block hashes were of another kind.
+    std::string previous = "FoPaDC02" + good.substr(8, good.size() - 8 - sizeof(md5::Digest));
+    const md5::Digest previousSum = md5::digestOf(previous);
+    previous.append(reinterpret_cast<const char*>(previousSum.data()), previousSum.size());
     const std::string unsorted =
         encodeDigestCache({{7, 2, 10, 1, 1, digestOf("two")}, {7, 1, 10, 1, 1, digestOf("one")}});
     struct Case {
@@ -91,6 +95,7 @@ TEST(DigestCache, AnythingButAWholeFileOfOursIsIgnoredAndRebuilt) {
         {"cut short", good.substr(0, good.size() - 1), 0600},
         {"a byte changed", flipped, 0600},
         {"another format", otherMagic, 0600},
+        {"the format before", previous, 0600},
         {"out of order", unsorted, 0600},
         {"empty", "", 0600},
         {"writable by others", good, 0666},

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -111,6 +112,113 @@ TEST(Md5, FilesThatCannotBeReadHaveNoDigest) {
         return md5::fileDigest(locked) == std::nullopt ? 0 : 2;
     });
     EXPECT_EQ(result, 0);
+}
+
+// ---- Lanes ----
+
+// A message of `length` bytes, different for each `seed`.
+std::string messageOf(std::size_t length, unsigned seed) {
+    std::string bytes(length, '\0');
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+// The digests of `messages` through one lane set, fed `chunk` bytes at a time (0: whole messages); a lane
+// whose message ends takes the next one waiting, while the others are under way.
+std::vector<md5::Digest> laneDigests(const std::vector<std::string>& messages, std::size_t chunk) {
+    std::vector<md5::Digest> digests(messages.size());
+    md5::Lanes lanes;
+    struct Under {
+        std::size_t message = 0;
+        std::size_t fed = 0;
+        bool busy = false;
+    };
+    std::array<Under, md5::Lanes::kCount> under{};
+    std::size_t next = 0;
+    const auto feedNext = [&](std::size_t lane) {
+        Under& u = under[lane];
+        const std::string& m = messages[u.message];
+        const std::size_t n = chunk == 0 ? m.size() : std::min(chunk, m.size() - u.fed);
+        lanes.feed(lane, reinterpret_cast<const unsigned char*>(m.data()) + u.fed, n);
+        u.fed += n;
+    };
+    for (;;) {
+        for (std::size_t lane = 0; lane < md5::Lanes::kCount; ++lane) {
+            Under& u = under[lane];
+            if (!lanes.hungry(lane)) continue;
+            if (u.busy && u.fed == messages[u.message].size()) {
+                digests[u.message] = lanes.finish(lane);
+                u.busy = false;
+            }
+            if (!u.busy && next < messages.size()) {
+                u = Under{next++, 0, true};
+                lanes.start(lane);
+            }
+            if (u.busy) feedNext(lane);
+        }
+        if (std::ranges::none_of(under, &Under::busy)) return digests;
+        lanes.run();
+    }
+}
+
+const std::vector<std::size_t> kLengths = {0,    1,     55,    56,    63,    64,    65,    119,           120,
+                                           4095, 16383, 16384, 16385, 65535, 65536, 65537, (1u << 20) + 3};
+
+TEST(Md5Lanes, EveryLengthGivesTheScalarDigest) {
+    std::vector<std::string> messages;
+    for (unsigned i = 0; i < kLengths.size(); ++i)
+        messages.push_back(messageOf(kLengths[i], i));
+    // Whole messages, pieces of a block and a little, odd pieces, and each length in every lane.
+    for (const std::size_t chunk :
+         {std::size_t{0}, std::size_t{65} << 10, std::size_t{1000}, std::size_t{63}}) {
+        const auto digests = laneDigests(messages, chunk);
+        for (std::size_t i = 0; i < messages.size(); ++i)
+            EXPECT_EQ(digests[i], md5::digestOf(messages[i]))
+                << "length " << kLengths[i] << ", chunk " << chunk;
+    }
+}
+
+// Eight lanes of one length all at once, then sets where one lane runs long beside short ones that are
+// refilled many times, then a lane or two alone (the scalar rounds).
+TEST(Md5Lanes, LanesOfUnequalLengthsRefilledAsOthersFinish) {
+    const std::vector<std::vector<std::size_t>> sets = {
+        std::vector<std::size_t>(8, 16384),
+        {1u << 20, 64, 65, 4095, 0, 119, 120, 56, 55, 16385, 1, 63, 200000, 3, 70000, 9, 64, 128},
+        {65537},
+        {4096, 100000},
+        std::vector<std::size_t>(40, 640),
+    };
+    unsigned seed = 100;
+    for (const auto& lengths : sets) {
+        std::vector<std::string> messages;
+        for (const std::size_t length : lengths)
+            messages.push_back(messageOf(length, seed++));
+        for (const std::size_t chunk : {std::size_t{0}, std::size_t{4096}, std::size_t{777}}) {
+            const auto digests = laneDigests(messages, chunk);
+            for (std::size_t i = 0; i < messages.size(); ++i)
+                EXPECT_EQ(digests[i], md5::digestOf(messages[i]))
+                    << "set of " << lengths.size() << ", message " << i << ", chunk " << chunk;
+        }
+    }
+}
+
+TEST(Md5Lanes, DigestsAreThoseOfMd5sum) {
+    TempTree tree;
+    std::vector<std::string> messages;
+    std::vector<FILE*> oracles;
+    for (unsigned i = 0; i < 4; ++i) {
+        messages.push_back(messageOf(kLengths[(i * 5 + 3) % kLengths.size()], 500 + i));
+        FILE* oracle = startMd5sum(tree.file("m" + std::to_string(i), messages.back()));
+        if (!oracle) GTEST_SKIP() << "no md5sum here";
+        oracles.push_back(oracle);
+    }
+    const auto digests = laneDigests(messages, 4096);
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ(md5::digestToHex(digests[i]), finishMd5sum(oracles[i])) << "message " << i;
 }
 
 TEST(Md5, WholeFileBeyondFourGibibytes) {

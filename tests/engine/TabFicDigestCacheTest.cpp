@@ -71,9 +71,9 @@ Result searchOnce(const TempTree& tree, DigestCache* cache, unsigned workers) {
         return md5::fileDigest(path);
     };
     search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
-                                    platform::FileId& id) {
+                                    platform::FileVersion& version) {
         note(path);
-        return platform::readFirstBytes(path, limit, bytes, id);
+        return platform::readFirstBytes(path, limit, bytes, version);
     };
     search.duplicates();
     result.lines = search.view.lines;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -198,6 +199,79 @@ TEST(ReadAhead, EachContentOfAClassGetsItsOwnDigest) {
     // R1 holds f0 and f4 (content 1) and f2 (2), R2 f1 and f3 (0) and f5 (2): one pair.
     EXPECT_EQ(search.entries(),
               (std::vector<Entry>{{ACT_DEL, tree.path("r1/f2"), ""}, {ACT_DEL, tree.path("r2/f5"), ""}}));
+}
+
+// More classes than a worker has lanes, of lengths that end anywhere in a lane's chunk and beyond it; in
+// each, a copy of the first file, a file that differs from it just after the opening block, at a chunk's edge
+// or in its last byte; whole files of many lengths besides, and a class whose first file is gone. One worker
+// or three give the walk's plan, and every digest is that of its file's content.
+TEST(ReadAhead, ClassesSideBySideInTheLanesGetTheirOwnDigests) {
+    TempTree tree;
+    std::map<std::string, std::string> contents;  // R1 or R2 path, content
+    const std::size_t lengths[] = {16385, 17000, 32767, 32768, 32769, 65541, 98304, 200003};
+    int n = 0;
+    const auto add = [&](const std::string& side, std::string text) {
+        const std::string name = "f" + std::to_string(n++);
+        tree.file(side + "/" + name, text);
+        contents[side + "/" + name] = std::move(text);
+    };
+    for (std::size_t c = 0; c < 2 * std::size(lengths); ++c) {
+        const std::size_t length = lengths[c % std::size(lengths)];
+        const std::string first(length, static_cast<char>('A' + c));
+        std::string other = first;
+        const std::size_t at[] = {16384, 32767, 32768, length - 1};
+        other[std::min(at[c % std::size(at)], length - 1)] ^= 1;
+        add(c % 2 ? "r2" : "r1", first);
+        add("r2", first);
+        add("r1", other);
+        if (c % 3 == 0) add("r2", other);
+    }
+    for (std::size_t length = 0; length <= 16384; length += 1489) {
+        add("r1", std::string(length, 'w'));
+        add("r2", std::string(length, 'w'));
+    }
+    add("r1", std::string(50000, 'g'));  // gone before the search
+    add("r2", std::string(50000, 'g'));
+    add("r2", std::string(50000, 'g'));
+    std::filesystem::remove(tree.path("r1/f" + std::to_string(n - 3)));
+    const auto searchWith = [&](unsigned workers) {
+        auto search = std::make_unique<Search>();
+        search->options.workers = workers;
+        search->choices.texts["edDossier1"] = tree.path("r1");
+        search->choices.texts["edDossier2"] = tree.path("r2");
+        for (const auto& [path, text] : contents) {
+            const auto size = static_cast<std::int64_t>(text.size());
+            if (path.starts_with("r1/")) {
+                search->inR1("", path.substr(3), size);
+            } else {
+                search->inR2("", path.substr(3), size);
+            }
+        }
+        search->criteria({"cbDblTaille", "cbDblMD5"});
+        search->choices.items["rgDA"] = 1;
+        search->duplicates();
+        return search;
+    };
+    const auto expected = searchWith(0);
+    EXPECT_FALSE(expected->entries().empty());
+    for (const unsigned workers : {1u, 3u}) {
+        SCOPED_TRACE(workers);
+        const auto got = searchWith(workers);
+        EXPECT_EQ(got->view.lines, expected->view.lines);
+        EXPECT_EQ(got->entries(), expected->entries());
+        std::size_t hashed = 0;
+        const fic* r1Files = got->r1.files;
+        const fic* r2Files = got->r2.files;
+        for (const auto& [side, files] : {std::pair{"r1/", r1Files}, std::pair{"r2/", r2Files}}) {
+            for (const fic* f = files; f; f = f->next) {
+                if (!f->hashed) continue;
+                ++hashed;
+                EXPECT_EQ(f->hash.str(), md5::digestPrefix(md5::digestOf(contents.at(side + f->name))))
+                    << f->name;
+            }
+        }
+        EXPECT_GT(hashed, contents.size() / 2);
+    }
 }
 
 // A digest kept in an entry (a listing's, here one that no longer matches the file on disk) is what the walk

@@ -62,9 +62,9 @@ TEST(DigestStop, AStopWhileOpeningBlocksAreReadEndsTheReadingWithinAFile) {
     };
     std::atomic<int> reads{0};
     search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
-                                    platform::FileId& id) {
+                                    platform::FileVersion& version) {
         if (++reads == 2) waitFor(passedOn);
-        return platform::readFirstBytes(path, limit, bytes, id);
+        return platform::readFirstBytes(path, limit, bytes, version);
     };
     runFileSearch(search.r1, search.r2, search.choices, search.view, search.progress, pump, search.lists,
                   search.options);
