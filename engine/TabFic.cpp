@@ -48,7 +48,9 @@ public:
         const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(8, 2 * entries_.size()));
         slots_.resize(capacity);
         shift_ = std::numeric_limits<std::size_t>::digits - std::countr_zero(capacity);
-        for (std::uint32_t i = 0; i < entries_.size(); ++i)
+        // Each entry goes in front of its group: taken from the tail, the chains come out in list order
+        // and a slot needs no tail of its own.
+        for (std::uint32_t i = static_cast<std::uint32_t>(entries_.size()); i-- > 0;)
             add(i);
     }
 
@@ -60,19 +62,21 @@ public:
     fic& entry(std::uint32_t ordinal) const { return *entries_[ordinal]; }
 
 private:
+    // Two slots or more an entry: the low half of the hash tells most groups apart before their keys are
+    // compared, at half the bytes of the whole.
     struct Slot {
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;
         std::uint32_t first = kEnd;
-        std::uint32_t last = kEnd;
     };
 
     // Open addressing with linear probing; the multiplication spreads every bit of the hash into the slot.
     std::size_t find(const fic& probe, std::size_t hash) const {
         const std::size_t mask = slots_.size() - 1;
+        const auto tag = static_cast<std::uint32_t>(hash);
         for (std::size_t s = (hash * 0x9e3779b97f4a7c15ULL) >> shift_;; s = (s + 1) & mask) {
             const Slot& slot = slots_[s];
             if (slot.first == kEnd) return s;
-            if (slot.hash == hash && key_.equal(*entries_[slot.first], probe)) return s;
+            if (slot.hash == tag && key_.equal(*entries_[slot.first], probe)) return s;
         }
     }
 
@@ -80,12 +84,8 @@ private:
         const fic& entry = *entries_[ordinal];
         const std::size_t hash = key_.hash(entry);
         Slot& slot = slots_[find(entry, hash)];
-        if (slot.first == kEnd) {
-            slot = {hash, ordinal, ordinal};
-        } else {
-            next_[slot.last] = ordinal;
-            slot.last = ordinal;
-        }
+        next_[ordinal] = slot.first;
+        slot = {static_cast<std::uint32_t>(hash), ordinal};
     }
 
     Key key_;
@@ -584,21 +584,20 @@ bool treesMayShareFiles(bool sameDir, const std::string& root1, const std::strin
 class Identities {
 public:
     using Id = std::optional<platform::FileId>;
-    const Id& of(std::uint32_t ordinal, const std::string& full, std::size_t count,
-                 const FileSearchOptions& options) {
+    Id of(std::uint32_t ordinal, const std::string& full, std::size_t count,
+          const FileSearchOptions& options) {
         size(count);
         if (!known_[ordinal]) {
-            ids_[ordinal] = options.fileId(full);
-            known_[ordinal] = true;
+            const Id id = options.fileId(full);
+            keep(ordinal, id.value_or(platform::FileId{}), id.has_value());
         }
-        return ids_[ordinal];
+        return found_[ordinal] ? Id(ids_[ordinal]) : std::nullopt;
     }
 
     // An identity found by other means (the open of a read ahead).
     void set(std::uint32_t ordinal, const platform::FileId& id, std::size_t count) {
         size(count);
-        ids_[ordinal] = id;
-        known_[ordinal] = true;
+        keep(ordinal, id, true);
     }
 
 private:
@@ -606,10 +605,19 @@ private:
         if (!ids_.empty()) return;  // sized at the first look-up: most searches need none
         ids_.resize(count);
         known_.resize(count);
+        found_.resize(count);
     }
 
-    std::vector<Id> ids_;
-    std::vector<bool> known_;
+    void keep(std::uint32_t ordinal, const platform::FileId& id, bool found) {
+        ids_[ordinal] = id;
+        known_[ordinal] = true;
+        found_[ordinal] = found;
+    }
+
+    // The flags apart from the identities: an optional would pad each of them by half its size.
+    std::vector<platform::FileId> ids_;
+    std::vector<bool> known_;  // looked up
+    std::vector<bool> found_;  // and found: ids_ holds it
 };
 
 // A partner found for F1, with the full paths the walk built for it.
@@ -730,10 +738,10 @@ private:
                     const std::string& full2) {
         if (platform::sameName(full1, full2)) return true;
         if (!mayShareFiles_) return false;
-        const auto& id1 = sameDir_ ? candidateIds_.of(ordinal1, full1, candidateCount_, options_)
-                                   : r1Ids_.of(ordinal1, full1, r1Count_, options_);
+        const auto id1 = sameDir_ ? candidateIds_.of(ordinal1, full1, candidateCount_, options_)
+                                  : r1Ids_.of(ordinal1, full1, r1Count_, options_);
         if (!id1) return false;
-        const auto& id2 = candidateIds_.of(ordinal2, full2, candidateCount_, options_);
+        const auto id2 = candidateIds_.of(ordinal2, full2, candidateCount_, options_);
         return id2 && *id1 == *id2;
     }
 
