@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace fopa {
 // The list keeps its tail and its count itself, so that the many entries of an inventory need no fields
 // that only a head would use; an entry type that has `last` and `count` (the planned actions) still gets
 // them kept in its head. Move-only: a copy would alias the entries, and a moved-from list is empty.
+// shared() hands out a second list over the same entries (one tree scanned for both sides): the entries
+// live as long as either list, and a list that grows while shared first takes a copy of its own.
 template <typename Entry>
 class EntryList {
 public:
@@ -47,8 +50,19 @@ public:
     Entry* tail() const { return last_; }
     std::int32_t size() const { return count_; }
 
+    // Another list over these very entries, which stay alive until both lists are cleared or destroyed.
+    EntryList shared() const {
+        EntryList other;
+        other.head_ = head_;
+        other.last_ = last_;
+        other.count_ = count_;
+        other.blocks_ = blocks_;
+        return other;
+    }
+
     // A new default entry linked at the tail, in constant time.
     Entry& append() {
+        ownEntries();
         Entry& entry = allocate();
         if (head_)
             last_->next = &entry;
@@ -62,6 +76,7 @@ public:
 
     // A new default entry linked in front; it becomes the head.
     Entry& prepend() {
+        ownEntries();
         Entry& entry = allocate();
         entry.next = head_;
         head_ = &entry;
@@ -77,13 +92,37 @@ private:
     static constexpr std::size_t kFirstBlock = 16;
     static constexpr std::size_t kLargestBlock = 4096;
 
+    using Blocks = std::vector<std::vector<Entry>>;  // each filled up to its capacity, never beyond
+
     Entry& allocate() {
-        if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+        if (!blocks_) blocks_ = std::make_shared<Blocks>();
+        Blocks& blocks = *blocks_;
+        if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
             const std::size_t size =
-                blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity() * 2, kLargestBlock);
-            blocks_.emplace_back().reserve(size);
+                blocks.empty() ? kFirstBlock : std::min(blocks.back().capacity() * 2, kLargestBlock);
+            blocks.emplace_back().reserve(size);
         }
-        return blocks_.back().emplace_back();
+        return blocks.back().emplace_back();
+    }
+
+    // Linking a new entry into entries another list shares would change that list too: this one takes a
+    // copy of them first, in their order.
+    void ownEntries() {
+        if (!blocks_ || blocks_.use_count() == 1) return;
+        const Entry* from = head_;
+        head_ = last_ = nullptr;
+        blocks_.reset();
+        for (; from; from = from->next) {
+            Entry& entry = allocate();
+            entry = *from;
+            entry.next = nullptr;
+            if (head_)
+                last_->next = &entry;
+            else
+                head_ = &entry;
+            last_ = &entry;
+        }
+        if (head_) keepInHead();
     }
 
     static constexpr bool kHeadKnowsList = requires(Entry e) {
@@ -100,7 +139,7 @@ private:
     Entry* head_ = nullptr;
     Entry* last_ = nullptr;
     std::int32_t count_ = 0;
-    std::vector<std::vector<Entry>> blocks_;  // each filled up to its capacity, never beyond
+    std::shared_ptr<Blocks> blocks_;  // none until the first entry
 };
 
 }  // namespace fopa

@@ -32,6 +32,7 @@ struct Bounds {
     std::optional<platform::Stamp> before;  // files last written at or after it are left out
     // The texts the reports name each bound by ("Taille min : 10k"), in the order of the fields above.
     std::string minSizeText, maxSizeText, afterText, beforeText;
+    bool operator==(const Bounds&) const = default;
 };
 
 // Why an entry was left out: the index of the rule in Filter::rules().

@@ -76,6 +76,9 @@ struct Inventory {
     FicList files;
     RepList dirs;
     LeftOutList leftOut;  // what the scan met and did not take; empty after a listing import
+
+    // A second inventory over these very entries, for the other side when one walk scanned both.
+    Inventory shared() const { return {files.shared(), dirs.shared(), leftOut}; }
 };
 
 // Each adds an entry at the tail of the side's list and returns it.
@@ -167,6 +170,7 @@ struct ProgramState {
 struct WalkReport {
     bool rootFailed = false;  // the root itself is missing or cannot be listed
     platform::OsError rootError = platform::kOk;
+    std::optional<platform::FileId> root;     // the directory walked, as its scan pinned it
     std::vector<std::string> unreadableDirs;  // full paths of sub-directories that could not be listed
     // The reason each of them gave when the walk met it, at the same index: looking again later could give
     // another answer, or none once the fault has passed.

@@ -115,7 +115,8 @@ public:
             ctx_.report.rootError = listing.error;
             return;
         }
-        if (scansSide) platform::pinScannedRoot(mode_, directory, root.identity());
+        ctx_.report.root = root.identity();
+        if (scansSide) platform::pinScannedRoot(mode_, directory, ctx_.report.root);
         directory_ = directory;
         relPath_ = relPath;
         if (mode_ != kWalkRemoveEmpty) {

@@ -28,6 +28,12 @@ std::vector<PlannedStep> stepsOf(const act* list) {
     return steps;
 }
 
+bool holdsCopy(const act* list) {
+    for (const act* entry = list; entry; entry = entry->next)
+        if (entry->kind == ACT_COPY) return true;
+    return false;
+}
+
 std::vector<std::string> fingerprintOf(const act* list) {
     std::vector<std::string> texts;
     for (const act* entry = list; entry; entry = entry->next)
@@ -545,9 +551,17 @@ RenameCount RenamePlanner::rewrite(ActionLists& lists, PlanView& view, Pump& pum
     // Lists set by someone else since: those are the directory plan now.
     const std::vector<std::string> before = fingerprintOf(lists);
     if (before != left_) directoriesPlanned(lists);
-    files_ = stepsOf(lists.actList2);
     filesLeft_.clear();
     renamed_ = false;
+    // Every rename stands for a copy, a directory's for those of its files: a plan without a copy (a
+    // duplicate search's) stays as it is, and its steps are not held a second time to find none.
+    if (!holdsCopy(lists.actList2)) {
+        lists.copyTotalKB = 0;  // as a rewrite sums it again from the copies
+        files_ = {};
+        left_ = before;
+        return {};
+    }
+    files_ = stepsOf(lists.actList2);
     Rewrite rewrite(files_, made_, removed_, pump);
     RenameCount count;
     if (!rewrite.run()) return count;

@@ -337,12 +337,17 @@ void Session::clearResults() {
 // ---- scans and listings
 
 void Session::scan(Side side) {
+    scanSide(side, false);
+}
+
+void Session::scanSide(Side side, bool mayShare) {
     SideScan& result = scans_[index(side)];
     SettingsWriter settings(ports_.controls);
     // Holds this side's scan button and the other triggers that would rebuild the same inventory.
     const std::unique_ptr<Hold> hold = ports_.screen.hold(scanWork(side));
     ports_.screen.scanStarted(side);
     result = SideScan{};
+    walked_[index(side)].reset();
     freeSide(state_, side);
     // The user sees the text that is scanned: a trailing separator is dropped from the edit itself.
     const ScanSettings scan = settings.scan(side);
@@ -357,8 +362,13 @@ void Session::scan(Side side) {
         result.badBound = *bad;
         tell(*bad);
     } else {
-        const Filter filter(scan.filter, std::get<Bounds>(bounds));
-        result = walkSide(state_, side, directory, filter, scan.subDirectories, ports_.pump, *ops_, &shown);
+        WalkedWith with{directory, scan.filter, std::get<Bounds>(bounds), scan.subDirectories};
+        if (!mayShare || !shareOtherWalk(side, with)) {
+            const Filter filter(scan.filter, with.bounds);
+            result =
+                walkSide(state_, side, directory, filter, scan.subDirectories, ports_.pump, *ops_, &shown);
+            if (!result.failed()) walked_[index(side)] = std::move(with);
+        }
     }
     if (result.missing) tell(missingDirectoryMessage(directory));
     if (result.report.stopped) report_->addStopLine(stoppedLine(StoppedWork::Scan));
@@ -366,6 +376,20 @@ void Session::scan(Side side) {
     updateSameDirectory();
     const std::string problems = scanProblemsMessage(side, result);
     if (!problems.empty()) tell(problems);
+}
+
+// Both sides name one directory, walked a moment ago for the other side with the same filter: walking it
+// again would read the same entries a second time and keep them twice.
+bool Session::shareOtherWalk(Side side, const WalkedWith& with) {
+    const Side other = side == Side::R1 ? Side::R2 : Side::R1;
+    if (walked_[index(other)] != with) return false;
+    const SideScan& walked = scans_[index(other)];
+    inventoryOf(state_, side) = inventoryOf(state_, other).shared();
+    scans_[index(side)] = walked;
+    // Execution on this side acts in the directory that walk met, as it would after a walk of its own.
+    platform::pinScannedRoot(int(side), with.directory, walked.report.root);
+    walked_[index(side)] = with;
+    return true;
 }
 
 void Session::updateSameDirectory() {
@@ -377,12 +401,14 @@ void Session::updateSameDirectory() {
 
 bool Session::rescanStaleSides() {
     bool usable = true;
+    bool scannedR1 = false;
     for (const Side side : {Side::R1, Side::R2}) {
         const std::string text = withoutTrailingSeparator(SettingsReader(ports_.controls).text(rootOf(side)));
         const SideScan& last = scans_[index(side)];
         // A side whose last scan failed is tried again too: an empty inventory must not stand for its tree.
         if (text == last.directory && !last.failed()) continue;
-        scan(side);
+        scanSide(side, scannedR1);
+        scannedR1 = side == Side::R1;
         if (scans_[index(side)].failed()) usable = false;
     }
     return usable;
@@ -421,6 +447,7 @@ void Session::importListing(Side side, const std::string& file) {
         return;
     }
     // The inventory is complete as read: a failure of an earlier scan no longer holds back a search.
+    walked_[index(side)].reset();
     SideScan& scanned = scans_[index(side)];
     scanned = SideScan{};
     scanned.done = true;
@@ -850,7 +877,7 @@ void Session::powerUp() {
     const std::unique_ptr<Hold> hold = ports_.screen.hold(Work::PowerUp);
     stopped_ = false;
     scan(Side::R1);
-    if (!stoppedBetweenSteps()) scan(Side::R2);
+    if (!stoppedBetweenSteps()) scanSide(Side::R2, true);
     ports_.screen.showPage(Page::Compute);
     if (stoppedBetweenSteps() || !scansUsable() || !targetsAbsolute(SearchKind::Both, false)) {
         ports_.screen.showPage(Page::Results);
@@ -946,7 +973,7 @@ bool Session::scanBothSides() {
     // A stopped scan has written its line: the other side is not scanned and nothing is planned.
     scan(Side::R1);
     if (ports_.pump.stopRequested()) return false;
-    scan(Side::R2);
+    scanSide(Side::R2, true);
     if (ports_.pump.stopRequested()) return false;
     return scansUsable();
 }

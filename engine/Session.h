@@ -234,8 +234,22 @@ private:
     UnattendedQuestions unattendedAnswers_;
     bool unattended_ = false;
 
+    // What a side's last walk read, when it read its root: the other side scanned right after it with the
+    // very same settings shares its entries instead of walking the same tree again.
+    struct WalkedWith {
+        std::string directory;
+        std::string filter;
+        Bounds bounds;
+        bool subDirectories = true;
+        bool operator==(const WalkedWith&) const = default;
+    };
+    // `mayShare`: the other side was scanned just before, in the same step.
+    void scanSide(Side side, bool mayShare);
+    bool shareOtherWalk(Side side, const WalkedWith& with);
+
     ProgramState state_;
     std::array<SideScan, 2> scans_;
+    std::array<std::optional<WalkedWith>, 2> walked_;
     RefreshFlags refresh_;
     RenamePlanner renames_;      // turns the copy-and-delete pairs of each file search into renames
     bool planningBoth_ = false;  // "Lancer Recherche": the file search follows the directory search

@@ -50,7 +50,9 @@ public:
         const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(8, 2 * entries_.size()));
         slots_.resize(capacity);
         shift_ = std::numeric_limits<std::size_t>::digits - std::countr_zero(capacity);
-        for (std::uint32_t i = 0; i < entries_.size(); ++i)
+        // Each entry goes in front of its group: taken from the tail, the chains come out in list order
+        // and a slot needs no tail of its own.
+        for (std::uint32_t i = static_cast<std::uint32_t>(entries_.size()); i-- > 0;)
             add(i);
     }
 
@@ -62,19 +64,21 @@ public:
     fic& entry(std::uint32_t ordinal) const { return *entries_[ordinal]; }
 
 private:
+    // Two slots or more an entry: the low half of the hash tells most groups apart before their keys are
+    // compared, at half the bytes of the whole.
     struct Slot {
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;
         std::uint32_t first = kEnd;
-        std::uint32_t last = kEnd;
     };
 
     // Open addressing with linear probing; the multiplication spreads every bit of the hash into the slot.
     std::size_t find(const fic& probe, std::size_t hash) const {
         const std::size_t mask = slots_.size() - 1;
+        const auto tag = static_cast<std::uint32_t>(hash);
         for (std::size_t s = (hash * 0x9e3779b97f4a7c15ULL) >> shift_;; s = (s + 1) & mask) {
             const Slot& slot = slots_[s];
             if (slot.first == kEnd) return s;
-            if (slot.hash == hash && key_.equal(*entries_[slot.first], probe)) return s;
+            if (slot.hash == tag && key_.equal(*entries_[slot.first], probe)) return s;
         }
     }
 
@@ -82,12 +86,8 @@ private:
         const fic& entry = *entries_[ordinal];
         const std::size_t hash = key_.hash(entry);
         Slot& slot = slots_[find(entry, hash)];
-        if (slot.first == kEnd) {
-            slot = {hash, ordinal, ordinal};
-        } else {
-            next_[slot.last] = ordinal;
-            slot.last = ordinal;
-        }
+        next_[ordinal] = slot.first;
+        slot = {static_cast<std::uint32_t>(hash), ordinal};
     }
 
     Key key_;
@@ -275,42 +275,50 @@ constexpr Rules kRulesG{kGroupsG, kFilterBox};
 
 // ---- Kept copies ----
 
-// One directory entry, whatever text names it: the identity of the deepest existing directory on its path
-// and, below it, the components that do not exist yet and the entry's name. Two texts of one tree (a
-// trailing separator, "/./", a link, one root inside the other) give one key; two hard links stay two
-// entries, as deleting one of them loses nothing.
-struct EntryKey {
+// One directory, whatever text names it: the identity of the deepest existing directory on its path and,
+// below it, the components that do not exist yet. Two texts of one tree (a trailing separator, "/./", a
+// link, one root inside the other) give one key.
+struct DirectoryKey {
     platform::FileId directory;
     bool found = false;  // false: nothing on the path exists, the text itself is the key
     std::string rest;
-    bool operator==(const EntryKey&) const = default;
+    bool operator==(const DirectoryKey&) const = default;
 };
 
-struct EntryKeyHash {
-    std::size_t operator()(const EntryKey& key) const {
+struct DirectoryKeyHash {
+    std::size_t operator()(const DirectoryKey& key) const {
         const std::size_t id = combine(static_cast<std::size_t>(key.directory.device),
                                        static_cast<std::size_t>(key.directory.inode));
         return combine(combine(id, key.found), std::hash<std::string>{}(key.rest));
     }
 };
 
-// Keys of entries, each directory text looked up once per search: a decision costs no system call beyond
-// the first one in its directories.
+// One directory entry: the number of its directory and its name. Two hard links stay two entries, as
+// deleting one of them loses nothing.
+struct EntryKey {
+    std::uint32_t directory = 0;
+    std::string_view name;
+    bool operator==(const EntryKey&) const = default;
+};
+
+// Numbers of directories, each directory text looked up once per search: a decision costs no system call
+// beyond the first one in its directories, and the texts that reach one directory share its number.
 class EntryKeys {
 public:
     explicit EntryKeys(const FileSearchOptions& options) : options_(options) {}
 
     // `directory` ends with a separator.
-    EntryKey of(const std::string& directory, std::string_view name) {
-        auto [it, inserted] = directories_.try_emplace(directory);
-        if (inserted) it->second = resolve(directory);
-        EntryKey key = it->second;
-        key.rest += name;
-        return key;
+    std::uint32_t directoryOf(const std::string& directory) {
+        auto [it, inserted] = texts_.try_emplace(directory, 0);
+        if (inserted) {
+            const auto next = static_cast<std::uint32_t>(numbers_.size());
+            it->second = numbers_.try_emplace(resolve(directory), next).first->second;
+        }
+        return it->second;
     }
 
 private:
-    EntryKey resolve(const std::string& directory) const {
+    DirectoryKey resolve(const std::string& directory) const {
         std::string existing = directory;
         std::vector<std::string> missing;  // innermost first
         for (;;) {
@@ -345,7 +353,76 @@ private:
     }
 
     const FileSearchOptions& options_;
-    std::unordered_map<std::string, EntryKey> directories_;
+    std::unordered_map<std::string, std::uint32_t> texts_;
+    std::unordered_map<DirectoryKey, std::uint32_t, DirectoryKeyHash> numbers_;
+};
+
+// What the decisions of one search did to an entry.
+struct EntryState {
+    bool kept = false;
+    bool deleted = false;
+    bool lastOfPair = false;  // its pair lost its other file
+};
+
+// The states of the entries the decisions touched, two for about every pair of a large search: one flat
+// table of sixteen-byte slots, the names end to end in one text, no node or string of their own.
+class EntryStates {
+public:
+    const EntryState* find(EntryKey key) const {
+        if (slots_.empty()) return nullptr;
+        const Slot& slot = slots_[slotOf(key)];
+        return slot.directory == kFree ? nullptr : &slot.state;
+    }
+
+    // The entry's state, a fresh one when the entry is new.
+    EntryState& operator[](EntryKey key) {
+        if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+        Slot& slot = slots_[slotOf(key)];
+        if (slot.directory == kFree) {
+            slot = {key.directory,
+                    static_cast<std::uint32_t>(names_.size()),
+                    static_cast<std::uint32_t>(key.name.size()),
+                    {}};
+            names_ += key.name;
+            ++used_;
+        }
+        return slot.state;
+    }
+
+private:
+    static constexpr std::uint32_t kFree = UINT32_MAX;
+    struct Slot {
+        std::uint32_t directory = kFree;
+        std::uint32_t nameAt = 0;
+        std::uint32_t nameSize = 0;
+        EntryState state;
+    };
+
+    static std::size_t hashOf(EntryKey key) {
+        return combine(key.directory, std::hash<std::string_view>{}(key.name));
+    }
+    std::string_view nameOf(const Slot& slot) const { return {names_.data() + slot.nameAt, slot.nameSize}; }
+
+    // Linear probing from the hash's slot: the slot holding the key, or the free one where it goes.
+    std::size_t slotOf(EntryKey key) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = hashOf(key) & mask;; s = (s + 1) & mask) {
+            const Slot& slot = slots_[s];
+            if (slot.directory == kFree || (slot.directory == key.directory && nameOf(slot) == key.name))
+                return s;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old =
+            std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+        for (const Slot& slot : old)
+            if (slot.directory != kFree) slots_[slotOf({slot.directory, nameOf(slot)})] = slot;
+    }
+
+    std::vector<Slot> slots_;
+    std::string names_;
+    std::size_t used_ = 0;
 };
 
 // Within one duplicate search, a file that a decision keeps (the " et conserver " file, the copy or moved
@@ -404,8 +481,8 @@ public:
                     touchOfPath(decision.text[entry.path] + std::string(decision.nameOf(entry.name)));
                 if (entry.op == kCopy)
                     goes = touchOfPath(decision.text[entry.to] + std::string(decision.nameOf(entry.toName)));
-                const auto it = states_.find(keyOf(goes));
-                if (it != states_.end() && (it->second.kept || it->second.lastOfPair))
+                const EntryState* state = states_.find(keyOf(goes));
+                if (state && (state->kept || state->lastOfPair))
                     return Refusal{goes.path(), "est conservé par une décision précédente"};
             }
         }
@@ -440,14 +517,9 @@ private:
         std::string directory;  // separator included
         std::string name;
         std::uint8_t role;
-        std::optional<EntryKey> key;
+        std::optional<std::uint32_t> directoryNumber;  // looked up at the first need
 
         std::string path() const { return directory + name; }
-    };
-    struct State {
-        bool kept = false;
-        bool deleted = false;
-        bool lastOfPair = false;  // its pair lost its other file
     };
 
     static Touch touch(const Decision& d, Text text, Name name, std::uint8_t role) {
@@ -499,36 +571,38 @@ private:
         }
     }
 
-    const EntryKey& keyOf(Touch& t) {
-        if (!t.key) t.key = keys_.of(t.directory, t.name);
-        return *t.key;
+    EntryKey keyOf(Touch& t) {
+        if (!t.directoryNumber) t.directoryNumber = keys_.directoryOf(t.directory);
+        return {*t.directoryNumber, t.name};
     }
+    // Of a touch whose key was taken.
+    static EntryKey keyOfLooked(const Touch& t) { return {*t.directoryNumber, t.name}; }
 
     std::optional<Refusal> conflict(std::vector<Touch>& touches) {
         for (Touch& t : touches) {
-            const auto it = states_.find(keyOf(t));
-            const State state = it == states_.end() ? State{} : it->second;
+            const EntryState* found = states_.find(keyOf(t));
+            const EntryState state = found ? *found : EntryState{};
             if ((t.role & (kDeleted | kMoved | kOverwritten)) && state.kept)
                 return Refusal{t.path(), "est conservé par une décision précédente"};
             if ((t.role & kPromised) && state.deleted)
                 return Refusal{t.path(), "est déjà supprimé par une décision précédente"};
         }
         for (const Touch& t : touches) {
-            const auto it = states_.find(*t.key);
-            if ((t.role & (kDeleted | kMoved | kOverwritten)) && it != states_.end() && it->second.lastOfPair)
+            const EntryState* state = states_.find(keyOfLooked(t));
+            if ((t.role & (kDeleted | kMoved | kOverwritten)) && state && state->lastOfPair)
                 return Refusal{t.path(), "est le dernier fichier de sa paire de doublons"};
         }
         for (const Touch& goes : touches) {
             if (!(goes.role & (kDeleted | kMoved))) continue;
             for (const Touch& stays : touches)
-                if ((stays.role & kStays) && *stays.key == *goes.key)
+                if ((stays.role & kStays) && keyOfLooked(stays) == keyOfLooked(goes))
                     return Refusal{goes.path(), "serait à la fois retiré et conservé par cette décision"};
         }
         return std::nullopt;
     }
 
     void record(Touch& t) {
-        State& state = states_[keyOf(t)];
+        EntryState& state = states_[keyOf(t)];
         if (t.role & kLastOfPair) {
             state.lastOfPair = true;
         } else if (t.role & kStays) {
@@ -543,7 +617,7 @@ private:
     EntryKeys keys_;
     bool keptAny_ = false;
     std::vector<Touch> pending_;
-    std::unordered_map<EntryKey, State, EntryKeyHash> states_;
+    EntryStates states_;
 };
 
 // Sets the bar's maximum and tells whether the pass has anything to write.
@@ -586,21 +660,20 @@ bool treesMayShareFiles(bool sameDir, const std::string& root1, const std::strin
 class Identities {
 public:
     using Id = std::optional<platform::FileId>;
-    const Id& of(std::uint32_t ordinal, const std::string& full, std::size_t count,
-                 const FileSearchOptions& options) {
+    Id of(std::uint32_t ordinal, const std::string& full, std::size_t count,
+          const FileSearchOptions& options) {
         size(count);
         if (!known_[ordinal]) {
-            ids_[ordinal] = options.fileId(full);
-            known_[ordinal] = true;
+            const Id id = options.fileId(full);
+            keep(ordinal, id.value_or(platform::FileId{}), id.has_value());
         }
-        return ids_[ordinal];
+        return found_[ordinal] ? Id(ids_[ordinal]) : std::nullopt;
     }
 
     // An identity found by other means (the open of a read ahead).
     void set(std::uint32_t ordinal, const platform::FileId& id, std::size_t count) {
         size(count);
-        ids_[ordinal] = id;
-        known_[ordinal] = true;
+        keep(ordinal, id, true);
     }
 
 private:
@@ -608,10 +681,19 @@ private:
         if (!ids_.empty()) return;  // sized at the first look-up: most searches need none
         ids_.resize(count);
         known_.resize(count);
+        found_.resize(count);
     }
 
-    std::vector<Id> ids_;
-    std::vector<bool> known_;
+    void keep(std::uint32_t ordinal, const platform::FileId& id, bool found) {
+        ids_[ordinal] = id;
+        known_[ordinal] = true;
+        found_[ordinal] = found;
+    }
+
+    // The flags apart from the identities: an optional would pad each of them by half its size.
+    std::vector<platform::FileId> ids_;
+    std::vector<bool> known_;  // looked up
+    std::vector<bool> found_;  // and found: ids_ holds it
 };
 
 // A partner found for F1, with the full paths the walk built for it.
@@ -731,10 +813,10 @@ private:
                     const std::string& full2) {
         if (platform::sameName(full1, full2)) return true;
         if (!mayShareFiles_) return false;
-        const auto& id1 = sameDir_ ? candidateIds_.of(ordinal1, full1, candidateCount_, options_)
-                                   : r1Ids_.of(ordinal1, full1, r1Count_, options_);
+        const auto id1 = sameDir_ ? candidateIds_.of(ordinal1, full1, candidateCount_, options_)
+                                  : r1Ids_.of(ordinal1, full1, r1Count_, options_);
         if (!id1) return false;
-        const auto& id2 = candidateIds_.of(ordinal2, full2, candidateCount_, options_);
+        const auto id2 = candidateIds_.of(ordinal2, full2, candidateCount_, options_);
         return id2 && *id1 == *id2;
     }
 
