@@ -129,8 +129,8 @@ OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& 
 
 OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileVersion& opened,
                        FileVersion& ended) {
-    struct stat st;
-    struct stat after;
+    struct stat st {};
+    struct stat after {};
     const OsError error = readOpening(path, limit, bytes, st, &after);
     if (error != kOk) return error;
     opened = versionOf(st);
