@@ -737,7 +737,8 @@ public:
             // The workers never ask the pump: this thread passes a stop on to them.
             if (pump.stopRequested()) stop_.raise();
         };
-        if (options_.cache) {
+        // An empty cache has nothing to find: each file's version then comes with the opening of its block.
+        if (options_.cache && options_.cache->size() > 0) {
             progress.setMaximum("pbD", static_cast<std::int64_t>(files.size()));
             takeCachedDigests(files, show);
         }
@@ -1017,12 +1018,16 @@ private:
     // The file's opening block into `bytes`; true when it is the whole file, which then waits for its
     // digest, else the block's hash is kept at once.
     bool readFirstBlock(Ahead& a, std::string& bytes) const {
-        platform::FileVersion read;
-        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes, read);
+        platform::FileVersion opened;
+        platform::FileVersion ended;
+        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes, opened, ended);
         if (a.error != platform::kOk) return false;
-        a.id = read.id;
+        a.id = opened.id;
         a.identified = true;
-        if (options_.cache) a.after = read;
+        if (options_.cache) {
+            if (!a.version) a.version = opened;  // not looked up: the cache was empty
+            a.after = ended;
+        }
         a.whole = bytes.size() <= kBlock;
         if (a.whole) return true;
         a.block = blockHash(reinterpret_cast<const unsigned char*>(bytes.data()), kBlock);

@@ -25,13 +25,13 @@ struct FileSearchOptions {
     std::function<std::optional<md5::Digest>(const std::string& path)> digest = md5::fileDigest;
     // Device and inode of a file, to reject a candidate that is F1's own file under another path.
     std::function<std::optional<platform::FileId>(const std::string& path)> fileId = platform::fileId;
-    // The first bytes of a file (at most `limit`) and its version as they were read (its identity among
-    // it), read before any digest.
+    // The first bytes of a file (at most `limit`) and its versions as it was opened and as they were read
+    // (its identity among them), read before any digest.
     std::function<platform::OsError(const std::string& path, std::size_t limit, std::string& bytes,
-                                    platform::FileVersion& version)>
+                                    platform::FileVersion& opened, platform::FileVersion& ended)>
         firstBytes = [](const std::string& path, std::size_t limit, std::string& bytes,
-                        platform::FileVersion& version) {
-            return platform::readFirstBytes(path, limit, bytes, version);
+                        platform::FileVersion& opened, platform::FileVersion& ended) {
+            return platform::readFirstBytes(path, limit, bytes, opened, ended);
         };
     // Threads that read first blocks and digests ahead of the decision walk, for the files whose other
     // criteria can still match; 0 leaves every read to the walk, one file at a time.

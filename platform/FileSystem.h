@@ -257,8 +257,10 @@ OsError readWholeFile(const std::string& path,
 // Reads the first `limit` bytes of a regular file into `bytes` (fewer when the file is shorter), and its
 // identity into `id`. kOk, or the error that stopped the read.
 OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id);
-// The same, with the version of the file opened as the reading ended (its identity among it).
-OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileVersion& version);
+// The same, with the versions of the file opened as it was opened and as the reading ended (its identity
+// among them).
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileVersion& opened,
+                       FileVersion& ended);
 
 // A regular file opened for reading from its start, read piece by piece (several side by side); closed with
 // the object.

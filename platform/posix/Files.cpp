@@ -88,9 +88,10 @@ OsError readWholeFile(const std::string& path,
 
 namespace {
 
-// The opening bytes of the file, `st` its state at the open; `after` asks for it again once they are read.
+// The opening bytes of the file, `st` its state at the open; `after`, when given, its state once they are
+// read.
 OsError readOpening(const std::string& path, std::size_t limit, std::string& bytes, struct stat& st,
-                    bool after) {
+                    struct stat* after) {
     const PathAt at(path);
     posix::Fd file;
     bytes.clear();
@@ -110,7 +111,7 @@ OsError readOpening(const std::string& path, std::size_t limit, std::string& byt
         if (static_cast<off_t>(got) == st.st_size) break;
     }
     bytes.resize(got);
-    if (after && fstat(file.get(), &st) != 0) {
+    if (after && fstat(file.get(), after) != 0) {
         bytes.clear();
         return errno;
     }
@@ -121,16 +122,20 @@ OsError readOpening(const std::string& path, std::size_t limit, std::string& byt
 
 OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id) {
     struct stat st;
-    const OsError error = readOpening(path, limit, bytes, st, false);
+    const OsError error = readOpening(path, limit, bytes, st, nullptr);
     if (error == kOk) id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return error;
 }
 
-OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileVersion& version) {
-    struct stat st;
-    const OsError error = readOpening(path, limit, bytes, st, true);
-    if (error == kOk) version = versionOf(st);
-    return error;
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileVersion& opened,
+                       FileVersion& ended) {
+    struct stat st {};
+    struct stat after {};
+    const OsError error = readOpening(path, limit, bytes, st, &after);
+    if (error != kOk) return error;
+    opened = versionOf(st);
+    ended = versionOf(after);
+    return kOk;
 }
 
 ReadStream::~ReadStream() {

@@ -195,6 +195,7 @@ TEST(Md5Lanes, LanesOfUnequalLengthsRefilledAsOthersFinish) {
     unsigned seed = 100;
     for (const auto& lengths : sets) {
         std::vector<std::string> messages;
+        messages.reserve(lengths.size());
         for (const std::size_t length : lengths)
             messages.push_back(messageOf(length, seed++));
         for (const std::size_t chunk : {std::size_t{0}, std::size_t{4096}, std::size_t{777}}) {

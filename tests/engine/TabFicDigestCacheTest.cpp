@@ -71,9 +71,9 @@ Result searchOnce(const TempTree& tree, DigestCache* cache, unsigned workers) {
         return md5::fileDigest(path);
     };
     search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
-                                    platform::FileVersion& version) {
+                                    platform::FileVersion& opened, platform::FileVersion& ended) {
         note(path);
-        return platform::readFirstBytes(path, limit, bytes, version);
+        return platform::readFirstBytes(path, limit, bytes, opened, ended);
     };
     search.duplicates();
     result.lines = search.view.lines;

@@ -62,9 +62,9 @@ TEST(DigestStop, AStopWhileOpeningBlocksAreReadEndsTheReadingWithinAFile) {
     };
     std::atomic<int> reads{0};
     search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
-                                    platform::FileVersion& version) {
+                                    platform::FileVersion& opened, platform::FileVersion& ended) {
         if (++reads == 2) waitFor(passedOn);
-        return platform::readFirstBytes(path, limit, bytes, version);
+        return platform::readFirstBytes(path, limit, bytes, opened, ended);
     };
     runFileSearch(search.r1, search.r2, search.choices, search.view, search.progress, pump, search.lists,
                   search.options);
