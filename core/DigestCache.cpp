@@ -145,13 +145,17 @@ std::optional<std::vector<DigestCache::Record>> decodeDigestCache(const std::str
 }
 
 DigestCache::DigestCache(std::string path, std::size_t maxEntries, std::chrono::nanoseconds settled)
-    : path_(std::move(path)), maxEntries_(maxEntries), settled_(settled) {
-    if (!path_.empty()) {
-        ignored_ = readRecords(path_, loaded_);
-        if (ignored_ == ENOENT) ignored_ = platform::kOk;
-        if (ignored_ != platform::kOk) loaded_.clear();
-    }
-    used_ = std::make_unique<std::atomic<bool>[]>(loaded_.size());
+    : path_(std::move(path)), maxEntries_(maxEntries), settled_(settled) {}
+
+void DigestCache::load() const {
+    std::call_once(loadOnce_, [this] {
+        if (!path_.empty()) {
+            ignored_ = readRecords(path_, loaded_);
+            if (ignored_ == ENOENT) ignored_ = platform::kOk;
+            if (ignored_ != platform::kOk) loaded_.clear();
+        }
+        used_ = std::make_unique<std::atomic<bool>[]>(loaded_.size());
+    });
 }
 
 std::size_t DigestCache::VersionHash::operator()(const platform::FileVersion& v) const {
@@ -170,6 +174,7 @@ std::string DigestCache::userPath() {
 
 std::optional<md5::Digest> DigestCache::findLoaded(const platform::FileVersion& version,
                                                    bool blockOnly) const {
+    load();
     const Record wanted = recordOf(version, {}, blockOnly);
     const auto it = std::lower_bound(loaded_.begin(), loaded_.end(), wanted, before);
     if (it == loaded_.end() || versionOf(*it) != versionOf(wanted)) return std::nullopt;
@@ -202,6 +207,7 @@ bool DigestCache::settledAndSame(const platform::FileVersion& beforeReading,
 
 void DigestCache::add(const platform::FileVersion& beforeReading, const platform::FileVersion& afterReading,
                       const md5::Digest& digest) {
+    load();
     if (!settledAndSame(beforeReading, afterReading)) return;
     const std::lock_guard lock(mutex_);
     if (added_.size() + addedBlocks_.size() < maxEntries_) added_.emplace(beforeReading, digest);
@@ -209,12 +215,14 @@ void DigestCache::add(const platform::FileVersion& beforeReading, const platform
 
 void DigestCache::addBlock(const platform::FileVersion& beforeReading,
                            const platform::FileVersion& afterReading, std::uint64_t block) {
+    load();
     if (!settledAndSame(beforeReading, afterReading)) return;
     const std::lock_guard lock(mutex_);
     if (added_.size() + addedBlocks_.size() < maxEntries_) addedBlocks_.emplace(beforeReading, block);
 }
 
 std::size_t DigestCache::size() const {
+    load();
     const std::lock_guard lock(mutex_);
     return loaded_.size() + added_.size() + addedBlocks_.size();
 }
@@ -224,6 +232,7 @@ platform::OsError DigestCache::save() {
         const std::lock_guard lock(mutex_);
         if (path_.empty() || (added_.empty() && addedBlocks_.empty())) return platform::kOk;
     }
+    load();  // done by the first addition already
     if (const platform::OsError error = platform::ensurePrivateDirectory(parentOf(path_));
         error != platform::kOk)
         return error;

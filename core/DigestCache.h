@@ -30,8 +30,9 @@ public:
     // the file system's clock, under the same version: its digest is not kept.
     static constexpr std::chrono::nanoseconds kSettled = std::chrono::seconds(2);
 
-    // Loads the digests kept in `path` ("" for a cache that lives in memory only). A file that is missing,
-    // not ours alone, damaged or of another format leaves the cache empty (why: ignoredBecause()).
+    // The digests kept in `path` ("" for a cache that lives in memory only), loaded at the first use: a
+    // search that looks up no digest never holds them. A file that is missing, not ours alone, damaged or
+    // of another format leaves the cache empty (why: ignoredBecause()).
     explicit DigestCache(std::string path, std::size_t maxEntries = kMaxEntries,
                          std::chrono::nanoseconds settled = kSettled);
     DigestCache(const DigestCache&) = delete;
@@ -60,7 +61,10 @@ public:
 
     std::size_t size() const;
     // Why the file found at load was not used; kOk when it was used or there was none.
-    platform::OsError ignoredBecause() const { return ignored_; }
+    platform::OsError ignoredBecause() const {
+        load();
+        return ignored_;
+    }
 
     struct Record {
         std::uint64_t device = 0;
@@ -76,15 +80,17 @@ private:
     const std::string path_;
     const std::size_t maxEntries_;
     const std::chrono::nanoseconds settled_;
-    platform::OsError ignored_ = platform::kOk;
-    std::vector<Record> loaded_;                 // sorted by version; never changed after load
-    std::unique_ptr<std::atomic<bool>[]> used_;  // by position in loaded_
+    mutable std::once_flag loadOnce_;
+    mutable platform::OsError ignored_ = platform::kOk;
+    mutable std::vector<Record> loaded_;                 // sorted by version; never changed after load
+    mutable std::unique_ptr<std::atomic<bool>[]> used_;  // by position in loaded_
     struct VersionHash {
         std::size_t operator()(const platform::FileVersion& v) const;
     };
     mutable std::mutex mutex_;  // guards added_
     std::unordered_map<platform::FileVersion, md5::Digest, VersionHash> added_;
     std::unordered_map<platform::FileVersion, std::uint64_t, VersionHash> addedBlocks_;
+    void load() const;
     std::optional<md5::Digest> findLoaded(const platform::FileVersion& version, bool blockOnly) const;
     bool settledAndSame(const platform::FileVersion& before, const platform::FileVersion& after) const;
 };

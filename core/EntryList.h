@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,13 +31,15 @@ public:
         : head_(std::exchange(other.head_, nullptr)),
           last_(std::exchange(other.last_, nullptr)),
           count_(std::exchange(other.count_, 0)),
-          blocks_(std::exchange(other.blocks_, {})) {}
+          blocks_(std::exchange(other.blocks_, {})),
+          prepended_(std::exchange(other.prepended_, false)) {}
     EntryList& operator=(EntryList&& other) noexcept {
         if (this != &other) {
             head_ = std::exchange(other.head_, nullptr);
             last_ = std::exchange(other.last_, nullptr);
             count_ = std::exchange(other.count_, 0);
             blocks_ = std::exchange(other.blocks_, {});
+            prepended_ = std::exchange(other.prepended_, false);
         }
         return *this;
     }
@@ -57,6 +61,7 @@ public:
         other.last_ = last_;
         other.count_ = count_;
         other.blocks_ = blocks_;
+        other.prepended_ = prepended_;
         return other;
     }
 
@@ -77,6 +82,7 @@ public:
     // A new default entry linked in front; it becomes the head.
     Entry& prepend() {
         ownEntries();
+        prepended_ = true;
         Entry& entry = allocate();
         entry.next = head_;
         head_ = &entry;
@@ -88,20 +94,40 @@ public:
 
     void clear() { *this = EntryList(); }
 
+    // The entry `ordinal` places from the head, in constant time, for a list only ever appended to (an
+    // inventory): its blocks then hold the entries in the list's order, and their sizes tell which block.
+    Entry& at(std::size_t ordinal) const {
+        assert(!prepended_ && ordinal < static_cast<std::size_t>(count_));
+        std::size_t block = 0;
+        std::size_t first = 0;
+        if (ordinal < kGrowing) {
+            block = static_cast<std::size_t>(std::bit_width(ordinal / kFirstBlock + 1)) - 1;
+            first = kFirstBlock * ((std::size_t{1} << block) - 1);
+        } else {
+            block = kGrowingBlocks + (ordinal - kGrowing) / kLargestBlock;
+            first = kGrowing + (block - kGrowingBlocks) * kLargestBlock;
+        }
+        return (*blocks_)[block][ordinal - first];
+    }
+
 private:
     static constexpr std::size_t kFirstBlock = 16;
     static constexpr std::size_t kLargestBlock = 4096;
+    // The blocks that double, 16 to 2048 entries, and the entries they hold together; every later block
+    // holds kLargestBlock.
+    static constexpr std::size_t kGrowingBlocks = 8;
+    static constexpr std::size_t kGrowing = kFirstBlock * ((std::size_t{1} << kGrowingBlocks) - 1);
+    static constexpr std::size_t blockSize(std::size_t block) {
+        return block < kGrowingBlocks ? kFirstBlock << block : kLargestBlock;
+    }
 
-    using Blocks = std::vector<std::vector<Entry>>;  // each filled up to its capacity, never beyond
+    using Blocks = std::vector<std::vector<Entry>>;  // each filled up to its size, never beyond
 
     Entry& allocate() {
         if (!blocks_) blocks_ = std::make_shared<Blocks>();
         Blocks& blocks = *blocks_;
-        if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
-            const std::size_t size =
-                blocks.empty() ? kFirstBlock : std::min(blocks.back().capacity() * 2, kLargestBlock);
-            blocks.emplace_back().reserve(size);
-        }
+        if (blocks.empty() || blocks.back().size() == blockSize(blocks.size() - 1))
+            blocks.emplace_back().reserve(blockSize(blocks.size()));
         return blocks.back().emplace_back();
     }
 
@@ -122,6 +148,7 @@ private:
                 head_ = &entry;
             last_ = &entry;
         }
+        prepended_ = false;
         if (head_) keepInHead();
     }
 
@@ -140,6 +167,7 @@ private:
     Entry* last_ = nullptr;
     std::int32_t count_ = 0;
     std::shared_ptr<Blocks> blocks_;  // none until the first entry
+    bool prepended_ = false;          // list order is no longer the blocks' order
 };
 
 }  // namespace fopa

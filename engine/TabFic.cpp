@@ -42,17 +42,15 @@ constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
 template <typename Key>
 class GroupIndex {
 public:
-    GroupIndex(const FicList& list, Key key) : key_(key) {
-        entries_.reserve(static_cast<std::size_t>(countOf(list)));
-        for (fic* entry = list; entry; entry = entry->next)
-            entries_.push_back(entry);
-        next_.assign(entries_.size(), kEnd);
-        const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(8, 2 * entries_.size()));
+    GroupIndex(const FicList& list, Key key) : key_(key), list_(&list) {
+        const auto count = static_cast<std::size_t>(countOf(list));
+        next_.assign(count, kEnd);
+        const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(8, 2 * count));
         slots_.resize(capacity);
         shift_ = std::numeric_limits<std::size_t>::digits - std::countr_zero(capacity);
         // Each entry goes in front of its group: taken from the tail, the chains come out in list order
         // and a slot needs no tail of its own.
-        for (std::uint32_t i = static_cast<std::uint32_t>(entries_.size()); i-- > 0;)
+        for (auto i = static_cast<std::uint32_t>(count); i-- > 0;)
             add(i);
     }
 
@@ -61,7 +59,8 @@ public:
     std::uint32_t first(const fic& probe) const { return slots_[find(probe, key_.hash(probe))].first; }
     // The entry after `ordinal` in its group, or kEnd.
     std::uint32_t next(std::uint32_t ordinal) const { return next_[ordinal]; }
-    fic& entry(std::uint32_t ordinal) const { return *entries_[ordinal]; }
+    // The list's own entry: an inventory is only appended to, so its position finds it.
+    fic& entry(std::uint32_t ordinal) const { return list_->at(ordinal); }
 
 private:
     // Two slots or more an entry: the low half of the hash tells most groups apart before their keys are
@@ -78,20 +77,20 @@ private:
         for (std::size_t s = (hash * 0x9e3779b97f4a7c15ULL) >> shift_;; s = (s + 1) & mask) {
             const Slot& slot = slots_[s];
             if (slot.first == kEnd) return s;
-            if (slot.hash == tag && key_.equal(*entries_[slot.first], probe)) return s;
+            if (slot.hash == tag && key_.equal(entry(slot.first), probe)) return s;
         }
     }
 
     void add(std::uint32_t ordinal) {
-        const fic& entry = *entries_[ordinal];
-        const std::size_t hash = key_.hash(entry);
-        Slot& slot = slots_[find(entry, hash)];
+        const fic& added = entry(ordinal);
+        const std::size_t hash = key_.hash(added);
+        Slot& slot = slots_[find(added, hash)];
         next_[ordinal] = slot.first;
         slot = {static_cast<std::uint32_t>(hash), ordinal};
     }
 
     Key key_;
-    std::vector<fic*> entries_;
+    const FicList* list_;
     std::vector<std::uint32_t> next_;
     std::vector<Slot> slots_;
     int shift_ = 0;
