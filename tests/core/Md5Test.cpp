@@ -116,10 +116,10 @@ TEST(Md5, FilesThatCannotBeReadHaveNoDigest) {
 
 // ---- Lanes ----
 
-// A message of `length` bytes, different for each `seed`.
-std::string messageOf(std::size_t length, unsigned seed) {
+// A message of `length` bytes, different for each `variant`.
+std::string messageOf(std::size_t length, unsigned variant) {
     std::string bytes(length, '\0');
-    std::uint32_t x = seed * 2654435761u + 1;
+    std::uint32_t x = variant * 2654435761u + 1;
     for (char& c : bytes) {
         x = x * 1664525u + 1013904223u;
         c = static_cast<char>(x >> 24);
@@ -192,12 +192,12 @@ TEST(Md5Lanes, LanesOfUnequalLengthsRefilledAsOthersFinish) {
         {4096, 100000},
         std::vector<std::size_t>(40, 640),
     };
-    unsigned seed = 100;
+    unsigned variant = 100;
     for (const auto& lengths : sets) {
         std::vector<std::string> messages;
         messages.reserve(lengths.size());
         for (const std::size_t length : lengths)
-            messages.push_back(messageOf(length, seed++));
+            messages.push_back(messageOf(length, variant++));
         for (const std::size_t chunk : {std::size_t{0}, std::size_t{4096}, std::size_t{777}}) {
             const auto digests = laneDigests(messages, chunk);
             for (std::size_t i = 0; i < messages.size(); ++i)
