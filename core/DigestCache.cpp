@@ -70,8 +70,13 @@ std::string parentOf(const std::string& path) {
 }
 
 // The records of the file at `path` when it is ours alone and whole; why not otherwise (ENOENT: none).
+// Its directory must be ours alone too: where others may write, they could put another file of ours in
+// its place.
 platform::OsError readRecords(const std::string& path, std::vector<DigestCache::Record>& records) {
     std::string bytes;
+    if (const platform::OsError error = platform::checkPrivateDirectory(parentOf(path));
+        error != platform::kOk)
+        return error;
     if (const platform::OsError error = platform::readPrivateFile(path, bytes); error != platform::kOk)
         return error;
     auto decoded = decodeDigestCache(bytes);

@@ -1023,13 +1023,22 @@ private:
         if (a.error != platform::kOk) return false;
         a.id = opened.id;
         a.identified = true;
-        if (options_.cache) {
-            if (!a.version) a.version = opened;  // not looked up: the cache was empty
-            a.after = ended;
-        }
+        if (!a.version) a.version = opened;  // not looked up: the cache was empty, or there is none
+        if (options_.cache) a.after = ended;
+        if (!sameVersion(a, ended)) return false;
         a.whole = bytes.size() <= kBlock;
         if (a.whole) return true;
         a.block = blockHash(reinterpret_cast<const unsigned char*>(bytes.data()), kBlock);
+        return false;
+    }
+
+    // A file whose version moved while it was read (written, touched, replaced under its name) has no digest
+    // nor comparison from that reading: its bytes may be of two versions, and a deletion decided on them
+    // could take the only copy of a content. It counts as unreadable: nothing is paired with it.
+    static bool sameVersion(Ahead& a, const std::optional<platform::FileVersion>& now) {
+        if (a.version && now && *now == *a.version) return true;
+        a.error = platform::kErrSourceChanged;
+        a.digest.reset();
         return false;
     }
 
@@ -1149,6 +1158,15 @@ private:
             Round& r = rounds_[lane];
             Ahead& digested = files_[r.pending.front()];
             digested.digest = lanes_.finish(lane);
+            const std::optional<platform::FileVersion> digestedNow = r.mine->version();
+            if (!sameVersion(digested, digestedNow)) {
+                // The others wait for a round of their own.
+                r.pending.erase(r.pending.begin());
+                r.mine.reset();
+                r.theirs.reset();
+                startRound(lane);
+                return;
+            }
             std::vector<std::uint32_t> left;
             const auto take = [&](std::uint32_t i, bool same) {
                 Ahead& other = files_[i];
@@ -1160,11 +1178,15 @@ private:
                 }
             };
             const bool cached = search_.options_.cache != nullptr;
-            if (cached) digested.after = r.mine->version();
+            if (cached) digested.after = digestedNow;
             if (r.pending.size() > 1) {
                 Ahead& other = files_[r.pending[1]];
                 if (r.same) r.same = r.theirs->read(theirs_.data(), 1, other.error) == 0;
-                if (r.same && cached) other.after = r.theirs->version();
+                if (r.same) {
+                    const std::optional<platform::FileVersion> otherNow = r.theirs->version();
+                    if (cached) other.after = otherNow;
+                    r.same = sameVersion(other, otherNow);
+                }
                 take(r.pending[1], r.same);
             }
             r.mine.reset();
@@ -1174,9 +1196,13 @@ private:
                 Ahead& other = files_[r.pending[i]];
                 platform::OsError error = platform::kOk;
                 const std::string otherPath = search_.fullPathOf(other);
-                const bool same =
-                    search_.sameBytes(path, otherPath, error, other.error, cached ? &other.after : nullptr);
+                std::optional<platform::FileVersion> otherNow;
+                bool same = search_.sameBytes(path, otherPath, error, other.error, &otherNow);
                 if (stopped()) return;  // a comparison cut short proves nothing
+                if (same) {
+                    if (cached) other.after = otherNow;
+                    same = sameVersion(other, otherNow);
+                }
                 take(r.pending[i], same);
             }
             r.pending = std::move(left);

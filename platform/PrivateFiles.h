@@ -15,6 +15,10 @@ namespace platform {
 // of `path` do not change what is checked: a link is refused with them as without them.
 OsError ensurePrivateDirectory(const std::string& path);
 
+// Whether an existing directory is ours alone, as ensurePrivateDirectory requires; nothing is made (ENOENT
+// when it is missing).
+OsError checkPrivateDirectory(const std::string& path);
+
 // Reads the whole of a file of ours: a regular file, not a link, owned by the effective user, closed to
 // group and others. Anything else is refused without being read (a fifo without waiting for a writer), and
 // `bytes` is then empty; a missing file gives ENOENT.

@@ -46,8 +46,12 @@ OsError ensurePrivateDirectory(const std::string& path) {
     makeParents(directory);
     if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     // No open at all: whatever is there (a link, a fifo, a device) is only looked at.
+    return checkPrivateDirectory(directory);
+}
+
+OsError checkPrivateDirectory(const std::string& path) {
     struct stat st;
-    if (lstat(directory.c_str(), &st) != 0) return errno;
+    if (lstat(withoutTrailingSeparators(path).c_str(), &st) != 0) return errno;
     return S_ISDIR(st.st_mode) && ownedAndClosed(st) ? kOk : kErrNotPrivate;
 }
 

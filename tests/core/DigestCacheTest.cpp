@@ -157,12 +157,22 @@ TEST(DigestCache, StaysWithinItsBoundKeepingWhatWasUsed) {
     EXPECT_TRUE(bounded.find(version(5)));
 }
 
+// Where others may write, a file of ours found there may have been put in the cache's place: neither read
+// nor written.
 TEST(DigestCache, ADirectoryOpenToOthersIsRefusedWithItsReason) {
     TempTree tree;
-    const std::string directory = tree.dir("open");
+    const std::string directory = tree.path("open");
+    ASSERT_EQ(platform::ensurePrivateDirectory(directory), platform::kOk);
+    {
+        DigestCache saved(directory + "/digests", DigestCache::kMaxEntries, kNoWait);
+        saved.add(version(1), version(1), digestOf("one"));
+        ASSERT_EQ(saved.save(), platform::kOk);
+    }
     ASSERT_EQ(chmod(directory.c_str(), 0777), 0);
     DigestCache cache(directory + "/digests", DigestCache::kMaxEntries, kNoWait);
-    cache.add(version(1), version(1), digestOf("one"));
+    EXPECT_EQ(cache.find(version(1)), std::nullopt);
+    EXPECT_EQ(cache.ignoredBecause(), platform::kErrNotPrivate);
+    cache.add(version(2), version(2), digestOf("two"));
     EXPECT_EQ(cache.save(), platform::kErrNotPrivate);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -298,3 +299,46 @@ TEST(ReadAhead, AKeptDigestIsComparedWithADigest) {
 }
 
 }  // namespace
+
+// A file whose version moves while it is read (written, touched, replaced) is paired with nothing: its bytes
+// may be of two versions, and the deletion of its partner could take the only copy of a content. The moves
+// land at the opening block's reading (small and big files) or between it and the whole digest.
+TEST(ReadAhead, AFileChangedWhileReadIsPairedWithNothing) {
+    enum class Moves { DuringOpeningBlock, AfterOpeningBlock };
+    for (const Moves moves : {Moves::DuringOpeningBlock, Moves::AfterOpeningBlock}) {
+        for (const std::size_t size : {std::size_t{500}, std::size_t{150000}}) {
+            SCOPED_TRACE(std::to_string(size) + (moves == Moves::DuringOpeningBlock ? " during" : " after"));
+            TempTree tree;
+            const std::string text(size, 'm');
+            tree.file("r1/kept", text);
+            tree.file("r2/moving", text);
+            tree.file("r1/quiet", std::string(size, 'q'));
+            tree.file("r2/twin", std::string(size, 'q'));
+            Search search;
+            search.scan(tree.path("r1"), tree.path("r2"));
+            search.criteria({"cbDblTaille", "cbDblMD5"});
+            search.choices.items["rgDA"] = 3;
+            search.options.workers = 2;
+            const std::string moving = tree.path("r2/moving");
+            search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
+                                            platform::FileVersion& opened, platform::FileVersion& ended) {
+                const platform::OsError error = platform::readFirstBytes(path, limit, bytes, opened, ended);
+                if (path != moving) return error;
+                if (moves == Moves::DuringOpeningBlock) {
+                    ended.changedNs += 1;
+                } else {
+                    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;  // ctime moves on
+                }
+                return error;
+            };
+            search.duplicates();
+            if (moves == Moves::AfterOpeningBlock && size <= 16384) {
+                // Digested whole from its opening block, before the rewrite: that reading was of one version.
+                EXPECT_EQ(search.entries(),
+                          (std::vector<Entry>{{ACT_DEL, tree.path("r2/twin"), ""}, {ACT_DEL, moving, ""}}));
+            } else {
+                EXPECT_EQ(search.entries(), (std::vector<Entry>{{ACT_DEL, tree.path("r2/twin"), ""}}));
+            }
+        }
+    }
+}
