@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -76,14 +77,32 @@ void forEachAncestor(const std::string& path, std::uint32_t root, Visit visit) {
 }
 
 // What the copy would give its target besides the content: the source's permission bits, modification time,
-// owner, group and extended attributes. The old file must have them already.
-bool sameMetadata(const FileState& source, const std::string& sourcePath, const FileState& old,
-                  const std::string& oldPath) {
-    if (source.mode != old.mode || source.mtimeNs != old.mtimeNs || source.owner != old.owner ||
-        source.group != old.group)
-        return false;
-    return platform::sameExtendedAttributes(sourcePath, oldPath).value_or(false);
+// owner and group (its extended attributes are compared apart, once the contents may be the same). The old
+// file must have them already.
+bool sameStatus(const FileState& source, const FileState& old) {
+    return source.mode == old.mode && source.mtimeNs == old.mtimeNs && source.owner == old.owner &&
+           source.group == old.group;
 }
+
+// The first bytes of each file looked at, read once: two files of one size and time whose first block
+// differs are told apart without reading either to its end.
+class Heads {
+public:
+    const std::optional<std::string>& of(const std::string& path) {
+        const auto [it, inserted] = heads_.try_emplace(path);
+        if (inserted) {
+            std::string bytes;
+            platform::FileId id;
+            if (platform::readFirstBytes(path, kHeadBytes, bytes, id) == platform::kOk)
+                it->second = std::move(bytes);
+        }
+        return it->second;
+    }
+
+private:
+    static constexpr std::size_t kHeadBytes = 4096;
+    std::unordered_map<std::string, std::optional<std::string>> heads_;
+};
 
 class Digests {
 public:
@@ -232,7 +251,12 @@ private:
             const FileState& old = states_.at(index);
             if (taken[index] || rootOf(removal.src, removal.srcRoot) != side) continue;
             if (old.size != source->size || old.id.device != *targetDevice || old.id == source->id) continue;
-            if (!sameMetadata(*source, copy.src, old, removal.src)) continue;
+            if (!sameStatus(*source, old)) continue;
+            // Cheapest first: a first block that differs spares the attributes and the digests.
+            const auto& sourceHead = heads_.of(copy.src);
+            const auto& oldHead = heads_.of(removal.src);
+            if (!sourceHead || !oldHead || *sourceHead != *oldHead) continue;
+            if (!platform::sameExtendedAttributes(copy.src, removal.src).value_or(false)) continue;
             const auto& sourceDigest = digests_.of(copy.src);
             const auto& oldDigest = digests_.of(removal.src);
             if (!sourceDigest || !oldDigest || *sourceDigest != *oldDigest) continue;
@@ -458,6 +482,7 @@ private:
     std::unordered_map<std::string, int> uses_;
     std::unordered_map<std::size_t, FileState> states_;
     std::unordered_map<std::int64_t, ByTime> removals_;
+    Heads heads_;
     Digests digests_;
     std::vector<FileRename> renames_;
     std::vector<std::optional<std::size_t>> renameOfCopy_;
