@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/md5.h"
+#include "engine/TabAction.h"
 #include "platform/FileSystem.h"
 #include "platform/Sameness.h"
 #include "platform/Trash.h"
@@ -541,7 +542,12 @@ RenameCount RenamePlanner::rewrite(ActionLists& lists, PlanView& view, Pump& pum
     renamed_ = false;
     Rewrite rewrite(files_, made_, removed_, pump);
     RenameCount count;
-    if (!rewrite.run()) return count;
+    {
+        // Tens of thousands of looks below the two roots: each root opened once, the directories of the
+        // plan kept from one look to the next (each checked again before it serves), as a run does.
+        const RunScope scope(platform::systemFileOps());
+        if (!rewrite.run()) return count;
+    }
     rewrite.writeInto(lists, view, count);
     left_ = fingerprintOf(lists);
     renamed_ = count.files + count.directories > 0;
