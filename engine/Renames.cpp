@@ -85,24 +85,25 @@ bool sameStatus(const FileState& source, const FileState& old) {
            source.group == old.group;
 }
 
-// The first bytes of each file looked at, read once: two files of one size and time whose first block
-// differs are told apart without reading either to its end.
+// The first block of each file looked at, read once: two files of one size and time whose first blocks
+// differ are told apart without reading either to its end. Only a digest of the block is kept, so that
+// thousands of candidates do not hold their blocks.
 class Heads {
 public:
-    const std::optional<std::string>& of(const std::string& path) {
+    const std::optional<md5::Digest>& of(const std::string& path) {
         const auto [it, inserted] = heads_.try_emplace(path);
         if (inserted) {
             std::string bytes;
             platform::FileId id;
             if (platform::readFirstBytes(path, kHeadBytes, bytes, id) == platform::kOk)
-                it->second = std::move(bytes);
+                it->second = md5::digestOf(bytes);
         }
         return it->second;
     }
 
 private:
     static constexpr std::size_t kHeadBytes = 4096;
-    std::unordered_map<std::string, std::optional<std::string>> heads_;
+    std::unordered_map<std::string, std::optional<md5::Digest>> heads_;
 };
 
 class Digests {
