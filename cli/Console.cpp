@@ -18,10 +18,22 @@ namespace fopa::cli {
 
 namespace {
 
+// One line into the stream's buffer: a terminal still gets it at once, a pipe or a file a block at a time.
+void put(std::FILE* stream, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fputc('\n', stream);
+}
+
 void print(std::FILE* stream, const std::string& line) {
-    const std::string text = line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stream);
+    put(stream, line);
     std::fflush(stream);
+}
+
+// Standard error after what standard output holds back: where both go to one file, they keep their order.
+void writeError(std::FILE* out, std::FILE* err, std::string_view text) {
+    std::fflush(out);
+    std::fwrite(text.data(), 1, text.size(), err);
+    std::fflush(err);
 }
 
 // The width of the terminal on `stream`; 80 when it tells none.
@@ -55,7 +67,8 @@ public:
                            const std::string& piece3, Colour, const std::string& piece4, Colour,
                            int) override {
         if (!shown_) return;
-        print(out_, escapedLine(kindWordOf(piece2) + " : " + planLineText(piece1, piece2, piece3, piece4)));
+        // Tens of thousands of lines: one write each would cost more than the comparison that made them.
+        put(out_, escapedLine(kindWordOf(piece2) + " : " + planLineText(piece1, piece2, piece3, piece4)));
     }
 
 private:
@@ -83,7 +96,7 @@ public:
 // was asked for: a run with -f and no failure log would otherwise tell a failure only by its status.
 class TerminalReport final : public ExecReport {
 public:
-    TerminalReport(std::FILE* err, bool drawn) : err_(err), drawn_(drawn) {}
+    TerminalReport(std::FILE* out, std::FILE* err, bool drawn) : out_(out), err_(err), drawn_(drawn) {}
 
     void setCurrentAction(const std::string&) override {}
     void addSuccess(const std::string&) override {}
@@ -96,25 +109,20 @@ public:
     bool tellsFailures() const override { return true; }
     void setProgressText(const std::string& text) override {
         if (!drawn_) return;
-        const std::string line = "\r\033[K" + text;
-        std::fwrite(line.data(), 1, line.size(), err_);
-        std::fflush(err_);
+        writeError(out_, err_, "\r\033[K" + text);
     }
     // Drawn lines are cleared before the summary.
     void finish() {
-        if (!drawn_) return;
-        std::fputs("\r\033[K", err_);
-        std::fflush(err_);
+        if (drawn_) writeError(out_, err_, "\r\033[K");
     }
 
 private:
     // Above the progress line, which the next figures draw again.
     void tell(const std::string& line) {
-        const std::string text = (drawn_ ? "\r\033[K" : "") + std::string("Folderpact: ") + line + "\n";
-        std::fwrite(text.data(), 1, text.size(), err_);
-        std::fflush(err_);
+        writeError(out_, err_, (drawn_ ? "\r\033[K" : "") + std::string("Folderpact: ") + line + "\n");
     }
 
+    std::FILE* out_;
     std::FILE* err_;
     bool drawn_;
 };
@@ -122,7 +130,7 @@ private:
 // The phases of the run as a terminal shows them, on the same redrawn line as the execution's progress.
 class TerminalScreen final : public Screen {
 public:
-    TerminalScreen(std::FILE* err, bool drawn) : err_(err), drawn_(drawn) {}
+    TerminalScreen(std::FILE* out, std::FILE* err, bool drawn) : out_(out), err_(err), drawn_(drawn) {}
     void scanStarted(Side side) override { show(side == Side::R1 ? "Parcours de R1…" : "Parcours de R2…"); }
     void scanProgress(Side side, std::int64_t entries, const std::string& directory) override {
         if (drawn_) show(scanProgressLine(side, entries, directory, columnsOf(err_)).c_str());
@@ -134,11 +142,9 @@ public:
 
 private:
     void show(const char* phase) {
-        if (!drawn_) return;
-        std::fputs("\r\033[K", err_);
-        std::fputs(phase, err_);
-        std::fflush(err_);
+        if (drawn_) writeError(out_, err_, "\r\033[K" + std::string(phase));
     }
+    std::FILE* out_;
     std::FILE* err_;
     bool drawn_;
 };
@@ -247,9 +253,9 @@ int runConsole(const std::vector<std::string>& arguments, std::FILE* out, std::F
     const cmdline::Flags flags = cmdline::parse(arguments).flags;
     PrintedPlan plan(out, flags.isCompute && !flags.isExecute);
     QuietProgress progress;
-    TerminalReport report(err, progressOnTerminal);
+    TerminalReport report(out, err, progressOnTerminal);
     NoActionPages pages;
-    TerminalScreen screen(err, progressOnTerminal);
+    TerminalScreen screen(out, err, progressOnTerminal);
     SignalPump pump;
     Session session({controls, unused, plan, progress, report, pages, screen, pump}, inStoreDir("fopa.ini"));
     session.setUnattended(true);

@@ -1,14 +1,15 @@
 #include "engine/Renames.h"
 
-#include <array>
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "core/md5.h"
+#include "engine/TabAction.h"
 #include "platform/FileSystem.h"
 #include "platform/Sameness.h"
 #include "platform/Trash.h"
@@ -83,54 +84,43 @@ void forEachAncestor(const std::string& path, std::uint32_t root, Visit visit) {
 }
 
 // What the copy would give its target besides the content: the source's permission bits, modification time,
-// owner, group and extended attributes. The old file must have them already.
-bool sameMetadata(const FileState& source, const std::string& sourcePath, const FileState& old,
-                  const std::string& oldPath) {
-    if (source.mode != old.mode || source.mtimeNs != old.mtimeNs || source.owner != old.owner ||
-        source.group != old.group)
-        return false;
-    return platform::sameExtendedAttributes(sourcePath, oldPath).value_or(false);
+// owner and group (its extended attributes are compared apart, once the contents may be the same). The old
+// file must have them already.
+bool sameStatus(const FileState& source, const FileState& old) {
+    return source.mode == old.mode && source.mtimeNs == old.mtimeNs && source.owner == old.owner &&
+           source.group == old.group;
 }
 
-// What tells two files' contents apart, cheap before dear: the digest of their opening bytes, read once
-// per file, then the digest of the whole, read only for files whose openings agree. Many copies and
-// deletions can share a size and a time (a tree unpacked or copied with its times): each file is then read
-// whole at most once, however many it is compared with.
-class Contents {
+// The first block of each file looked at, read once: two files of one size and time whose first blocks
+// differ are told apart without reading either to its end. Only a digest of the block is kept, so that
+// thousands of candidates do not hold their blocks.
+class Heads {
 public:
-    bool mayBeSame(const std::string& first, const std::string& second) {
-        const auto& openingOfFirst = opening(first);
-        const auto& openingOfSecond = opening(second);
-        if (!openingOfFirst || !openingOfSecond || *openingOfFirst != *openingOfSecond) return false;
-        const auto& digestOfFirst = digest(first);
-        const auto& digestOfSecond = digest(second);
-        return digestOfFirst && digestOfSecond && *digestOfFirst == *digestOfSecond;
+    const std::optional<md5::Digest>& of(const std::string& path) {
+        const auto [it, inserted] = heads_.try_emplace(path);
+        if (inserted) {
+            std::string bytes;
+            platform::FileId id;
+            if (platform::readFirstBytes(path, kHeadBytes, bytes, id) == platform::kOk)
+                it->second = md5::digestOf(bytes);
+        }
+        return it->second;
     }
 
 private:
-    static constexpr std::size_t kOpening = 4096;
+    static constexpr std::size_t kHeadBytes = 4096;
+    std::unordered_map<std::string, std::optional<md5::Digest>> heads_;
+};
 
-    const std::optional<md5::Digest>& opening(const std::string& path) {
-        const auto [it, inserted] = openings_.try_emplace(path);
-        if (inserted) it->second = openingDigest(path);
-        return it->second;
-    }
-    const std::optional<md5::Digest>& digest(const std::string& path) {
+class Digests {
+public:
+    const std::optional<md5::Digest>& of(const std::string& path) {
         const auto [it, inserted] = digests_.try_emplace(path);
         if (inserted) it->second = md5::fileDigest(path);
         return it->second;
     }
-    static std::optional<md5::Digest> openingDigest(const std::string& path) {
-        platform::ReadStream stream;
-        if (stream.open(path) != platform::kOk) return std::nullopt;
-        std::array<unsigned char, kOpening> bytes{};
-        platform::OsError error = platform::kOk;
-        const std::size_t n = stream.read(bytes.data(), bytes.size(), error);
-        if (error != platform::kOk) return std::nullopt;
-        return md5::digestOf({reinterpret_cast<const char*>(bytes.data()), n});
-    }
 
-    std::unordered_map<std::string, std::optional<md5::Digest>> openings_;
+private:
     std::unordered_map<std::string, std::optional<md5::Digest>> digests_;
 };
 
@@ -274,8 +264,15 @@ private:
             const FileState& old = states_.at(index);
             if (taken[index] || rootOf(removal.src, removal.srcRoot) != side) continue;
             if (old.size != source->size || old.id.device != *targetDevice || old.id == source->id) continue;
-            if (!sameMetadata(*source, copy.src, old, removal.src)) continue;
-            if (!contents_.mayBeSame(copy.src, removal.src)) continue;
+            if (!sameStatus(*source, old)) continue;
+            // Cheapest first: a first block that differs spares the attributes and the digests.
+            const auto& sourceHead = heads_.of(copy.src);
+            const auto& oldHead = heads_.of(removal.src);
+            if (!sourceHead || !oldHead || *sourceHead != *oldHead) continue;
+            if (!platform::sameExtendedAttributes(copy.src, removal.src).value_or(false)) continue;
+            const auto& sourceDigest = digests_.of(copy.src);
+            const auto& oldDigest = digests_.of(removal.src);
+            if (!sourceDigest || !oldDigest || *sourceDigest != *oldDigest) continue;
             if (platform::sameBytes(copy.src, removal.src)) return index;
         }
         return std::nullopt;
@@ -498,7 +495,8 @@ private:
     std::unordered_map<std::string, int> uses_;
     std::unordered_map<std::size_t, FileState> states_;
     std::unordered_map<std::int64_t, ByTime> removals_;
-    Contents contents_;
+    Heads heads_;
+    Digests digests_;
     std::vector<FileRename> renames_;
     std::vector<std::optional<std::size_t>> renameOfCopy_;
     std::vector<bool> renamedAway_;
@@ -564,7 +562,12 @@ RenameCount RenamePlanner::rewrite(ActionLists& lists, PlanView& view, Pump& pum
     files_ = stepsOf(lists.actList2);
     Rewrite rewrite(files_, made_, removed_, pump);
     RenameCount count;
-    if (!rewrite.run()) return count;
+    {
+        // Tens of thousands of looks below the two roots: each root opened once, the directories of the
+        // plan kept from one look to the next (each checked again before it serves), as a run does.
+        const RunScope scope(platform::systemFileOps());
+        if (!rewrite.run()) return count;
+    }
     rewrite.writeInto(lists, view, count);
     left_ = fingerprintOf(lists);
     renamed_ = count.files + count.directories > 0;

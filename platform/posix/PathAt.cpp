@@ -209,6 +209,11 @@ public:
         return roots_.try_emplace(text, std::move(root)).first->second;
     }
 
+    bool inRun() {
+        const std::lock_guard lock(mutex_);
+        return depth_ > 0;
+    }
+
     // A parent directory opened beneath a root, kept for the next entries of the run.
     struct KeptParent {
         std::string root;      // the root's text
@@ -442,9 +447,10 @@ bool PathAt::reuseKeptParent(const std::string& rootText, int rootFd, std::strin
 // the way back up to the root is then as many "..".
 void PathAt::keepParent(const std::string& rootText, int rootFd, std::string_view relative) {
     const std::vector<std::string_view> parts = componentsOf(relative);
-    const bool plain = !parts.empty() && std::ranges::none_of(parts, [](std::string_view part) {
-        return part == ".." || part == ".";
-    });
+    // Outside a run nothing is kept: the identities would only be read to be thrown away.
+    const bool plain =
+        runRoots().inRun() && !parts.empty() &&
+        std::ranges::none_of(parts, [](std::string_view part) { return part == ".." || part == "."; });
     const std::optional<FileId> id = plain ? identityOf(dir_) : std::nullopt;
     const std::optional<FileId> rootId = id ? identityOf(rootFd) : std::nullopt;
     if (!rootId) {

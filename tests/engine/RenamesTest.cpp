@@ -262,6 +262,36 @@ TEST(RenamePairsTest, OnlyTheSameFileOnTheSameVolumeIsRenamed) {
     }
 }
 
+// Files larger than the block compared first: one that differs only further on is no rename.
+TEST(RenamePairsTest, BytesPastTheFirstBlockTellTheFilesApart) {
+    const std::string content = patterned(10000, 'a');
+    std::string changedLate = content;
+    changedLate[9000] ^= 1;
+    struct Case {
+        const char* what;
+        std::string old;
+        bool renamed;
+    } const cases[] = {{"the same bytes throughout", content, true},
+                       {"other bytes after the first block", changedLate, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        tree.file("r1/new.bin", content, kWhen);
+        tree.file("r2/old.bin", c.old, kWhen);
+        const std::size_t r1 = tree.path("r1").size();
+        const std::size_t r2 = tree.path("r2").size();
+        Plan plan;
+        const auto size = static_cast<std::int64_t>(content.size());
+        plan.add(2, ACT_COPY, tree.path("r1/new.bin"), tree.path("r2/new.bin"), size, r1, r2);
+        plan.add(2, ACT_DEL, tree.path("r2/old.bin"), "", 0, r2);
+        RenamePlanner planner;
+        RecordingView view;
+        NoPump pump;
+        planner.directoriesPlanned(plan.lists);
+        EXPECT_EQ(planner.rewrite(plan.lists, view, pump).files, c.renamed ? 1 : 0);
+    }
+}
+
 // The old file lies under the same root but on a volume mounted below it: a rename cannot reach it.
 TEST(RenamePairsTest, AnotherVolumeIsNoRename) {
     PrivateVolume volume;
