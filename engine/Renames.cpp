@@ -25,7 +25,8 @@ using platform::Place;
 std::vector<PlannedStep> stepsOf(const act* list) {
     std::vector<PlannedStep> steps;
     for (const act* entry = list; entry; entry = entry->next)
-        steps.push_back({entry->kind, entry->src, entry->dst, entry->size, entry->srcRoot, entry->dstRoot});
+        steps.push_back(
+            {entry->kind, entry->src, entry->dst, entry->size, entry->srcRoot, entry->dstRoot, entry->twin});
     return steps;
 }
 
@@ -484,8 +485,8 @@ private:
             ++count.files;
             return;
         }
-        addAction(lists, lists.actList2, step.kind, step.src, step.dst, step.size, step.srcRoot,
-                  step.dstRoot);
+        addAction(lists, lists.actList2, step.kind, step.src, step.dst, step.size, step.srcRoot, step.dstRoot)
+            .twin = step.twin;
     }
 
     const std::vector<PlannedStep>& files_;
@@ -587,8 +588,8 @@ RenameCount RenamePlanner::rewriteAgain(ActionLists& lists, PlanView& view, Pump
     lists.actList2.clear();
     lists.copyTotalKB = 0;
     for (const PlannedStep& step : files_)
-        addAction(lists, lists.actList2, step.kind, step.src, step.dst, step.size, step.srcRoot,
-                  step.dstRoot);
+        addAction(lists, lists.actList2, step.kind, step.src, step.dst, step.size, step.srcRoot, step.dstRoot)
+            .twin = step.twin;
     HeldLines lines;
     RenameCount count = rewrite(lists, lines, pump);
     count.fileListChanged = fingerprintOf(lists.actList2) != before;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct PlannedStep {
     std::int64_t size = 0;
     std::uint32_t srcRoot = kNoRoot;
     std::uint32_t dstRoot = kNoRoot;
+    std::optional<act::Twin> twin;  // a deletion's file as the search read it
 };
 
 // Rewrites plans after the searches. Lists 1 and 3 come from the directory search and lose the creations and

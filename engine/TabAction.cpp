@@ -237,7 +237,8 @@ public:
             started();
             done.outcome = clash.error != kOk ? clash : copyInPlace(entry, watched);
         } else if (entry.kind == ACT_DEL) {
-            done.outcome = ops_.RemoveFile(sourceOf(entry));
+            const Outcome refused = twinChanged(entry);
+            done.outcome = refused.error != kOk ? refused : Outcome(ops_.RemoveFile(sourceOf(entry)));
         } else {  // ACT_MOVE, the one kind of the list left
             const Outcome refused = clash.error != kOk ? clash : twinChanged(entry);
             done.outcome =
@@ -253,7 +254,8 @@ public:
     }
 
 private:
-    // A rename standing for a copy holds only while its source is the very twin the search compared.
+    // A rename standing for a copy holds only while its source is the very twin the search compared; a
+    // duplicate's deletion only while the file is the one whose digest was read.
     static Outcome twinChanged(const act& entry) {
         if (!entry.twin) return kOk;
         const auto state = platform::fileState(sourceOf(entry));

@@ -698,6 +698,7 @@ private:
 // A partner found for F1, with the full paths the walk built for it.
 struct Partner {
     fic* f2 = nullptr;
+    std::uint32_t ordinal2 = 0;  // among the candidates
     std::string full1;
     std::string full2;
 };
@@ -803,6 +804,7 @@ private:
             if (isSameFile(ordinal, p.full1, i, p.full2)) continue;
             if (digests && !sameDigest(f1, ordinal, p.full1, f2, i, p.full2)) continue;
             p.f2 = &f2;
+            p.ordinal2 = i;
             return p;
         }
         return std::nullopt;
@@ -1299,6 +1301,7 @@ private:
                 r1Ids_.set(a.ordinal, a.id, r1Count_);
             }
         }
+        if (a.digest && a.version && a.error == platform::kOk) digestedAs(a);
         if (a.f->hashed) return;
         if (a.error != platform::kOk) {
             unreadable_.insert(a.f);
@@ -1308,6 +1311,23 @@ private:
         }
     }
 
+    // The file as its digest was read: a deletion decided on that digest acts only on that very file,
+    // unchanged since (one put in its place, or written to, is not the duplicate that was found).
+    void digestedAs(const Ahead& a) {
+        auto& twins = a.candidate ? candidateTwins_ : r1Twins_;
+        if (twins.empty()) twins.resize(a.candidate ? candidateCount_ : r1Count_);
+        twins[a.ordinal] = act::Twin{a.version->id, a.version->changedNs};
+    }
+
+public:
+    // The file of R1 at `ordinal`, or the candidate at `ordinal`, as its digest was read; nothing when it
+    // was not read by this search.
+    std::optional<act::Twin> twinOf(bool candidate, std::uint32_t ordinal) const {
+        const auto& twins = candidate || sameDir_ ? candidateTwins_ : r1Twins_;
+        return ordinal < twins.size() ? twins[ordinal] : std::nullopt;
+    }
+
+private:
     const SettingsReader settings_;
     const FileSearchOptions& options_;
     const bool sameDir_;
@@ -1317,6 +1337,8 @@ private:
     const bool mayShareFiles_;
     GroupIndex<EqualCriteria> index_;
     std::unordered_set<const fic*> unreadable_;
+    std::vector<std::optional<act::Twin>> r1Twins_;
+    std::vector<std::optional<act::Twin>> candidateTwins_;
     Identities r1Ids_;
     Identities candidateIds_;  // also R1's in the same-directory mode
     // Read ahead under these criteria: files known to differ from all they may be compared with.
@@ -1426,8 +1448,16 @@ void planDuplicates(Inventory& r1, Inventory& r2, SettingsReader settings, PlanV
         return;  // stopped: the search ends after this pass
     std::uint32_t ordinal = 0;
     for (fic* f1 = r1.files; f1; f1 = f1->next, ++ordinal) {
-        if (auto partner = search.partnerOf(*f1, ordinal))
+        if (auto partner = search.partnerOf(*f1, ordinal)) {
+            const std::array<std::pair<std::string, std::optional<act::Twin>>, 2> digested = {
+                std::pair{partner->full1, search.twinOf(false, ordinal)},
+                std::pair{partner->full2, search.twinOf(true, partner->ordinal2)}};
+            act* before = lists.actList2.tail();
             planner.plan(duplicatePair(settings, *f1, *partner));
+            for (act* a = before ? before->next : lists.actList2.head(); a; a = a->next)
+                for (const auto& [path, twin] : digested)
+                    if (a->kind == ACT_DEL && a->src == path) a->twin = twin;
+        }
         endOfEntry(progress, pump, "pbD");
     }
 }

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "core/md5.h"
+#include "engine/TabAction.h"
 #include "engine/TabMain.h"
+#include "platform/Platform.h"
 #include "tests/engine/TabFicFakes.h"
+#include "tests/support/RecordingReport.h"
 #include "tests/support/TempTree.h"
 
 using namespace fopa;
@@ -339,6 +342,45 @@ TEST(ReadAhead, AFileChangedWhileReadIsPairedWithNothing) {
             } else {
                 EXPECT_EQ(search.entries(), (std::vector<Entry>{{ACT_DEL, tree.path("r2/twin"), ""}}));
             }
+        }
+    }
+}
+
+// A duplicate's deletion acts only on the file whose digest was read: one put in its place since (another
+// content of the same size), or written to, stays, and the line says why.
+TEST(ReadAhead, ADuplicateReplacedSinceTheSearchIsNotDeleted) {
+    enum class Since { Nothing, Replaced, Rewritten };
+    for (const Since since : {Since::Nothing, Since::Replaced, Since::Rewritten}) {
+        SCOPED_TRACE(static_cast<int>(since));
+        TempTree tree;
+        const std::string text(150000, 'd');
+        tree.file("r1/kept", text);
+        const std::string duplicate = tree.file("r2/duplicate", text);
+        Search search;
+        search.scan(tree.path("r1"), tree.path("r2"));
+        search.criteria({"cbDblTaille", "cbDblMD5"});
+        search.choices.items["rgDA"] = 3;
+        search.options.workers = 2;
+        search.duplicates();
+        ASSERT_EQ(search.entries(), (std::vector<Entry>{{ACT_DEL, duplicate, ""}}));
+        std::string left = text;
+        if (since == Since::Replaced) {
+            left.assign(text.size(), 'x');
+            std::filesystem::rename(tree.file("other", left), duplicate);
+        } else if (since == Since::Rewritten) {
+            std::ofstream(duplicate, std::ios::binary | std::ios::trunc) << text;
+        }
+        RecordingReport report;
+        NoPump pump;
+        runActList2(search.lists, platform::systemFileOps(), report, pump);
+        if (since == Since::Nothing) {
+            EXPECT_TRUE(report.bad.empty());
+            EXPECT_FALSE(std::filesystem::exists(duplicate));
+        } else {
+            ASSERT_EQ(report.bad.size(), 1u);
+            EXPECT_NE(report.bad[0].find(platform::errorText(platform::kErrSourceChanged)),
+                      std::string::npos);
+            EXPECT_EQ(readFile(duplicate), left);
         }
     }
 }
