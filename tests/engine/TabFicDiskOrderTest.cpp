@@ -102,6 +102,7 @@ struct ColdReads {
     std::atomic<int> mostAtOnce{0};
     std::atomic<int> hints{0};
     std::atomic<int> waited{0};
+    std::atomic<int> askedMemory{0};  // reads that took only what memory holds
 
     bool inMemory(const std::string& path) {
         const std::lock_guard lock(mutex);
@@ -111,9 +112,8 @@ struct ColdReads {
     void into(FileSearchOptions& options) {
         options.firstBytes = [this](const std::string& path, std::size_t limit, std::string& bytes,
                                     platform::FileVersion& opened, platform::FileVersion& ended, Wait wait) {
-            if (wait == Wait::ForDevice) {
-                ++waited;
-            } else if (!inMemory(path)) {
+            ++(wait == Wait::ForDevice ? waited : askedMemory);
+            if (wait == Wait::MemoryOnly && !inMemory(path)) {
                 bytes.clear();
                 const auto known = platform::fileVersion(path);
                 if (!known) return platform::readFirstBytes(path, limit, bytes, opened, ended, wait);
@@ -199,6 +199,29 @@ TEST(DiskOrder, ColdFilesOfARotatingDiskAreFetchedOneAtATimeInInodeOrder) {
     EXPECT_EQ(reads.mostAtOnce, 1);
     EXPECT_GT(reads.hints, 300);
     EXPECT_EQ(reads.waited, 0);
+}
+
+// Roots on a disk that is not known to rotate (this machine's virtio disk, say): every file read by the
+// pool as it comes, the memory never asked first, even of files that are not in memory.
+TEST(DiskOrder, RootsOnADiskNotKnownToRotateAreReadAsTheyCome) {
+    Trees trees;
+    const Planned expected =
+        search(trees, kCriteria[0], false, [](FileSearchOptions& options) { options.workers = 0; });
+    for (const Rotation said : {Rotation::Unknown, Rotation::Solid}) {
+        SCOPED_TRACE(static_cast<int>(said));
+        ColdReads reads;
+        reads.cold = [](const std::string&) { return true; };
+        const Planned got = search(trees, kCriteria[0], false, [&](FileSearchOptions& options) {
+            options.workers = 4;
+            options.rotation = [said](std::uint64_t) { return said; };
+            reads.into(options);
+        });
+        EXPECT_EQ(got.lines, expected.lines);
+        EXPECT_EQ(got.entries, expected.entries);
+        EXPECT_EQ(reads.askedMemory, 0);
+        EXPECT_TRUE(reads.inodes.empty()) << "a disk's reader fetched";
+        EXPECT_GT(reads.waited, 300);
+    }
 }
 
 // A stop asked while the disk's reader works ends the search with nothing planned, no file read after it
