@@ -62,8 +62,8 @@ Rotation deviceRotation(std::uint64_t device) {
     if (major(dev) == 0) return Rotation::Unknown;
     const std::string node =
         "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
-    // A disk has its queue; a partition has none and lies in its disk's directory.
     if (hostHidesRotation(blockName(node))) return Rotation::Unknown;
+    // A disk has its queue; a partition has none and lies in its disk's directory.
     std::optional<char> rotational = sysfsByte(node + "/queue/rotational");
     if (!rotational) rotational = sysfsByte(node + "/../queue/rotational");
     if (rotational == '1') return Rotation::Rotating;
