@@ -18,6 +18,7 @@
 
 #include "core/BlockHash.h"
 #include "engine/DecisionTable.h"
+#include "engine/DiskOrder.h"
 #include "engine/ScanFilter.h"
 #include "platform/Trash.h"
 
@@ -746,18 +747,8 @@ public:
         for (std::uint32_t i = 0; i < files.size(); ++i)
             if (!files[i].f->hashed && !files[i].blockCached) unhashed.push_back(i);
         progress.setMaximum("pbD", static_cast<std::int64_t>(unhashed.size()));
-        parallelHandout(
-            unhashed.size(), options_.workers,
-            [&](Handout& handout) { readFirstBlocks(files, unhashed, handout); },
-            [&](std::size_t done) { show(done); }, stop_);
-        if (!stop_.raised()) {
-            const std::vector<std::vector<std::uint32_t>> classes = needingDigests(files);
-            progress.setMaximum("pbD", static_cast<std::int64_t>(classes.size()));
-            parallelHandout(
-                classes.size(), options_.workers,
-                [&](Handout& handout) { ClassDigests(*this, files, classes, handout).run(); },
-                [&](std::size_t done) { show(done); }, stop_);
-        }
+        readOpeningBlocks(files, unhashed, show);
+        if (!stop_.raised()) digestClasses(files, needingDigests(files), progress, show);
         for (Ahead& a : files)
             keep(a);
         if (stop_.raised()) return false;
@@ -873,6 +864,7 @@ private:
         bool identified = false;   // `id` is that of the file opened
         bool cached = false;       // the digest came from the cache
         bool blockCached = false;  // the block's hash came from the cache
+        bool onDisk = false;       // not in memory on a rotating disk: read by that disk's reader
 
         Ahead(fic* file, std::uint32_t at, std::uint32_t inGroup, bool isCandidate)
             : f(file), ordinal(at), group(inGroup), candidate(isCandidate) {}
@@ -974,12 +966,120 @@ private:
         }
     }
 
+    // The opening blocks of the files `which` names. When a root lies on a rotating disk, first on the pool
+    // those whose bytes are in memory; then the others, on a rotating disk brought into memory by its reader
+    // in inode order for the pool to read there, elsewhere read by the pool. They are marked, for their
+    // digests to be read so too. Else the pool reads them all as they come.
+    template <typename Show>
+    void readOpeningBlocks(std::vector<Ahead>& files, const std::vector<std::uint32_t>& which,
+                           const Show& show) {
+        const platform::Wait wait = rootsRotate() ? platform::Wait::MemoryOnly : platform::Wait::ForDevice;
+        parallelHandout(
+            which.size(), options_.workers,
+            [&](Handout& handout) { readFirstBlocks(files, which, handout, wait); },
+            [&](std::size_t done) { show(done); }, stop_);
+        std::vector<ColdFile> cold;
+        for (const std::uint32_t i : which) {
+            if (files[i].error != platform::kErrNotInMemory) continue;
+            files[i].error = platform::kOk;  // not read yet, as any file a stop leaves
+            cold.push_back({i, files[i].id});
+        }
+        if (cold.empty() || stop_.raised()) return;
+        const std::size_t warm = which.size() - cold.size();
+        const DiskQueues queues = queuesByDisk(cold, rotations_);
+        for (const std::vector<std::uint32_t>& disk : queues.disks)
+            for (const std::uint32_t i : disk)
+                files[i].onDisk = true;
+        const DiskWork disk{[&](std::uint32_t i) { fetch(files[i], kBlock + 1); },
+                            [&](std::uint32_t i) { hint(files[i], kBlock + 1); },
+                            [&](std::uint32_t i) { readFirstBlockAlone(files[i]); }};
+        readBesideDisks(
+            queues.disks, queues.pool.size(), options_.workers, disk,
+            [&](Handout& handout) {
+                readFirstBlocks(files, queues.pool, handout, platform::Wait::ForDevice);
+            },
+            [&](std::size_t done) { show(warm + done); }, stop_);
+    }
+
+    // Whether the device of a root rotates: only then is the memory asked first of each file. A disk
+    // mounted beneath a root on another device is read by the pool as it comes.
+    bool rootsRotate() {
+        if (!options_.rotation) return false;
+        bool rotates = false;
+        for (const std::string& root : aheadRoots_)
+            if (const auto id = platform::fileId(root)) rotates = rotations_.rotates(id->device) || rotates;
+        return rotates;
+    }
+
+    // On a disk's reader: the first bytes of `a` into memory, or a word that they are read soon.
+    void fetch(const Ahead& a, std::uint64_t length) const {
+        if (options_.fetch) options_.fetch(fullPathOf(a), length);
+    }
+    void hint(const Ahead& a, std::uint64_t length) const {
+        if (options_.willRead) options_.willRead(fullPathOf(a), length);
+    }
+
+    // On a worker, for a file its disk's reader fetched: its opening block from memory, unless memory has
+    // let it go since, and its digest when the block is the whole file.
+    void readFirstBlockAlone(Ahead& a) const {
+        thread_local std::string bytes;
+        bool whole = readFirstBlock(a, bytes, platform::Wait::MemoryOnly);
+        if (a.error == platform::kErrNotInMemory) whole = readFirstBlock(a, bytes, platform::Wait::ForDevice);
+        if (!whole) return;
+        a.digest = md5::digestOf(bytes);
+        std::memcpy(&a.block, a.digest->data(), sizeof a.block);
+    }
+
+    // The digests of the classes, on the pool, but for the members on a rotating disk: its reader brings
+    // them into memory one by one in inode order, and the pool digests each alone (the same digests: a
+    // class only spares a content's second digest, never a file's reading).
+    template <typename Show>
+    void digestClasses(std::vector<Ahead>& files, std::vector<std::vector<std::uint32_t>> classes,
+                       Progress& progress, const Show& show) {
+        std::vector<ColdFile> cold;
+        for (std::vector<std::uint32_t>& members : classes)
+            std::erase_if(members, [&](std::uint32_t i) {
+                if (files[i].onDisk) cold.push_back({i, files[i].id});
+                return files[i].onDisk;
+            });
+        if (cold.empty()) {
+            progress.setMaximum("pbD", static_cast<std::int64_t>(classes.size()));
+            parallelHandout(
+                classes.size(), options_.workers,
+                [&](Handout& handout) { ClassDigests(*this, files, classes, handout).run(); },
+                [&](std::size_t done) { show(done); }, stop_);
+            return;
+        }
+        std::erase_if(classes, [](const std::vector<std::uint32_t>& members) { return members.empty(); });
+        const DiskQueues queues = queuesByDisk(cold, rotations_);
+        for (const std::uint32_t i : queues.pool)
+            classes.push_back({i});
+        progress.setMaximum("pbD",
+                            static_cast<std::int64_t>(classes.size() + cold.size() - queues.pool.size()));
+        // Whole big files would fill memory: their digest reads what follows their start from the disk.
+        constexpr std::uint64_t kFetched = std::uint64_t{4} << 20;
+        const DiskWork disk{[&](std::uint32_t i) { fetch(files[i], kFetched); },
+                            [&](std::uint32_t i) { hint(files[i], kFetched); },
+                            [&](std::uint32_t i) { digestAlone(files, i); }};
+        readBesideDisks(
+            queues.disks, classes.size(), options_.workers, disk,
+            [&](Handout& handout) { ClassDigests(*this, files, classes, handout).run(); },
+            [&](std::size_t done) { show(done); }, stop_);
+    }
+
+    // On a worker: the digest of one file, as a class of its own.
+    void digestAlone(std::vector<Ahead>& files, std::uint32_t i) const {
+        const std::vector<std::vector<std::uint32_t>> one = {{i}};
+        Handout handout(1, stop_);
+        ClassDigests(*this, files, one, handout).run();
+    }
+
     // On a worker: the opening blocks of the files handed out. A file no longer than the block has its
     // digest at once, and its prefix for a block hash: such files are digested md5::Lanes::kCount at a time,
     // a lane whose file is done taking the next. Reads only the entries' own strings and writes only their
     // `Ahead`.
     void readFirstBlocks(std::vector<Ahead>& files, const std::vector<std::uint32_t>& unhashed,
-                         Handout& handout) const {
+                         Handout& handout, platform::Wait wait) const {
         md5::Lanes lanes;
         std::array<std::string, md5::Lanes::kCount> bytes;
         std::array<Ahead*, md5::Lanes::kCount> digesting{};
@@ -1001,7 +1101,7 @@ private:
                     const auto next = handout.take();
                     if (!next) break;
                     Ahead& a = files[unhashed[*next]];
-                    if (!readFirstBlock(a, bytes[j])) {
+                    if (!readFirstBlock(a, bytes[j], wait)) {
                         handout.ended();
                         continue;
                     }
@@ -1017,11 +1117,13 @@ private:
     }
 
     // The file's opening block into `bytes`; true when it is the whole file, which then waits for its
-    // digest, else the block's hash is kept at once.
-    bool readFirstBlock(Ahead& a, std::string& bytes) const {
+    // digest, else the block's hash is kept at once. A file not in memory, when only memory is read, keeps
+    // its identity for its disk to be known.
+    bool readFirstBlock(Ahead& a, std::string& bytes, platform::Wait wait) const {
         platform::FileVersion opened;
         platform::FileVersion ended;
-        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes, opened, ended);
+        a.error = options_.firstBytes(fullPathOf(a), kBlock + 1, bytes, opened, ended, wait);
+        if (a.error == platform::kErrNotInMemory) a.id = opened.id;
         if (a.error != platform::kOk) return false;
         a.id = opened.id;
         a.identified = true;
@@ -1348,6 +1450,7 @@ private:
     std::vector<bool> distinctR1_;
     std::vector<bool> distinctCandidates_;
     StopFlag stop_;  // raised by the reading ahead's own thread, read by its workers
+    DeviceRotations rotations_{options_.rotation};  // asked on the reading ahead's own thread only
 };
 
 Decision duplicatePair(SettingsReader settings, const fic& f1, Partner& partner) {

@@ -15,6 +15,7 @@
 #include "core/Ports.h"
 #include "core/md5.h"
 #include "engine/Settings.h"
+#include "platform/Devices.h"
 #include "platform/FileSystem.h"
 
 namespace fopa {
@@ -26,13 +27,23 @@ struct FileSearchOptions {
     // Device and inode of a file, to reject a candidate that is F1's own file under another path.
     std::function<std::optional<platform::FileId>(const std::string& path)> fileId = platform::fileId;
     // The first bytes of a file (at most `limit`) and its versions as it was opened and as they were read
-    // (its identity among them), read before any digest.
+    // (its identity among them), read before any digest; with Wait::MemoryOnly, kErrNotInMemory (`opened`
+    // set) for a file whose bytes are not all in memory.
     std::function<platform::OsError(const std::string& path, std::size_t limit, std::string& bytes,
-                                    platform::FileVersion& opened, platform::FileVersion& ended)>
+                                    platform::FileVersion& opened, platform::FileVersion& ended,
+                                    platform::Wait wait)>
         firstBytes = [](const std::string& path, std::size_t limit, std::string& bytes,
-                        platform::FileVersion& opened, platform::FileVersion& ended) {
-            return platform::readFirstBytes(path, limit, bytes, opened, ended);
+                        platform::FileVersion& opened, platform::FileVersion& ended, platform::Wait wait) {
+            return platform::readFirstBytes(path, limit, bytes, opened, ended, wait);
         };
+    // Whether a device rotates: there the files whose data is not in memory are brought into memory by
+    // one reader, in inode order, before the pool reads them (engine/DiskOrder.h). When null, or when the
+    // device of neither root rotates, the pool reads every file as it comes.
+    std::function<platform::Rotation(std::uint64_t device)> rotation = platform::deviceRotation;
+    // On a rotating disk's reader: brings the first `length` bytes of a file into memory, for a worker to
+    // read them from there; and tells the system of the first bytes of a file read soon (a hint).
+    std::function<void(const std::string& path, std::uint64_t length)> fetch = platform::readIntoMemory;
+    std::function<void(const std::string& path, std::uint64_t length)> willRead = platform::willRead;
     // Threads that read first blocks and digests ahead of the decision walk, for the files whose other
     // criteria can still match; 0 leaves every read to the walk, one file at a time.
     unsigned workers = defaultWorkers();

@@ -254,13 +254,27 @@ std::optional<FileVersion> fileVersion(const std::string& path);
 OsError readWholeFile(const std::string& path,
                       const std::function<void(const unsigned char*, std::size_t)>& sink);
 
+// Whether a read may wait for the device, or takes only what memory holds.
+enum class Wait { ForDevice, MemoryOnly };
+
 // Reads the first `limit` bytes of a regular file into `bytes` (fewer when the file is shorter), and its
-// identity into `id`. kOk, or the error that stopped the read.
-OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id);
+// identity into `id`. kOk, or the error that stopped the read. With Wait::MemoryOnly, when some of the bytes
+// would have to come from the device: kErrNotInMemory, `bytes` empty and `id` set (the device may have been
+// asked for them meanwhile, as the read-ahead of the page cache does); where the system cannot tell, the
+// read waits for the device as with Wait::ForDevice.
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id,
+                       Wait wait = Wait::ForDevice);
 // The same, with the versions of the file opened as it was opened and as the reading ended (its identity
-// among them).
+// among them); on kErrNotInMemory only `opened` is set.
 OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileVersion& opened,
-                       FileVersion& ended);
+                       FileVersion& ended, Wait wait = Wait::ForDevice);
+
+// Tells the system that the first `length` bytes of the regular file at `path` are read soon, for it to
+// fetch them meanwhile; a hint, which a system may ignore, and which no failure stops.
+void willRead(const std::string& path, std::uint64_t length);
+// Reads the first `length` bytes of the regular file at `path` and forgets them: they are then in memory,
+// for a while, for another read to take from there. A failure stops it silently, for that read to meet.
+void readIntoMemory(const std::string& path, std::uint64_t length);
 
 // A regular file opened for reading from its start, read piece by piece (several side by side); closed with
 // the object.

@@ -29,6 +29,7 @@ inline constexpr OsError kErrRootChanged = -6;         // a root is no longer th
 inline constexpr OsError kErrNotPrivate = -7;          // a file or directory we read back is not ours alone
 inline constexpr OsError kErrBusy = -8;                // another execution or undo holds the journals
 inline constexpr OsError kErrForeignLink = -9;         // a link another user planted where we write
+inline constexpr OsError kErrNotInMemory = -10;        // a read that may not wait finds bytes not in memory
 inline constexpr OsError kErrNoTrash = -20;            // the volume has no trash this user may use
 inline constexpr OsError kErrTrashEntryGone = -21;     // a file a run sent to the trash is no longer there
 inline constexpr OsError kErrTrashEntryChanged = -22;  // a trash entry was swapped or rewritten since

@@ -1,12 +1,15 @@
 // File identity, whole-file reads and devices.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/FileSystem.h"
 #include "platform/posix/Fd.h"
@@ -88,22 +91,73 @@ OsError readWholeFile(const std::string& path,
 
 namespace {
 
+// One read at `offset`. While `memoryOnly` holds, only of what memory holds: -1 with EAGAIN when the next
+// byte is not there. A kernel or file system that cannot tell clears `memoryOnly` and the read waits.
+ssize_t readAt(int fd, char* buffer, std::size_t size, off_t offset, bool& memoryOnly) {
+#if defined(RWF_NOWAIT)
+    if (memoryOnly) {
+        iovec piece{buffer, size};
+        const ssize_t n = posix::retryOnInterrupt([&] { return preadv2(fd, &piece, 1, offset, RWF_NOWAIT); });
+        if (n >= 0 || (errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)) return n;
+    }
+#endif
+    memoryOnly = false;
+    return posix::retryOnInterrupt([&] { return pread(fd, buffer, size, offset); });
+}
+
+// Whether the first `length` bytes of the open file are all in memory, asked without reading (cachestat,
+// Linux 6.5); nothing where the system cannot tell.
+std::optional<bool> inMemory(int fd, std::uint64_t length) {
+    if (length == 0) return true;  // and cachestat would take 0 for "to the end"
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+    constexpr long kCachestat = 451;
+    struct {
+        std::uint64_t offset, length;
+    } range{0, length};
+    struct {
+        std::uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+    } pages{};
+    if (syscall(kCachestat, fd, &range, &pages, 0) != 0) return std::nullopt;
+    const auto pageSize = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    return pages.cached >= (length + pageSize - 1) / pageSize;
+#else
+    (void)fd;
+    return std::nullopt;
+#endif
+}
+
+// Whether a read that may not wait can go on: false when the system tells that the first `limit` bytes
+// are not all in memory. Asked first, where the system can tell: a read that may not wait still starts
+// the device's reading (the page cache's read-ahead), which would put these files' reads in the pool's
+// order. `memoryOnly` is cleared when the answer makes the read's own care needless.
+bool mayReadFromMemory(int fd, std::size_t limit, off_t size, bool& memoryOnly) {
+    if (!memoryOnly) return true;
+    const auto wanted = std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(std::max<off_t>(size, 0)));
+    const std::optional<bool> known = inMemory(fd, wanted);
+    if (!known) return true;
+    memoryOnly = false;
+    return *known;
+}
+
 // The opening bytes of the file, `st` its state at the open; `after`, when given, its state once they are
-// read.
+// read. With Wait::MemoryOnly, kErrNotInMemory (and `st` set) when some of them would come from the device.
 OsError readOpening(const std::string& path, std::size_t limit, std::string& bytes, struct stat& st,
-                    struct stat* after) {
+                    struct stat* after, Wait wait) {
     const PathAt at(path);
     posix::Fd file;
     bytes.clear();
     if (const OsError error = posix::openRegularForReading(at, file, st); error != kOk) return error;
+    bool memoryOnly = wait == Wait::MemoryOnly;
+    if (!mayReadFromMemory(file.get(), limit, st.st_size, memoryOnly)) return kErrNotInMemory;
     bytes.resize(limit);
     std::size_t got = 0;
     while (got < limit) {
         const ssize_t n =
-            posix::retryOnInterrupt([&] { return read(file.get(), bytes.data() + got, limit - got); });
+            readAt(file.get(), bytes.data() + got, limit - got, static_cast<off_t>(got), memoryOnly);
         if (n < 0) {
+            const OsError error = memoryOnly && errno == EAGAIN ? kErrNotInMemory : errno;
             bytes.clear();
-            return errno;
+            return error;
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -120,22 +174,48 @@ OsError readOpening(const std::string& path, std::size_t limit, std::string& byt
 
 }  // namespace
 
-OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id) {
-    struct stat st;
-    const OsError error = readOpening(path, limit, bytes, st, nullptr);
-    if (error == kOk) id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileId& id,
+                       Wait wait) {
+    struct stat st {};
+    const OsError error = readOpening(path, limit, bytes, st, nullptr, wait);
+    if (error == kOk || error == kErrNotInMemory)
+        id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return error;
 }
 
 OsError readFirstBytes(const std::string& path, std::size_t limit, std::string& bytes, FileVersion& opened,
-                       FileVersion& ended) {
+                       FileVersion& ended, Wait wait) {
     struct stat st {};
     struct stat after {};
-    const OsError error = readOpening(path, limit, bytes, st, &after);
+    const OsError error = readOpening(path, limit, bytes, st, &after, wait);
+    if (error == kErrNotInMemory) opened = versionOf(st);
     if (error != kOk) return error;
     opened = versionOf(st);
     ended = versionOf(after);
     return kOk;
+}
+
+void willRead(const std::string& path, std::uint64_t length) {
+    posix::Fd file;
+    struct stat st;
+    if (posix::openRegularForReading(PathAt(path), file, st) == kOk)
+        posix_fadvise(file.get(), 0, static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+}
+
+void readIntoMemory(const std::string& path, std::uint64_t length) {
+    posix::Fd file;
+    struct stat st;
+    if (posix::openRegularForReading(PathAt(path), file, st) != kOk) return;
+    // These bytes and no more: a read-ahead past them would ask the device for what nobody may need.
+    posix_fadvise(file.get(), 0, 0, POSIX_FADV_RANDOM);
+    thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
+    for (std::uint64_t got = 0; got < length;) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, length - got));
+        const ssize_t n = posix::retryOnInterrupt([&] { return read(file.get(), buffer.get(), wanted); });
+        if (n <= 0) return;
+        got += static_cast<std::uint64_t>(n);
+    }
 }
 
 ReadStream::~ReadStream() {

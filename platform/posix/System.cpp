@@ -76,6 +76,8 @@ std::string errorText(OsError error) {
         text = "Lien symbolique d'un autre utilisateur, non suivi";
     else if (error == kErrBusy)
         text = "Une autre exécution ou annulation est en cours";
+    else if (error == kErrNotInMemory)
+        text = "Les données ne sont pas en mémoire";
     else if (error == kErrSourceChanged)
         text = "La source a changé pendant la copie";
     else if (error == kErrNoTrash)

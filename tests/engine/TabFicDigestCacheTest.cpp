@@ -71,9 +71,10 @@ Result searchOnce(const TempTree& tree, DigestCache* cache, unsigned workers) {
         return md5::fileDigest(path);
     };
     search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
-                                    platform::FileVersion& opened, platform::FileVersion& ended) {
+                                    platform::FileVersion& opened, platform::FileVersion& ended,
+                                    platform::Wait wait) {
         note(path);
-        return platform::readFirstBytes(path, limit, bytes, opened, ended);
+        return platform::readFirstBytes(path, limit, bytes, opened, ended, wait);
     };
     search.duplicates();
     result.lines = search.view.lines;

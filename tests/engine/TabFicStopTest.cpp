@@ -62,9 +62,10 @@ TEST(DigestStop, AStopWhileOpeningBlocksAreReadEndsTheReadingWithinAFile) {
     };
     std::atomic<int> reads{0};
     search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
-                                    platform::FileVersion& opened, platform::FileVersion& ended) {
+                                    platform::FileVersion& opened, platform::FileVersion& ended,
+                                    platform::Wait wait) {
         if (++reads == 2) waitFor(passedOn);
-        return platform::readFirstBytes(path, limit, bytes, opened, ended);
+        return platform::readFirstBytes(path, limit, bytes, opened, ended, wait);
     };
     runFileSearch(search.r1, search.r2, search.choices, search.view, search.progress, pump, search.lists,
                   search.options);
