@@ -324,8 +324,10 @@ TEST(ReadAhead, AFileChangedWhileReadIsPairedWithNothing) {
             search.options.workers = 2;
             const std::string moving = tree.path("r2/moving");
             search.options.firstBytes = [&](const std::string& path, std::size_t limit, std::string& bytes,
-                                            platform::FileVersion& opened, platform::FileVersion& ended) {
-                const platform::OsError error = platform::readFirstBytes(path, limit, bytes, opened, ended);
+                                            platform::FileVersion& opened, platform::FileVersion& ended,
+                                            platform::Wait wait) {
+                const platform::OsError error =
+                    platform::readFirstBytes(path, limit, bytes, opened, ended, wait);
                 if (path != moving) return error;
                 if (moves == Moves::DuringOpeningBlock) {
                     ended.changedNs += 1;
