@@ -92,38 +92,40 @@ bool sameStatus(const FileState& source, const FileState& old) {
            source.group == old.group;
 }
 
-// The first block of each file looked at, read once: two files of one size and time whose first blocks
-// differ are told apart without reading either to its end. Only a digest of the block is kept, so that
-// thousands of candidates do not hold their blocks.
-class Heads {
+// A digest of each file looked at, read once however many files it is compared with; a file that cannot be
+// read matches nothing.
+class DigestsOnce {
 public:
-    const std::optional<md5::Digest>& of(const std::string& path) {
-        const auto [it, inserted] = heads_.try_emplace(path);
-        if (inserted) {
-            std::string bytes;
-            platform::FileId id;
-            if (platform::readFirstBytes(path, kHeadBytes, bytes, id) == platform::kOk)
-                it->second = md5::digestOf(bytes);
-        }
-        return it->second;
+    using Read = std::optional<md5::Digest> (*)(const std::string& path);
+    explicit DigestsOnce(Read read) : read_(read) {}
+
+    bool same(const std::string& first, const std::string& second) {
+        const std::optional<md5::Digest>& one = of(first);
+        const std::optional<md5::Digest>& other = of(second);
+        return one && other && *one == *other;
     }
 
 private:
-    static constexpr std::size_t kHeadBytes = 4096;
-    std::unordered_map<std::string, std::optional<md5::Digest>> heads_;
-};
-
-class Digests {
-public:
     const std::optional<md5::Digest>& of(const std::string& path) {
         const auto [it, inserted] = digests_.try_emplace(path);
-        if (inserted) it->second = md5::fileDigest(path);
+        if (inserted) it->second = read_(path);
         return it->second;
     }
 
-private:
+    Read read_;
     std::unordered_map<std::string, std::optional<md5::Digest>> digests_;
 };
+
+// The digest of a file's first block: two files of one size and time whose first blocks differ are told
+// apart without reading either to its end. Only the digest is kept, so that thousands of candidates do not
+// hold their blocks.
+std::optional<md5::Digest> headDigest(const std::string& path) {
+    constexpr std::size_t kHeadBytes = 4096;
+    std::string bytes;
+    platform::FileId id;
+    if (platform::readFirstBytes(path, kHeadBytes, bytes, id) != platform::kOk) return std::nullopt;
+    return md5::digestOf(bytes);
+}
 
 // A file rename: the copy at `copy` and the deletion at `removal` of list 2 become one rename.
 struct FileRename {
@@ -267,13 +269,9 @@ private:
             if (old.size != source->size || old.id.device != *targetDevice || old.id == source->id) continue;
             if (!sameStatus(*source, old)) continue;
             // Cheapest first: a first block that differs spares the attributes and the digests.
-            const auto& sourceHead = heads_.of(copy.src);
-            const auto& oldHead = heads_.of(removal.src);
-            if (!sourceHead || !oldHead || *sourceHead != *oldHead) continue;
+            if (!heads_.same(copy.src, removal.src)) continue;
             if (!platform::sameExtendedAttributes(copy.src, removal.src).value_or(false)) continue;
-            const auto& sourceDigest = digests_.of(copy.src);
-            const auto& oldDigest = digests_.of(removal.src);
-            if (!sourceDigest || !oldDigest || *sourceDigest != *oldDigest) continue;
+            if (!digests_.same(copy.src, removal.src)) continue;
             if (platform::sameBytes(copy.src, removal.src)) return index;
         }
         return std::nullopt;
@@ -496,8 +494,8 @@ private:
     std::unordered_map<std::string, int> uses_;
     std::unordered_map<std::size_t, FileState> states_;
     std::unordered_map<std::int64_t, ByTime> removals_;
-    Heads heads_;
-    Digests digests_;
+    DigestsOnce heads_{headDigest};
+    DigestsOnce digests_{md5::fileDigest};
     std::vector<FileRename> renames_;
     std::vector<std::optional<std::size_t>> renameOfCopy_;
     std::vector<bool> renamedAway_;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/Devices.h"
 #include "platform/FileSystem.h"
@@ -55,19 +56,31 @@ Rotation expectedOf(const std::filesystem::path& block) {
 
 // Every block device of the machine (disks, partitions, zram, loop, device-mapper) answers what sysfs says,
 // but for the virtual disks whose host does not tell.
-TEST(DeviceRotation, EveryBlockDeviceAnswersWhatTheSystemSaysOfIt) {
+// Each block device of the machine (its sysfs directory and its number) whose name begins with `prefix`;
+// how many there were. Nothing without sysfs.
+template <typename Visit>
+int forEachBlockDevice(std::string_view prefix, const Visit& visit) {
     const std::filesystem::path blocks = "/sys/class/block";
-    if (!std::filesystem::exists(blocks)) GTEST_SKIP() << "no sysfs here";
+    if (!std::filesystem::exists(blocks)) return 0;
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(blocks)) {
         const std::filesystem::path block = std::filesystem::canonical(entry.path());
+        if (!block.filename().string().starts_with(prefix)) continue;
         unsigned major = 0, minor = 0;
-        ASSERT_EQ(std::sscanf(firstLine(block / "dev").c_str(), "%u:%u", &major, &minor), 2) << block;
-        SCOPED_TRACE(block.string());
-        EXPECT_NE(saidOf(block), Rotation::Unknown);
-        EXPECT_EQ(deviceRotation(makedev(major, minor)), expectedOf(block));
+        EXPECT_EQ(std::sscanf(firstLine(block / "dev").c_str(), "%u:%u", &major, &minor), 2) << block;
+        visit(block, makedev(major, minor));
         ++seen;
     }
+    return seen;
+}
+
+TEST(DeviceRotation, EveryBlockDeviceAnswersWhatTheSystemSaysOfIt) {
+    if (!std::filesystem::exists("/sys/class/block")) GTEST_SKIP() << "no sysfs here";
+    const int seen = forEachBlockDevice("", [](const std::filesystem::path& block, dev_t device) {
+        SCOPED_TRACE(block.string());
+        EXPECT_NE(saidOf(block), Rotation::Unknown);
+        EXPECT_EQ(deviceRotation(device), expectedOf(block));
+    });
     EXPECT_GT(seen, 0);
 }
 
@@ -90,18 +103,11 @@ TEST(DeviceRotation, FilesOfTmpAnswerForTheirDiskAndVirtualFileSystemsAreNotKnow
 
 // This machine's virtio disks say they rotate; the program takes them for not known, as any virtual disk.
 TEST(DeviceRotation, AVirtioDiskThatSaysItRotatesIsNotKnown) {
-    const std::filesystem::path blocks = "/sys/class/block";
-    if (!std::filesystem::exists(blocks)) GTEST_SKIP() << "no sysfs here";
-    int seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(blocks)) {
-        const std::filesystem::path block = std::filesystem::canonical(entry.path());
-        if (!block.filename().string().starts_with("vd")) continue;
-        unsigned major = 0, minor = 0;
-        ASSERT_EQ(std::sscanf(firstLine(block / "dev").c_str(), "%u:%u", &major, &minor), 2) << block;
+    if (!std::filesystem::exists("/sys/class/block")) GTEST_SKIP() << "no sysfs here";
+    const int seen = forEachBlockDevice("vd", [](const std::filesystem::path& block, dev_t device) {
         SCOPED_TRACE(block.string() + " says rotational " + firstLine(block / "queue" / "rotational"));
-        EXPECT_EQ(deviceRotation(makedev(major, minor)), Rotation::Unknown);
-        ++seen;
-    }
+        EXPECT_EQ(deviceRotation(device), Rotation::Unknown);
+    });
     if (seen == 0) GTEST_SKIP() << "no virtio disk here";
 }
 
